@@ -72,7 +72,7 @@ TEST(CheckCellValue, Cases) {
         {rowWith(1, 2, TSetConcrete{{1, 2}}), 0, 1, 1},
         {rowWith(0, 254, TSetConcrete{{0, 3}}), 4, 0, 1},
         {rowWith(0, 5), 7, 5, 1},
-        {rowWith(0, 4294967295LL, TSetConcrete{{0, 3}}), 4294967296LL + 2, 0, 1},  // low 32 bits = 0? no: 2, but >255 before
+        {rowWith(0, 4294967295LL, TSetConcrete{{0, 3}}), 4294967296LL + 2, 0, 2},  // clamped, then outside the set
     };
     for (const auto& c : cases) {
         int calls = 0;
