@@ -1,0 +1,40 @@
+#pragma once
+// The scan's rate sweep per protocol generation and the admission of a device that answered.
+
+#include "DeviceImage.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace korven {
+
+struct ScanStart {
+    std::int32_t pingBaud = 0;    // sweep position
+    std::uint32_t startRate = 0;  // rate the port is moved to first
+};
+
+// Where a scan starts: from the rate box text (not a number: 3000000) under a generation.
+ScanStart ScanStartPosition(int generation, std::string_view rateText, std::uint32_t sysMaxBaudrate);
+
+struct SweepStep {
+    bool done = false;         // the candidates are used up: end without touching the port
+    std::uint32_t rate = 0;    // rate for the next pass
+    std::int32_t pingBaud = 0; // position after any correction (before the increment)
+};
+
+// The rate of the next pass at `pingBaud` (may correct the position, see SweepStep::pingBaud).
+SweepStep SweepRate(int generation, std::int32_t pingBaud, bool over3m);
+
+// Progress panel value 0..100 for a sweep position.
+int ScanProgress(std::int32_t pingBaud);
+
+// Rate a device's baud register stands for under the scan's admission rule.
+std::uint32_t ExpectedRate(int generation, const TDXAXRXMemoryMap& image);
+// A device is listed by a plain pass only when its expected rate equals the port rate exactly.
+bool AdmitDevice(int generation, const TDXAXRXMemoryMap& image, std::uint32_t portRate);
+
+// The generation-1 rate of a baud code: 2000000 / (code + 1), halves away from zero.
+std::uint32_t Protocol1Rate(int code);
+
+}  // namespace korven
