@@ -190,27 +190,7 @@ WorkingTable SelectControlTable(int generation, std::uint16_t model, bool over3m
         if (model == 310 || model == 320) rows[4].SetConcrete = TSetConcrete{{0, 254}};
     }
 
-    w.gridAddress.reserve(rows.size() + 1);
-    w.gridSpan.reserve(rows.size() + 1);
-    w.gridAddress.push_back(-1);
-    w.gridSpan.push_back(1);
-    int covered = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        TMemMapInfo& r = rows[i];
-        if (r.nonsense) {
-            r.realrow = -1;
-            continue;
-        }
-        r.realrow = static_cast<std::int16_t>(w.gridAddress.size());
-        w.gridAddress.push_back(static_cast<int>(i));
-        if (covered > 0) {
-            w.gridSpan.push_back(0);
-            --covered;
-        } else {
-            w.gridSpan.push_back(static_cast<std::int16_t>(r.MargeNext + 1));
-            covered = r.MargeNext;
-        }
-    }
+    MapGridRows(w);
     return w;
 }
 

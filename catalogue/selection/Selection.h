@@ -60,6 +60,9 @@ struct WorkingTable {
     }
 };
 
+// Sets realrow and the grid-row mapping of a working table from its rows.
+void MapGridRows(WorkingTable& table);
+
 // Copies the source table of `model` and applies the PRO position scale and, with `over3m`, the wider MX
 // baud-rate sets; computes realrow and the grid-row mapping.
 WorkingTable SelectControlTable(int generation, std::uint16_t model, bool over3m);
