@@ -95,6 +95,25 @@ SweepStep SweepRate(int generation, std::int32_t pingBaud, bool over3m) {
     return st;
 }
 
+std::optional<ScanSweep::Pass> ScanSweep::next() {
+    if (ended_) return std::nullopt;
+    const SweepStep st = SweepRate(generation_, pingBaud_, over3m_);
+    if (st.done) {
+        ended_ = true;
+        return std::nullopt;
+    }
+    pingBaud_ = st.pingBaud;
+    const Pass pass{st.rate, ScanProgress(pingBaud_)};
+    ++pingBaud_;
+    if (pingBaud_ > 255) {
+        // The port moves to this last rate, but no pass runs there.
+        ended_ = true;
+        finalRate_ = st.rate;
+        return std::nullopt;
+    }
+    return pass;
+}
+
 int ScanProgress(std::int32_t pingBaud) {
     const int p = (pingBaud + 3) * 100 / 258;
     return std::clamp(p, 0, 100);

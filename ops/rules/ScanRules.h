@@ -26,6 +26,30 @@ struct SweepStep {
 // The rate of the next pass at `pingBaud` (may correct the position, see SweepStep::pingBaud).
 SweepStep SweepRate(int generation, std::int32_t pingBaud, bool over3m);
 
+// The sweep as a sequence: each call of next() gives the rate of the next pass and the progress value,
+// or nothing when the sweep is over. `lastRate` tells the rate the port is left at when the sweep ended by
+// moving past its last candidate (generation 1 moves to 7813 without a pass there).
+class ScanSweep {
+public:
+    ScanSweep(int generation, std::int32_t startPingBaud, bool over3m)
+        : generation_(generation), pingBaud_(startPingBaud), over3m_(over3m) {}
+
+    struct Pass {
+        std::uint32_t rate;
+        int progress;
+    };
+    std::optional<Pass> next();
+    std::int32_t pingBaud() const { return pingBaud_; }
+    std::optional<std::uint32_t> finalRate() const { return finalRate_; }
+
+private:
+    int generation_;
+    std::int32_t pingBaud_;
+    bool over3m_;
+    bool ended_ = false;
+    std::optional<std::uint32_t> finalRate_;
+};
+
 // Progress panel value 0..100 for a sweep position.
 int ScanProgress(std::int32_t pingBaud);
 
