@@ -39,7 +39,9 @@ std::vector<std::string> SuffixCaptions(std::string_view first, int bytes) {
 TableBuilder::TableBuilder(std::string_view name, int rows) : name_(name), rows_(rows) {}
 
 void TableBuilder::eraseOverlapping(int first, int last) {
-    for (auto it = specs_.begin(); it != specs_.end();) {
+    // Values are keyed by their first address and are at most 4 bytes wide, so only values starting
+    // from first - 3 on can reach into first..last. Keeps building the 4800-pixel image table linear.
+    for (auto it = specs_.lower_bound(first - 3); it != specs_.end() && it->first <= last;) {
         const int a = it->second.address;
         const int b = a + it->second.bytes - 1;
         if (a <= last && b >= first)

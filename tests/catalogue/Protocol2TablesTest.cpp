@@ -423,3 +423,18 @@ TEST(Protocol2Tables, THERMCAM) {
     EXPECT_EQ(Row(t, 9622).Caption, "Data (L)");
     EXPECT_EQ(Row(t, 9623).Caption, "Data (H)");
 }
+
+TEST(Protocol2Tables, RestatedLineReplacesEveryValueItOverlaps) {
+    TableBuilder b("overlap", 8);
+    b.add(0, 4, "A (LL)", dsROM, 0, 1, edUint);
+    b.add(4, 4, "B (LL)", dsROM, 0, 1, edUint);
+    b.add(3, 2, "C (L)", dsRAM, 0, 1, edUint);  // reaches into both: A's last byte, B's first
+    b.add(0, 2, "D (L)", dsROM, 0, 1, edUint);
+    b.add(2, 1, "E", dsROM, 0, 1, edUint);
+    b.add(5, 1, "F", dsROM, 0, 1, edUint);
+    b.add(6, 2, "G (L)", dsROM, 0, 1, edUint);
+    const auto rows = b.build();
+    const char* captions[] = {"D (L)", "D (H)", "E", "C (L)", "C (H)", "F", "G (L)", "G (H)"};
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].Caption, captions[i]) << i;
+    EXPECT_EQ(rows[3].ItemsDest, dsRAM);
+}
