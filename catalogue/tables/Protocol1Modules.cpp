@@ -4,21 +4,12 @@
 
 namespace korven {
 
-namespace {
-
-// Model number, firmware version, ID and the baud-rate code every module starts with.
-void AddIdentity(TableBuilder& b, std::int64_t maxBaud) {
+TableBuilder LinesAXS1() {
+    TableBuilder b("MemMapAXS1", 54);
     b.add(0, 2, "Model Number (L)", dsROM, 0, 65535, edHex);
     b.add(2, 1, "Version of Firmware", dsROM, 0, 255, edHex);
     b.add(3, 1, "ID", dsEEP, 0, 253, edUint);
-    b.add(4, 1, "Baudrate", dsEEP, 0, maxBaud, edList).withList(BaudListP1());
-}
-
-}  // namespace
-
-TableBuilder LinesAXS1() {
-    TableBuilder b("MemMapAXS1", 54);
-    AddIdentity(b, 254);
+    b.add(4, 1, "Baudrate", dsEEP, 0, 254, edList).withList(BaudListP1());
     b.add(5, 1, "Return Delay Time", dsEEP, 0, 254, edUint).conv(2.0, "%.fus");
     b.hidden(6, 10);
     b.add(11, 1, "Highest Limit Temperature", dsEEP, 10, 99, edUint).conv(1.0, "%fºC");
@@ -66,7 +57,10 @@ const TControlTable& MemMapAXS1() {
 
 TableBuilder LinesIRArray() {
     TableBuilder b("MemMapIRArray", 62);
-    AddIdentity(b, 254);
+    b.add(0, 2, "Model Number (L)", dsROM, 0, 65535, edHex);
+    b.add(2, 1, "Version of Firmware", dsROM, 0, 255, edHex);
+    b.add(3, 1, "ID", dsEEP, 0, 253, edUint);
+    b.add(4, 1, "Baudrate", dsEEP, 0, 254, edList).withList(BaudListP1());
     b.add(5, 1, "Return Delay Time", dsEEP, 0, 254, edUint).conv(2.0, "%.fus");
     b.add(6, 2, "IR Threshold1 (L)", dsEEP, 0, 65535, edUint);
     b.add(8, 2, "IR Threshold2 (L)", dsEEP, 0, 65535, edUint);
@@ -110,7 +104,10 @@ const TControlTable& MemMapIRArray() {
 
 TableBuilder LinesSONAR3() {
     TableBuilder b("MemMapSONAR3", 54);
-    AddIdentity(b, 252);
+    b.add(0, 2, "Model Number (L)", dsROM, 0, 65535, edHex);
+    b.add(2, 1, "Version of Firmware", dsROM, 0, 255, edHex);
+    b.add(3, 1, "ID", dsEEP, 0, 253, edUint);
+    b.add(4, 1, "Baudrate", dsEEP, 0, 252, edList).withList(BaudListP1());
     b.add(5, 1, "Return Delay Time", dsEEP, 0, 254, edUint).conv(2.0, "%.fus");
     b.add(6, 1, "Mode", dsEEP, 0, 1, edList).withList(SonarModeList());
     b.add(7, 1, "Number of pulse", dsEEP, 2, 250, edUint).conv(25.0, "%.fus");
@@ -150,7 +147,10 @@ const TControlTable& MemMapSONAR3() {
 
 TableBuilder LinesIOBOX1() {
     TableBuilder b("MemMapIOBOX1", 51);
-    AddIdentity(b, 252);
+    b.add(0, 2, "Model Number (L)", dsROM, 0, 65535, edHex);
+    b.add(2, 1, "Version of Firmware", dsROM, 0, 255, edHex);
+    b.add(3, 1, "ID", dsEEP, 0, 253, edUint);
+    b.add(4, 1, "Baudrate", dsEEP, 0, 252, edList).withList(BaudListP1());
     b.add(5, 1, "Return Delay Time", dsEEP, 0, 254, edUint).conv(2.0, "%.fus");
     b.add(6, 1, "PIO0 Config", dsEEP, 0, 3, edList).withList(PioConfigList());
     b.add(7, 1, "PIO1 Config", dsEEP, 0, 3, edList).withList(PioConfigList());
@@ -191,7 +191,10 @@ const TControlTable& MemMapIOBOX1() {
 
 TableBuilder LinesMDRV() {
     TableBuilder b("MemMapMDRV", 126);
-    AddIdentity(b, 252);
+    b.add(0, 2, "Model Number (L)", dsROM, 0, 65535, edHex);
+    b.add(2, 1, "Version of Firmware", dsROM, 0, 255, edHex);
+    b.add(3, 1, "ID", dsEEP, 0, 253, edUint);
+    b.add(4, 1, "Baudrate", dsEEP, 0, 252, edList).withList(BaudListP1());
     b.add(5, 1, "Return Delay Time", dsEEP, 0, 254, edUint).conv(2.0, "%.fus");
     b.add(6, 1, "Status Return Level", dsEEP, 0, 2, edList).withList(StatusReturnList());
     b.add(7, 1, "Bluetooth mode", dsEEP, 0, 2, edList).withList(BluetoothModeList());
@@ -299,7 +302,10 @@ const TControlTable& MemMapMDRV() {
 
 TableBuilder LinesIOBOX2() {
     TableBuilder b("MemMapIOBOX2", 96);
-    AddIdentity(b, 254);
+    b.add(0, 2, "Model Number (L)", dsROM, 0, 65535, edHex);
+    b.add(2, 1, "Version of Firmware", dsROM, 0, 255, edHex);
+    b.add(3, 1, "ID", dsEEP, 0, 253, edUint);
+    b.add(4, 1, "Baudrate", dsEEP, 0, 254, edList).withList(BaudListP1());
     b.add(5, 1, "WriteNVM", dsRAM, 0, 1, edList).withList(OnOffList());
     b.add(6, 1, "LED", dsRAM, 0, 1, edList).withList(OnOffList());
     b.add(7, 1, "Pin Config 0", dsEEP, 0, 20, edList).withList(PinConfigList());
@@ -371,7 +377,10 @@ const TControlTable& MemMapIOBOX2() {
 
 TableBuilder LinesNAVCUBE() {
     TableBuilder b("MemMapNAVCUBE", 58);
-    AddIdentity(b, 254);
+    b.add(0, 2, "Model Number (L)", dsROM, 0, 65535, edHex);
+    b.add(2, 1, "Version of Firmware", dsROM, 0, 255, edHex);
+    b.add(3, 1, "ID", dsEEP, 0, 253, edUint);
+    b.add(4, 1, "Baudrate", dsEEP, 0, 254, edList).withList(BaudListP1());
     b.add(5, 1, "WriteNVM", dsRAM, 0, 1, edList).withList(OnOffList());
     b.add(6, 1, "LED", dsRAM, 0, 1, edList).withList(OnOffList());
     b.add(7, 1, "Output mode", dsEEP, 0, 1, edList).withList(OutputModeList());
