@@ -128,8 +128,9 @@ TEST(Selection, WorkingTableMappingAndVisibleCounts) {
             const int a = w->addressOfGridRow(r);
             const auto& info = w->rows[static_cast<std::size_t>(a)];
             EXPECT_EQ(info.realrow, r);
-            if (w->gridSpan[static_cast<std::size_t>(r)] > 0)
+            if (w->gridSpan[static_cast<std::size_t>(r)] > 0) {
                 EXPECT_EQ(w->gridSpan[static_cast<std::size_t>(r)], info.MargeNext + 1);
+            }
         }
 }
 
