@@ -1,0 +1,70 @@
+#pragma once
+// Binding of the bus library of one protocol generation, loaded at run time: base name + "_x64.so" from the
+// executable's folder first, then the system's library search; seventeen entries found by prefix + name.
+
+#include <varnel/varnel.h>
+
+#include <string>
+#include <string_view>
+
+namespace korven {
+
+struct BusEntries {
+    VarnelOpenPortFn OpenPort = nullptr;
+    VarnelClosePortFn ClosePort = nullptr;
+    VarnelSetBaudrateFn SetBaudrate = nullptr;
+    VarnelSetTimeOutOffsetFn SetTimeOutOffset = nullptr;
+    VarnelActiveFn Active = nullptr;
+    VarnelTxPacketFn TxPacket = nullptr;
+    VarnelRxPacketFn RxPacket = nullptr;
+    VarnelReadByteDataFn ReadByteData = nullptr;
+    VarnelWriteByteDataFn WriteByteData = nullptr;
+    VarnelReadWordDataFn ReadWordData = nullptr;
+    VarnelWriteWordDataFn WriteWordData = nullptr;
+    VarnelReadBlockDataFn ReadBlockData = nullptr;
+    VarnelWriteBlockDataFn WriteBlockData = nullptr;
+    VarnelPingFn Ping = nullptr;
+    VarnelPing2Fn Ping2 = nullptr;
+    VarnelWriteSyncDataFn WriteSyncData = nullptr;
+    VarnelResetFn Reset = nullptr;  // optional
+};
+
+struct BusVariant {
+    int generation;
+    std::string_view baseName;
+    std::string_view prefix;
+    std::string_view menuCaption;
+};
+
+// Generation 2 and 3 by number; every other value gives generation 1.
+BusVariant BusVariantFor(int generation);
+
+class BusLibrary {
+public:
+    BusLibrary() = default;
+    BusLibrary(const BusLibrary&) = delete;
+    BusLibrary& operator=(const BusLibrary&) = delete;
+    ~BusLibrary() { unload(); }
+
+    // Loads base name + "_x64.so" and resolves the entries. True when the library loaded and every entry
+    // but Reset was found; a library missing a required entry is released again.
+    bool load(std::string_view baseName, std::string_view prefix);
+    void unload();
+    bool loaded() const { return handle_ != nullptr; }
+    bool hasReset() const { return entries_.Reset != nullptr; }
+    const BusEntries& entries() const { return entries_; }
+    const std::string& lastError() const { return error_; }
+    const std::string& path() const { return path_; }
+
+    // Folder searched before the system's library search; defaults to the running executable's folder.
+    static void setSearchFolder(std::string folder);
+    static std::string searchFolder();
+
+private:
+    void* handle_ = nullptr;
+    BusEntries entries_;
+    std::string error_;
+    std::string path_;
+};
+
+}  // namespace korven
