@@ -1,0 +1,338 @@
+#include "BusSession.h"
+
+#include "PacketParser.h"
+#include "Protocol1.h"
+#include "Protocol2.h"
+#include "ReplyReader.h"
+#include "TimeoutRule.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <stdexcept>
+
+namespace korven::buslib {
+
+using protocol::ProtocolVersion;
+namespace instr = protocol::instr;
+
+namespace {
+
+constexpr std::size_t kP1MaxRead = protocol::p1::kMaxParams;                // 253 data bytes in a reply
+constexpr std::size_t kP1MaxWrite = protocol::p1::kMaxParams - 1;           // address byte + data
+constexpr std::size_t kP2MaxRead = protocol::p2::kMaxLengthField - 4;       // 0x55, error, CRC
+constexpr std::size_t kP2MaxWrite = protocol::p2::kMaxLengthField - 5;      // instruction, address, CRC
+constexpr std::size_t kMaxPing2Records = 256;
+constexpr std::size_t kP1PingIds = 254;  // IDs 0 .. 253
+
+// Time allowed for handing a request to the port: its wire time (a real UART drains its buffer at the line
+// rate) and a generous allowance for the driver.
+constexpr std::chrono::milliseconds kWriteAllowance{200};
+
+void PutLe16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v & 0xFFu));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+}  // namespace
+
+BusSession::BusSession(int generation, SerialPort port)
+    : generation_(generation),
+      version_(generation == 1 ? ProtocolVersion::V1 : ProtocolVersion::V2),
+      port_(std::move(port)) {}
+
+void BusSession::Close() {
+    std::lock_guard lock(mutex_);
+    port_.reset();
+}
+
+bool BusSession::Active() {
+    std::lock_guard lock(mutex_);
+    return Usable() && port_->Healthy();
+}
+
+bool BusSession::SetBaudrate(std::uint32_t baudrate) {
+    std::lock_guard lock(mutex_);
+    if (!Usable()) return false;
+    late_.armed = false;  // nothing sent at the old rate can be understood at the new one
+    return port_->SetBaudrate(baudrate);
+}
+
+void BusSession::SetTimeOutOffset(std::int32_t offsetMs) {
+    std::lock_guard lock(mutex_);
+    offset_ = std::chrono::milliseconds{std::clamp<std::int64_t>(offsetMs, 0, kMaxTimeoutOffset.count())};
+}
+
+std::size_t BusSession::MaxReadLength() const { return version_ == ProtocolVersion::V1 ? kP1MaxRead : kP2MaxRead; }
+std::size_t BusSession::MaxWriteLength() const {
+    return version_ == ProtocolVersion::V1 ? kP1MaxWrite : kP2MaxWrite;
+}
+
+std::uint8_t BusSession::RefusedMask() const {
+    return version_ == ProtocolVersion::V1 ? protocol::p1::err::kRefusedMask : protocol::p2::err::kNumberMask;
+}
+
+std::chrono::nanoseconds BusSession::ByteTime() const { return protocol::WireTime(1, port_->Baudrate()); }
+
+std::vector<std::uint8_t> BusSession::Encode(std::uint8_t id, std::uint8_t instruction,
+                                             std::span<const std::uint8_t> params) const {
+    return version_ == ProtocolVersion::V1 ? protocol::p1::EncodeInstruction(id, instruction, params)
+                                           : protocol::p2::EncodeInstruction(id, instruction, params);
+}
+
+void BusSession::SettleAfterFailure(std::uint8_t id) {
+    if (!late_.armed || late_.id != id) return;
+    late_.armed = false;
+    std::array<std::uint8_t, 512> sink{};
+    while (Clock::now() < late_.until) {
+        if (port_->ReadSome(sink, late_.until).status != SerialPort::ReadStatus::Data) break;
+    }
+}
+
+BusSession::Exchange BusSession::Transact(std::uint8_t id, std::uint8_t instruction,
+                                          std::span<const std::uint8_t> params, std::size_t dataLength) {
+    Exchange ex;
+    if (!Usable()) {
+        ex.outcome = Outcome::Failure(VARNEL_STATUS_BAD_HANDLE);
+        return ex;
+    }
+    std::vector<std::uint8_t> request;
+    try {
+        request = Encode(id, instruction, params);
+    } catch (const std::length_error&) {
+        ex.outcome = Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+        return ex;
+    }
+    const bool broadcast = id == protocol::kBroadcastId;
+    if (!broadcast) SettleAfterFailure(id);
+
+    const std::uint32_t rate = port_->Baudrate();
+    port_->DiscardInput();
+    const auto writeStart = Clock::now();
+    if (!port_->WriteAll(request, writeStart + protocol::WireTime(request.size(), rate) + offset_ + kWriteAllowance)) {
+        ex.outcome = Outcome::Failure(VARNEL_STATUS_IO_ERROR);
+        return ex;
+    }
+    if (broadcast) {
+        ex.outcome = Outcome::Success();
+        return ex;
+    }
+    const auto sent = Clock::now();
+    const auto window = ReplyTimeout(request.size(), ReplyReader::ReplySize(version_, dataLength), rate, offset_);
+
+    ReplyExpectation expect;
+    expect.id = id;
+    expect.dataLength = dataLength;
+    expect.refusedMask = RefusedMask();
+    expect.request = request;
+    expect.anyLength = instruction == instr::kPing;
+    if (expect.anyLength) expect.refusedMask = 0;  // any reply to a ping means the device is there
+
+    ReplyReader reader(*port_, version_);
+    Reply reply = reader.Await(expect, sent + window, ByteTime());
+    if (reply.outcome.status >= 0x100 && reply.outcome.status != VARNEL_STATUS_IO_ERROR)
+        late_ = {true, id, Clock::now() + window};
+    else if (late_.id == id)
+        late_.armed = false;
+    ex.outcome = reply.outcome;
+    ex.packet = std::move(reply.packet);
+    return ex;
+}
+
+Outcome BusSession::PingLocked(std::uint8_t id, std::vector<std::uint8_t>* model) {
+    const bool v1 = version_ == ProtocolVersion::V1;
+    if (id == protocol::kBroadcastId || id == 0xFF || (!v1 && id > protocol::p2::kMaxId))
+        return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+    Exchange ex = Transact(id, instr::kPing, {}, v1 ? 0 : 3);
+    if (ex.outcome.ok && model) {
+        const auto data = ex.packet.Data();
+        model->assign(data.begin(), data.end());
+    }
+    return ex.outcome;
+}
+
+Outcome BusSession::Ping(std::uint8_t id) {
+    std::lock_guard lock(mutex_);
+    return PingLocked(id, nullptr);
+}
+
+Outcome BusSession::Ping2(std::int32_t& count, std::uint8_t* records) {
+    std::lock_guard lock(mutex_);
+    if (!Usable()) return Outcome::Failure(VARNEL_STATUS_BAD_HANDLE);
+    if (records == nullptr || count <= 0) {
+        count = 0;
+        return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+    }
+    if (version_ == ProtocolVersion::V2) return BroadcastPing(count, records);
+
+    const std::size_t capacity = std::min<std::size_t>(static_cast<std::size_t>(count), kMaxPing2Records);
+    const std::size_t ids = std::min(capacity, kP1PingIds);
+    std::size_t found = 0;
+    std::uint8_t alarms = 0;
+    Outcome last = Outcome::Failure(VARNEL_STATUS_TIMEOUT);
+    for (std::size_t id = 0; id < ids; ++id) {
+        const Outcome o = PingLocked(static_cast<std::uint8_t>(id), nullptr);
+        if (o.status == VARNEL_STATUS_IO_ERROR) {
+            last = o;
+            break;
+        }
+        if (!o.ok) continue;
+        std::uint8_t* record = records + found * VARNEL_PING2_RECORD_SIZE;
+        record[0] = static_cast<std::uint8_t>(id);
+        record[1] = 0;
+        record[2] = 0;
+        alarms = static_cast<std::uint8_t>(alarms | o.status);
+        ++found;
+    }
+    count = static_cast<std::int32_t>(found);
+    return found > 0 ? Outcome::Success(alarms) : last;
+}
+
+Outcome BusSession::BroadcastPing(std::int32_t& count, std::uint8_t* records) {
+    const std::size_t capacity = std::min<std::size_t>(static_cast<std::size_t>(count), kMaxPing2Records);
+    count = 0;
+    const std::vector<std::uint8_t> request = Encode(protocol::kBroadcastId, instr::kPing, {});
+    const std::uint32_t rate = port_->Baudrate();
+    late_.armed = false;
+    port_->DiscardInput();
+    const auto writeStart = Clock::now();
+    if (!port_->WriteAll(request, writeStart + protocol::WireTime(request.size(), rate) + offset_ + kWriteAllowance))
+        return Outcome::Failure(VARNEL_STATUS_IO_ERROR);
+    const auto deadline = Clock::now() + BroadcastPingWindow(request.size(), rate, offset_);
+
+    protocol::PacketParser parser(version_, protocol::p2::PacketSize(4) + 2);
+    std::array<bool, 256> seen{};
+    std::array<std::uint8_t, 1024> chunk{};
+    std::size_t found = 0;
+    std::uint8_t alarms = 0;
+    while (found < capacity) {
+        const SerialPort::ReadResult r = port_->ReadSome(chunk, deadline);
+        if (r.status == SerialPort::ReadStatus::Error) {
+            count = static_cast<std::int32_t>(found);
+            return Outcome::Failure(VARNEL_STATUS_IO_ERROR);
+        }
+        if (r.status == SerialPort::ReadStatus::Timeout) break;
+        parser.Feed(std::span<const std::uint8_t>(chunk.data(), r.count));
+        while (auto result = parser.Next()) {
+            if (result->fault != protocol::ParseFault::None) continue;
+            const protocol::Packet& p = result->packet;
+            if (!p.IsStatus() || p.id > protocol::p2::kMaxId || seen[p.id]) continue;
+            seen[p.id] = true;
+            const auto data = p.Data();
+            std::uint8_t* record = records + found * VARNEL_PING2_RECORD_SIZE;
+            record[0] = p.id;
+            record[1] = data.size() >= 2 ? data[0] : std::uint8_t{0};
+            record[2] = data.size() >= 2 ? data[1] : std::uint8_t{0};
+            alarms = static_cast<std::uint8_t>(alarms | p.Error());
+            if (++found == capacity) break;
+        }
+        if (Clock::now() >= deadline) break;
+    }
+    count = static_cast<std::int32_t>(found);
+    return found > 0 ? Outcome::Success(alarms) : Outcome::Failure(VARNEL_STATUS_TIMEOUT);
+}
+
+Outcome BusSession::Read(std::uint8_t id, std::uint16_t address, std::span<std::uint8_t> out) {
+    std::lock_guard lock(mutex_);
+    if (!Usable()) return Outcome::Failure(VARNEL_STATUS_BAD_HANDLE);
+    if (out.empty() || out.size() > MaxReadLength() || id == protocol::kBroadcastId)
+        return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+    std::vector<std::uint8_t> params;
+    if (version_ == ProtocolVersion::V1) {
+        if (address > 0xFF) return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+        params = {static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(out.size())};
+    } else {
+        PutLe16(params, address);
+        PutLe16(params, static_cast<std::uint16_t>(out.size()));
+    }
+    Exchange ex = Transact(id, instr::kRead, params, out.size());
+    if (ex.outcome.ok) std::ranges::copy(ex.packet.Data(), out.begin());
+    return ex.outcome;
+}
+
+Outcome BusSession::Write(std::uint8_t id, std::uint16_t address, std::span<const std::uint8_t> data) {
+    std::lock_guard lock(mutex_);
+    if (!Usable()) return Outcome::Failure(VARNEL_STATUS_BAD_HANDLE);
+    if (data.empty() || data.size() > MaxWriteLength()) return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+    std::vector<std::uint8_t> params;
+    if (version_ == ProtocolVersion::V1) {
+        if (address > 0xFF) return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+        params.push_back(static_cast<std::uint8_t>(address));
+    } else {
+        PutLe16(params, address);
+    }
+    params.insert(params.end(), data.begin(), data.end());
+    return Transact(id, instr::kWrite, params, 0).outcome;
+}
+
+Outcome BusSession::SyncWrite(std::uint16_t address, std::int32_t length, const std::uint8_t* data,
+                              std::int32_t devices) {
+    std::lock_guard lock(mutex_);
+    if (!Usable()) return Outcome::Failure(VARNEL_STATUS_BAD_HANDLE);
+    if (data == nullptr || length <= 0 || devices <= 0 || static_cast<std::size_t>(length) > MaxWriteLength() ||
+        static_cast<std::size_t>(devices) > 256)
+        return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+    const std::size_t total = static_cast<std::size_t>(devices) * (static_cast<std::size_t>(length) + 1);
+    std::vector<std::uint8_t> params;
+    if (version_ == ProtocolVersion::V1) {
+        if (address > 0xFF || length > 0xFF) return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+        params = {static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(length)};
+    } else {
+        PutLe16(params, address);
+        PutLe16(params, static_cast<std::uint16_t>(length));
+    }
+    params.insert(params.end(), data, data + total);
+    return Transact(protocol::kBroadcastId, instr::kSyncWrite, params, 0).outcome;
+}
+
+Outcome BusSession::Reset(std::uint8_t id) {
+    std::lock_guard lock(mutex_);
+    if (!Usable()) return Outcome::Failure(VARNEL_STATUS_BAD_HANDLE);
+    if (version_ == ProtocolVersion::V1) return Transact(id, instr::kFactoryReset, {}, 0).outcome;
+    const std::uint8_t all[] = {protocol::p2::reset::kAll};
+    return Transact(id, instr::kFactoryReset, all, 0).outcome;
+}
+
+Outcome BusSession::TxPacket(std::uint8_t id, std::uint8_t instruction, std::span<const std::uint8_t> params) {
+    std::lock_guard lock(mutex_);
+    if (!Usable()) return Outcome::Failure(VARNEL_STATUS_BAD_HANDLE);
+    std::vector<std::uint8_t> request;
+    try {
+        request = Encode(id, instruction, params);
+    } catch (const std::length_error&) {
+        return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+    }
+    late_.armed = false;
+    port_->DiscardInput();
+    const auto start = Clock::now();
+    if (!port_->WriteAll(request, start + protocol::WireTime(request.size(), port_->Baudrate()) + offset_ +
+                                      kWriteAllowance))
+        return Outcome::Failure(VARNEL_STATUS_IO_ERROR);
+    return Outcome::Success();
+}
+
+Outcome BusSession::RxPacket(std::span<std::uint8_t> buffer, std::int32_t& count, std::int32_t timeoutMs) {
+    std::lock_guard lock(mutex_);
+    count = 0;
+    if (!Usable()) return Outcome::Failure(VARNEL_STATUS_BAD_HANDLE);
+    const std::size_t minimum = version_ == ProtocolVersion::V1 ? protocol::p1::kOverhead : protocol::p2::PacketSize(1);
+    if (buffer.size() < minimum) return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+
+    const auto now = Clock::now();
+    const auto wait = timeoutMs > 0
+                          ? std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::milliseconds{
+                                std::min<std::int64_t>(timeoutMs, kMaxTimeoutOffset.count())})
+                          : ReplyTimeout(0, buffer.size(), port_->Baudrate(), offset_);
+    ReplyExpectation expect;
+    expect.anyId = true;
+    expect.maxPacketSize = buffer.size();
+    ReplyReader reader(*port_, version_);
+    Reply reply = reader.Await(expect, now + wait, ByteTime());
+    if (!reply.outcome.ok) return reply.outcome;
+    const std::vector<std::uint8_t>& raw = reply.packet.raw;
+    std::memcpy(buffer.data(), raw.data(), raw.size());
+    count = static_cast<std::int32_t>(raw.size());
+    return reply.outcome;
+}
+
+}  // namespace korven::buslib

@@ -1,0 +1,78 @@
+#pragma once
+// One open port of a bus library and the transactions on it. Every public operation takes the session's
+// lock, so calls from several threads run one transaction at a time.
+
+#include "Outcome.h"
+#include "Protocol.h"
+#include "SerialPort.h"
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace korven::buslib {
+
+class BusSession {
+public:
+    // generation: 1 speaks protocol 1.0, 2 and 3 speak protocol 2.0.
+    BusSession(int generation, SerialPort port);
+
+    void Close();
+    bool Active();
+    bool SetBaudrate(std::uint32_t baudrate);
+    void SetTimeOutOffset(std::int32_t offsetMs);
+
+    Outcome Ping(std::uint8_t id);
+    Outcome Ping2(std::int32_t& count, std::uint8_t* records);
+    Outcome Read(std::uint8_t id, std::uint16_t address, std::span<std::uint8_t> out);
+    Outcome Write(std::uint8_t id, std::uint16_t address, std::span<const std::uint8_t> data);
+    Outcome SyncWrite(std::uint16_t address, std::int32_t length, const std::uint8_t* data, std::int32_t devices);
+    Outcome Reset(std::uint8_t id);
+    Outcome TxPacket(std::uint8_t id, std::uint8_t instruction, std::span<const std::uint8_t> params);
+    Outcome RxPacket(std::span<std::uint8_t> buffer, std::int32_t& count, std::int32_t timeoutMs);
+
+    // Longest data of one read and one write under this session's protocol.
+    std::size_t MaxReadLength() const;
+    std::size_t MaxWriteLength() const;
+
+private:
+    using Clock = SerialPort::Clock;
+
+    struct Exchange {
+        Outcome outcome;
+        protocol::Packet packet;
+    };
+    // Sends a request and, unless it is a broadcast, waits for its status packet with `dataLength` data
+    // bytes. Caller holds mutex_.
+    Exchange Transact(std::uint8_t id, std::uint8_t instruction, std::span<const std::uint8_t> params,
+                      std::size_t dataLength);
+    Outcome PingLocked(std::uint8_t id, std::vector<std::uint8_t>* model);
+    Outcome BroadcastPing(std::int32_t& count, std::uint8_t* records);
+    std::vector<std::uint8_t> Encode(std::uint8_t id, std::uint8_t instruction,
+                                     std::span<const std::uint8_t> params) const;
+    // Lets the rest of a failed reply window pass before talking to the same ID again.
+    void SettleAfterFailure(std::uint8_t id);
+    bool Usable() const { return port_.has_value(); }
+    std::uint8_t RefusedMask() const;
+    std::chrono::nanoseconds ByteTime() const;
+
+    std::mutex mutex_;
+    const int generation_;
+    const protocol::ProtocolVersion version_;
+    std::optional<SerialPort> port_;
+    std::chrono::milliseconds offset_{0};
+
+    // The last transaction that got no valid reply: its ID and the end of a window as long as its own
+    // reply window, within which a late reply may still come in.
+    struct LateWindow {
+        bool armed = false;
+        std::uint8_t id = 0;
+        Clock::time_point until{};
+    } late_;
+};
+
+}  // namespace korven::buslib

@@ -1,0 +1,20 @@
+#pragma once
+// Result of one library operation: success and the status word (the device's error byte below 256, the
+// reason of a failed exchange from 256 on).
+
+#include <varnel/varnel.h>
+
+#include <cstdint>
+
+namespace korven::buslib {
+
+struct Outcome {
+    bool ok = false;
+    std::uint16_t status = VARNEL_STATUS_TIMEOUT;
+
+    static Outcome Success(std::uint8_t error = 0) { return {true, error}; }
+    static Outcome Refused(std::uint8_t error) { return {false, error}; }
+    static Outcome Failure(unsigned status) { return {false, static_cast<std::uint16_t>(status)}; }
+};
+
+}  // namespace korven::buslib

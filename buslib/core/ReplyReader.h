@@ -1,0 +1,58 @@
+#pragma once
+// Receiving the reply of one transaction: bytes are read until a status packet from the addressed ID with
+// the expected shape is complete or the deadline passes. Anything else (noise, damaged packets, packets
+// from other IDs, the request's own echo) is set aside; when no reply is taken, the status names the most
+// telling thing that was seen.
+
+#include "Outcome.h"
+#include "PacketParser.h"
+#include "SerialPort.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace korven::buslib {
+
+struct ReplyExpectation {
+    std::uint8_t id = 0;
+    std::size_t dataLength = 0;         // data bytes of a complete reply
+    std::uint8_t refusedMask = 0;       // error bits by which the device refuses the instruction
+    std::span<const std::uint8_t> request;  // to recognise an echo of it
+    bool anyId = false;                 // take a status packet from whatever ID (raw receive)
+    bool anyLength = false;             // take a reply whatever its data length (ping)
+    std::size_t maxPacketSize = 0;      // 0: the largest reply with dataLength data bytes
+};
+
+struct Reply {
+    Outcome outcome;
+    protocol::Packet packet;  // the reply taken, when there is one
+};
+
+class ReplyReader {
+public:
+    ReplyReader(SerialPort& port, protocol::ProtocolVersion version);
+
+    // Waits for the reply; `byteTime` is the wire time of one byte, used to give announced stuffing bytes
+    // their time.
+    Reply Await(const ReplyExpectation& expect, SerialPort::Clock::time_point deadline,
+                std::chrono::nanoseconds byteTime);
+
+    // Largest packet a reply with this many data bytes can be on the wire.
+    static std::size_t MaxReplySize(protocol::ProtocolVersion version, std::size_t dataLength);
+    // Its size without stuffing.
+    static std::size_t ReplySize(protocol::ProtocolVersion version, std::size_t dataLength);
+
+private:
+    enum class Finding : std::uint8_t { Timeout, WrongId, Truncated, Malformed, Checksum, ShortData };
+    void Note(Finding f);
+    // A reply for the expectation, or nothing when the packet is not the one waited for.
+    bool Take(const ReplyExpectation& expect, protocol::Packet&& packet, Reply& out);
+
+    SerialPort& port_;
+    protocol::PacketParser parser_;
+    Finding finding_ = Finding::Timeout;
+};
+
+}  // namespace korven::buslib

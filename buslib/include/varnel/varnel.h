@@ -1,0 +1,212 @@
+/*
+ * varnel.h - the entry points of the bus libraries, one library per protocol generation.
+ *
+ *   generation 1  "DYNAMIXEL"        varnel_x64.so    prefix "VN_"    Protocol 1.0
+ *   generation 2  "DYNAMIXEL2"       varnel2_x64.so   prefix "VN2_"   Protocol 2.0
+ *   generation 3  "DYNAMIXEL2(PRO)"  varnel2p_x64.so  prefix "VN2P_"  Protocol 2.0
+ *
+ * Each library exports exactly seventeen functions with C linkage, named prefix + operation name
+ * ("VN2_ReadWordData"). The application binds them at run time (dlopen/dlsym) through the function-pointer
+ * types below; VARNEL_DECLARE_ENTRIES(prefix) declares them for direct linking.
+ *
+ * Conventions
+ *   Handle   uint64_t returned by OpenPort; 0 = failure. Handles are opaque, never reused, and private to
+ *            the library that issued them. A closed or unknown handle makes every entry fail cleanly
+ *            (result 0, status VARNEL_STATUS_BAD_HANDLE).
+ *   BOOL     int32_t, non-zero = success.
+ *   Status   every entry that takes a status pointer writes it on every call, success or failure (a null
+ *            pointer is allowed and ignored):
+ *              below 256     a valid status packet arrived; the value is its error byte.
+ *              256 or more   the exchange failed; the low byte is 0 and the value says why
+ *                            (VARNEL_STATUS_* below).
+ *            A reply whose error byte says the device refused the instruction makes the entry fail (result
+ *            0) with the error byte as status: under Protocol 1.0 the Range, Checksum or Instruction bit
+ *            (mask 0x58), under Protocol 2.0 any error number in bits 0-6 (mask 0x7F). So a read beyond a
+ *            device's table returns 0 with status 8 (Protocol 1.0) or 4 (Protocol 2.0). The alarm bits
+ *            (Protocol 1.0: voltage, angle, heat, overload; Protocol 2.0: the alert bit 7) come with a
+ *            successful result and the data.
+ *   Values   multi-byte values are little-endian, as on the devices.
+ *
+ * Reply time-out
+ *   A transaction waits for its reply until
+ *       (wire time of the request + wire time of the expected reply) + offset + 0.75 ms
+ *   after the request has been handed to the port, where the wire time is 10 bits per byte at the port's
+ *   current rate and the offset is the value given to SetTimeOutOffset (0 after OpenPort). A Protocol 2.0
+ *   reply whose header announces stuffing bytes gets their wire time added. The offset is where the caller
+ *   covers the devices' return delay time and the latency of the serial adapter. Nothing waits longer, and
+ *   no entry burns processor time while it waits.
+ *
+ * Threads
+ *   Every entry may be called from any thread. Calls on one handle run one transaction at a time; handles
+ *   are independent of each other.
+ *
+ * Stale input
+ *   Bytes that arrived before a transaction starts are discarded. A reply is taken only from the addressed
+ *   ID and only with the expected shape; after a transaction to an ID got no valid reply, the next one to
+ *   the same ID first lets the remainder of the failed reply window pass, discarding what arrives in it.
+ */
+#ifndef VARNEL_VARNEL_H
+#define VARNEL_VARNEL_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Library files (in the application's folder) and entry prefixes, by generation. */
+#define VARNEL_FILE_SUFFIX "_x64.so"
+#define VARNEL_BASE_NAME_GEN1 "varnel"
+#define VARNEL_BASE_NAME_GEN2 "varnel2"
+#define VARNEL_BASE_NAME_GEN3 "varnel2p"
+#define VARNEL_PREFIX_GEN1 "VN_"
+#define VARNEL_PREFIX_GEN2 "VN2_"
+#define VARNEL_PREFIX_GEN3 "VN2P_"
+
+/* Status words of a failed exchange (>= 256, low byte 0). */
+#define VARNEL_STATUS_TIMEOUT 0x0100u          /* no reply within the time-out */
+#define VARNEL_STATUS_CHECKSUM 0x0200u         /* a reply with a wrong checksum (1.0) or CRC (2.0) */
+#define VARNEL_STATUS_WRONG_ID 0x0300u         /* only replies from other IDs arrived */
+#define VARNEL_STATUS_TRUNCATED 0x0400u        /* a reply began but did not complete in time */
+#define VARNEL_STATUS_MALFORMED 0x0500u        /* length field beyond the expected reply, broken stuffing */
+#define VARNEL_STATUS_SHORT_DATA 0x0600u       /* the addressed device sent another data length than asked */
+#define VARNEL_STATUS_INVALID_ARGUMENT 0x0700u /* null buffer, length or address out of the protocol's range */
+#define VARNEL_STATUS_BAD_HANDLE 0x0800u       /* unknown or closed handle */
+#define VARNEL_STATUS_IO_ERROR 0x0900u         /* the port failed (write error, line hung up) */
+#define VARNEL_STATUS_INTERNAL 0x0A00u         /* unexpected failure inside the library (out of memory) */
+
+/* Reply time-out margin added to the wire times and the offset, in microseconds. */
+#define VARNEL_TIMEOUT_MARGIN_US 750
+
+/* Ping2 writes records of this size: byte 0 the responding ID; bytes 1-2 its model number (little-endian)
+ * under Protocol 2.0, 0 under Protocol 1.0. */
+#define VARNEL_PING2_RECORD_SIZE 3
+
+typedef uint64_t VarnelHandle;
+typedef int32_t VarnelBool;
+
+/*
+ * OpenPort(path, baudrate): opens a serial port by device path ("/dev/ttyUSB0", a virtual bus's path) for
+ *   exclusive use, raw 8N1, at any rate from 200 to 10500000 bps (the kernel's arbitrary-rate interface, so
+ *   57143 or 117647 are set as they are), low-latency mode where the driver offers it. Returns the handle,
+ *   or 0 when the port cannot be opened, is in use, or refuses the rate.
+ * ClosePort(h): releases the port; accepted for a handle already closed.
+ * SetBaudrate(h, baudrate): non-zero when the port now runs at the new rate; 0 leaves the old rate.
+ * SetTimeOutOffset(h, ms): the offset of the reply time-out from now on; negative values count as 0,
+ *   values above 60000 as 60000.
+ * Active(h): non-zero only while the port opened by h is open and its line has not hung up.
+ */
+typedef VarnelHandle (*VarnelOpenPortFn)(const char* path, uint32_t baudrate);
+typedef void (*VarnelClosePortFn)(VarnelHandle h);
+typedef VarnelBool (*VarnelSetBaudrateFn)(VarnelHandle h, uint32_t baudrate);
+typedef void (*VarnelSetTimeOutOffsetFn)(VarnelHandle h, int32_t offsetMs);
+typedef VarnelBool (*VarnelActiveFn)(VarnelHandle h);
+
+/*
+ * TxPacket(h, id, instruction, params, count, status): sends one instruction packet; the library adds the
+ *   header, length and checksum/CRC (and the stuffing of Protocol 2.0). Discards stale input first.
+ *   Non-zero = sent (status 0). count may be 0 with params null.
+ * RxPacket(h, buffer, capacity, count, timeoutMs, status): waits for one status packet and copies it raw,
+ *   from its first header byte, as it was on the line (Protocol 2.0 with its stuffing):
+ *       Protocol 1.0:  FF FF ID LEN ERR data... CHK        ID at byte 2, error at byte 4
+ *       Protocol 2.0:  FF FF FD 00 ID LENL LENH 55 ERR data... CRCL CRCH   ID at byte 4, error at byte 8
+ *   Non-zero = a valid packet arrived (from whatever ID; the caller checks it); *count := its size in bytes
+ *   and status := its error byte. It waits at most timeoutMs milliseconds (timeoutMs <= 0: the reply
+ *   time-out rule for a packet of capacity bytes). On failure *count := 0. A packet larger than capacity
+ *   is not taken (status VARNEL_STATUS_MALFORMED when nothing else arrived).
+ */
+typedef VarnelBool (*VarnelTxPacketFn)(VarnelHandle h, uint8_t id, uint8_t instruction, const uint8_t* params,
+                                       int32_t count, uint16_t* status);
+typedef VarnelBool (*VarnelRxPacketFn)(VarnelHandle h, uint8_t* buffer, int32_t capacity, int32_t* count,
+                                       int32_t timeoutMs, uint16_t* status);
+
+/*
+ * Register access. Address: 0..255 under Protocol 1.0, 0..65535 under Protocol 2.0. ReadBlockData succeeds
+ * only when all length bytes from the address arrived; the buffer is written only on success. Length:
+ *   1..253 bytes (read) and 1..252 (write) under Protocol 1.0; 1..65531 (read) and 1..65529 (write,
+ *   less its stuffing) under Protocol 2.0.
+ * Writes to the broadcast ID 254 expect no reply and succeed with status 0 once sent.
+ */
+typedef VarnelBool (*VarnelReadByteDataFn)(VarnelHandle h, uint8_t id, uint16_t address, uint8_t* value,
+                                           uint16_t* status);
+typedef VarnelBool (*VarnelWriteByteDataFn)(VarnelHandle h, uint8_t id, uint16_t address, uint8_t value,
+                                            uint16_t* status);
+typedef VarnelBool (*VarnelReadWordDataFn)(VarnelHandle h, uint8_t id, uint16_t address, uint16_t* value,
+                                           uint16_t* status);
+typedef VarnelBool (*VarnelWriteWordDataFn)(VarnelHandle h, uint8_t id, uint16_t address, uint16_t value,
+                                            uint16_t* status);
+typedef VarnelBool (*VarnelReadBlockDataFn)(VarnelHandle h, uint8_t id, uint16_t address, uint8_t* buffer,
+                                            int32_t length, uint16_t* status);
+typedef VarnelBool (*VarnelWriteBlockDataFn)(VarnelHandle h, uint8_t id, uint16_t address, const uint8_t* buffer,
+                                             int32_t length, uint16_t* status);
+
+/*
+ * Ping(h, id, status): non-zero when the device with that ID answered.
+ * Ping2(h, count, records, status): finds every device on the bus.
+ *   On entry *count is the number of records the buffer holds (at most 256); on return the number written.
+ *   Protocol 2.0: one broadcast ping; replies are collected for the window 253 devices need (each slot the
+ *     wire time of a 14-byte status packet plus 3 ms) plus the offset and margin, or until *count records
+ *     are in. Each ID is recorded once (the first reply counts).
+ *   Protocol 1.0, which has no broadcast reply: a ping of each ID from 0 to min(*count, 254) - 1 with the
+ *     ordinary reply time-out.
+ *   Record i is bytes 3i..3i+2 (VARNEL_PING2_RECORD_SIZE). Non-zero when at least one device answered
+ *   (status 0, or the alarm bits the replies carried); 0 with status VARNEL_STATUS_TIMEOUT when none did.
+ */
+typedef VarnelBool (*VarnelPingFn)(VarnelHandle h, uint8_t id, uint16_t* status);
+typedef VarnelBool (*VarnelPing2Fn)(VarnelHandle h, int32_t* count, uint8_t* records, uint16_t* status);
+
+/*
+ * WriteSyncData(h, address, length, data, deviceCount, status): one sync write (broadcast, no reply) of
+ *   length bytes at address to deviceCount devices. data holds deviceCount records of (1 + length) bytes:
+ *   the device ID followed by its length bytes. Non-zero = sent (status 0).
+ * Reset(h, id, status): factory reset of all parameters (Protocol 2.0: reset parameter 0xFF, ID and rate
+ *   included). Non-zero when the device accepted it; it then restarts with its factory ID and rate.
+ */
+typedef VarnelBool (*VarnelWriteSyncDataFn)(VarnelHandle h, uint16_t address, int32_t length, const uint8_t* data,
+                                            int32_t deviceCount, uint16_t* status);
+typedef VarnelBool (*VarnelResetFn)(VarnelHandle h, uint8_t id, uint16_t* status);
+
+/* The seventeen operation names in binding order. */
+#define VARNEL_OPERATION_COUNT 17
+#define VARNEL_OPERATION_NAMES                                                                              \
+    "OpenPort", "ClosePort", "SetBaudrate", "SetTimeOutOffset", "Active", "TxPacket", "RxPacket",            \
+        "ReadByteData", "WriteByteData", "ReadWordData", "WriteWordData", "ReadBlockData", "WriteBlockData", \
+        "Ping", "Ping2", "WriteSyncData", "Reset"
+
+#define VARNEL_CONCAT_(a, b) a##b
+#define VARNEL_CONCAT(a, b) VARNEL_CONCAT_(a, b)
+
+/* Declares the seventeen entries of one library, e.g. VARNEL_DECLARE_ENTRIES(VN2_). */
+#define VARNEL_DECLARE_ENTRIES(P)                                                                              \
+    VarnelHandle VARNEL_CONCAT(P, OpenPort)(const char* path, uint32_t baudrate);                              \
+    void VARNEL_CONCAT(P, ClosePort)(VarnelHandle h);                                                          \
+    VarnelBool VARNEL_CONCAT(P, SetBaudrate)(VarnelHandle h, uint32_t baudrate);                               \
+    void VARNEL_CONCAT(P, SetTimeOutOffset)(VarnelHandle h, int32_t offsetMs);                                 \
+    VarnelBool VARNEL_CONCAT(P, Active)(VarnelHandle h);                                                       \
+    VarnelBool VARNEL_CONCAT(P, TxPacket)(VarnelHandle h, uint8_t id, uint8_t instruction, const uint8_t* params, \
+                                          int32_t count, uint16_t* status);                                    \
+    VarnelBool VARNEL_CONCAT(P, RxPacket)(VarnelHandle h, uint8_t* buffer, int32_t capacity, int32_t* count,   \
+                                          int32_t timeoutMs, uint16_t* status);                                \
+    VarnelBool VARNEL_CONCAT(P, ReadByteData)(VarnelHandle h, uint8_t id, uint16_t address, uint8_t* value,    \
+                                              uint16_t* status);                                               \
+    VarnelBool VARNEL_CONCAT(P, WriteByteData)(VarnelHandle h, uint8_t id, uint16_t address, uint8_t value,    \
+                                               uint16_t* status);                                              \
+    VarnelBool VARNEL_CONCAT(P, ReadWordData)(VarnelHandle h, uint8_t id, uint16_t address, uint16_t* value,   \
+                                              uint16_t* status);                                               \
+    VarnelBool VARNEL_CONCAT(P, WriteWordData)(VarnelHandle h, uint8_t id, uint16_t address, uint16_t value,   \
+                                               uint16_t* status);                                              \
+    VarnelBool VARNEL_CONCAT(P, ReadBlockData)(VarnelHandle h, uint8_t id, uint16_t address, uint8_t* buffer,  \
+                                               int32_t length, uint16_t* status);                              \
+    VarnelBool VARNEL_CONCAT(P, WriteBlockData)(VarnelHandle h, uint8_t id, uint16_t address,                  \
+                                                const uint8_t* buffer, int32_t length, uint16_t* status);      \
+    VarnelBool VARNEL_CONCAT(P, Ping)(VarnelHandle h, uint8_t id, uint16_t* status);                           \
+    VarnelBool VARNEL_CONCAT(P, Ping2)(VarnelHandle h, int32_t* count, uint8_t* records, uint16_t* status);    \
+    VarnelBool VARNEL_CONCAT(P, WriteSyncData)(VarnelHandle h, uint16_t address, int32_t length,               \
+                                               const uint8_t* data, int32_t deviceCount, uint16_t* status);    \
+    VarnelBool VARNEL_CONCAT(P, Reset)(VarnelHandle h, uint8_t id, uint16_t* status);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VARNEL_VARNEL_H */

@@ -1,0 +1,144 @@
+#include "SerialPort.h"
+
+// termios2 and BOTHER come from the kernel headers; <termios.h> must stay out of this file.
+#include <asm/termbits.h>
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace korven::buslib {
+
+namespace {
+
+timespec Remaining(SerialPort::Clock::time_point deadline) {
+    const auto left = deadline - SerialPort::Clock::now();
+    if (left <= SerialPort::Clock::duration::zero()) return timespec{0, 0};
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+// Waits for `events` on fd until the deadline. 1 ready, 0 deadline passed, -1 error or hang-up.
+int WaitFor(int fd, short events, SerialPort::Clock::time_point deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const timespec left = Remaining(deadline);
+        const int r = ::ppoll(&p, 1, &left, nullptr);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (r == 0) return 0;
+        if (p.revents & events) return 1;
+        return -1;  // POLLERR, POLLHUP or POLLNVAL without data
+    }
+}
+
+bool ConfigureRaw(int fd, std::uint32_t baudrate) {
+    termios2 tio{};
+    if (::ioctl(fd, TCGETS2, &tio) != 0) return false;
+    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
+                                          IXOFF | IXANY | INPCK);
+    tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
+    tio.c_cflag |= static_cast<tcflag_t>(CS8 | CREAD | CLOCAL | BOTHER | (BOTHER << IBSHIFT));
+    tio.c_ispeed = baudrate;
+    tio.c_ospeed = baudrate;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (::ioctl(fd, TCSETS2, &tio) != 0) return false;
+    // Read back: a driver reports the rate it actually runs. Accept what a bus device tolerates (within
+    // 2 %); a driver that does not report a rate back is taken at its word.
+    termios2 check{};
+    if (::ioctl(fd, TCGETS2, &check) != 0) return false;
+    if (check.c_ospeed == 0 || check.c_ospeed == baudrate) return true;
+    const auto actual = static_cast<double>(check.c_ospeed);
+    const auto wanted = static_cast<double>(baudrate);
+    return actual > wanted * 0.98 && actual < wanted * 1.02;
+}
+
+void RequestLowLatency(int fd) {
+    serial_struct info{};
+    if (::ioctl(fd, TIOCGSERIAL, &info) != 0) return;  // not a UART driver (pseudo-terminal, ...)
+    constexpr int kLowLatency = static_cast<int>(ASYNC_LOW_LATENCY);
+    if (info.flags & kLowLatency) return;
+    info.flags |= kLowLatency;
+    (void)::ioctl(fd, TIOCSSERIAL, &info);  // best effort
+}
+
+}  // namespace
+
+std::optional<SerialPort> SerialPort::Open(const std::string& path, std::uint32_t baudrate) {
+    if (path.empty() || !RateSupported(baudrate)) return std::nullopt;
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.Valid()) return std::nullopt;
+    if (!::isatty(fd.Get())) return std::nullopt;
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return std::nullopt;
+    if (::ioctl(fd.Get(), TIOCEXCL) != 0) return std::nullopt;
+    SerialPort port(std::move(fd));
+    if (!port.SetBaudrate(baudrate)) return std::nullopt;
+    RequestLowLatency(port.fd_.Get());
+    port.DiscardInput();
+    return port;
+}
+
+SerialPort::~SerialPort() {
+    if (fd_.Valid()) (void)::ioctl(fd_.Get(), TIOCNXCL);
+}
+
+bool SerialPort::SetBaudrate(std::uint32_t baudrate) {
+    if (!fd_.Valid() || !RateSupported(baudrate)) return false;
+    if (!ConfigureRaw(fd_.Get(), baudrate)) {
+        if (baudrate_ != 0) (void)ConfigureRaw(fd_.Get(), baudrate_);  // keep the previous rate in force
+        return false;
+    }
+    baudrate_ = baudrate;
+    return true;
+}
+
+bool SerialPort::Healthy() const {
+    if (!fd_.Valid()) return false;
+    pollfd p{fd_.Get(), 0, 0};
+    if (::poll(&p, 1, 0) < 0) return false;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+}
+
+void SerialPort::DiscardInput() {
+    if (fd_.Valid()) (void)::ioctl(fd_.Get(), TCFLSH, TCIFLUSH);
+}
+
+bool SerialPort::WriteAll(std::span<const std::uint8_t> bytes, Clock::time_point deadline) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_.Get(), bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return false;
+        if (WaitFor(fd_.Get(), POLLOUT, deadline) != 1) return false;
+    }
+    return true;
+}
+
+SerialPort::ReadResult SerialPort::ReadSome(std::span<std::uint8_t> buffer, Clock::time_point deadline) {
+    for (;;) {
+        const ssize_t n = ::read(fd_.Get(), buffer.data(), buffer.size());
+        if (n > 0) return {ReadStatus::Data, static_cast<std::size_t>(n)};
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return {ReadStatus::Error, 0};
+        // n == 0 (nothing with VMIN = 0) or EAGAIN: wait for input.
+        const int w = WaitFor(fd_.Get(), POLLIN, deadline);
+        if (w == 0) return {ReadStatus::Timeout, 0};
+        if (w < 0) return {ReadStatus::Error, 0};
+    }
+}
+
+}  // namespace korven::buslib
