@@ -1,0 +1,46 @@
+#pragma once
+// Live behaviour of a simulated device: how its measured rows change over time and how it reacts to
+// writes from the bus. One behaviour object per device; the bus holds the device lock around every call.
+
+#include "devices/DeviceMemory.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace korven::vbus {
+
+class Behaviour {
+public:
+    virtual ~Behaviour() = default;
+
+    // The device (re)starts: RAM rows hold their factory values again, measured rows keep theirs.
+    // Derived start values belong here (a servo's goal equals its present position, RAM copies of
+    // EEPROM settings are refreshed).
+    virtual void powerUp(DeviceMemory& memory) = 0;
+    // One simulation step of `dt` seconds; `t` is the device's running time in seconds.
+    virtual void tick(DeviceMemory& memory, double t, double dt) = 0;
+    // A write from the bus landed in [address, address + length).
+    virtual void afterWrite(DeviceMemory& /*memory*/, int /*address*/, int /*length*/) {}
+};
+
+// The behaviour of a model under a generation; devices without live values get one that changes nothing.
+std::unique_ptr<Behaviour> MakeBehaviour(int generation, std::uint16_t model, const DeviceMemory& memory,
+                                         std::uint32_t seed);
+
+// The individual behaviours (one file each).
+std::unique_ptr<Behaviour> MakeProtocol1Servo(int generation, std::uint16_t model, std::uint32_t seed);
+std::unique_ptr<Behaviour> MakeServoModule(std::uint32_t seed);
+std::unique_ptr<Behaviour> MakeProServo(std::uint16_t model, std::uint32_t seed);
+std::unique_ptr<Behaviour> MakeAXS1(std::uint32_t seed);
+std::unique_ptr<Behaviour> MakeSonar(std::uint32_t seed);
+std::unique_ptr<Behaviour> MakeIoBox2(std::uint32_t seed);
+std::unique_ptr<Behaviour> MakeImu(int shift);
+std::unique_ptr<Behaviour> MakeThermalCamera(std::uint32_t seed);
+std::unique_ptr<Behaviour> MakeQuiet();
+
+// True when a write to [address, address + length) touched `row`.
+constexpr bool Touches(int address, int length, int row, int rowWidth = 1) {
+    return address < row + rowWidth && row < address + length;
+}
+
+}  // namespace korven::vbus

@@ -1,0 +1,26 @@
+#pragma once
+// The text commands a running virtual bus takes on its control socket, one per line:
+//   list                                  one line per device: MODEL:ID:BAUD:GEN[:fault=...] and its name
+//   add MODEL:ID:BAUD:GEN[:fault=...]     a new device
+//   remove ID GEN                         the devices with that ID under that generation vanish
+//   fault ID GEN drop|corrupt|dup|none    set or clear their fault
+//   fault ID GEN delay MS
+//   quit                                  end the virtual bus
+//   help
+// Every answer ends with a line "ok" or "error: <reason>".
+
+#include "bus/VirtualBus.h"
+
+#include <string>
+#include <string_view>
+
+namespace korven::vbus {
+
+struct CommandResult {
+    std::string reply;  // complete answer, newline-terminated
+    bool quit = false;
+};
+
+CommandResult ExecuteControlCommand(VirtualBus& bus, std::string_view line);
+
+}  // namespace korven::vbus

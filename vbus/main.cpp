@@ -1,0 +1,81 @@
+// korven-vbus: simulated bus devices behind a pseudo-terminal (see cli/CommandLine.h for the options).
+
+#include "VirtualBusDirectory.h"
+#include "bus/SimulationClock.h"
+#include "bus/VirtualBus.h"
+#include "cli/CommandLine.h"
+#include "control/ControlSocket.h"
+#include "pty/PtyServer.h"
+#include "publish/BusLink.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <pthread.h>
+#include <unistd.h>
+
+namespace {
+
+int Run(const korven::vbus::Options& options) {
+    using namespace korven::vbus;
+    // The ending signals are taken by sigwait below; every thread started from here on blocks them.
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::filesystem::path folder;
+    std::string error;
+    if (!korven::EnsureVirtualBusDirectory(folder, error)) {
+        std::cerr << "korven-vbus: " << error << "\n";
+        return 1;
+    }
+
+    VirtualBus bus(options.devices);
+    PtyServer server(bus);
+    auto link = BusLink::Publish(folder, options.name, server.slavePath(), error);
+    if (!link) {
+        std::cerr << "korven-vbus: " << error << "\n";
+        return 1;
+    }
+    SimulationClock clock(bus);
+    ControlSocket control(bus, folder / (options.name + std::string(korven::kControlSocketSuffix)),
+                          [] { ::kill(::getpid(), SIGTERM); });
+
+    std::cout << link->path().string() << "\n" << server.slavePath() << std::endl;
+
+    int signal = 0;
+    while (sigwait(&ending, &signal) != 0) {
+    }
+    link->remove();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    const auto options = korven::vbus::ParseCommandLine(args, error);
+    if (!options) {
+        std::cerr << "korven-vbus: " << error << "\nTry 'korven-vbus --help'.\n";
+        return 2;
+    }
+    if (options->help) {
+        std::cout << korven::vbus::UsageText();
+        return 0;
+    }
+    try {
+        return Run(*options);
+    } catch (const std::exception& e) {
+        std::cerr << "korven-vbus: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,147 @@
+#include "PtyServer.h"
+
+#include "LineRate.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <cerrno>
+#include <system_error>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+namespace korven::vbus {
+
+namespace {
+
+constexpr std::size_t kMaxHeldOutput = 1 << 20;
+
+// How long the line must stay silent before an unfinished frame is given up (a receiver's time-out).
+constexpr auto kSilence = std::chrono::milliseconds(20);
+
+timespec ToTimespec(Clock::time_point t) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+    ts.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    return ts;
+}
+
+}  // namespace
+
+PtyServer::PtyServer(VirtualBus& bus) : bus_(bus) {
+    timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (timer_ < 0 || wake_ < 0) {
+        const int e = errno;
+        if (timer_ >= 0) ::close(timer_);
+        if (wake_ >= 0) ::close(wake_);
+        throw std::system_error(e, std::generic_category(), "bus timers");
+    }
+    thread_ = std::thread([this] { run(); });
+}
+
+PtyServer::~PtyServer() {
+    stop();
+    ::close(timer_);
+    ::close(wake_);
+}
+
+void PtyServer::stop() {
+    if (!thread_.joinable()) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(wake_, &one, sizeof one);
+    thread_.join();
+}
+
+void PtyServer::run() {
+    std::array<pollfd, 3> fds{};
+    fds[0] = {port_.master(), POLLIN, 0};
+    fds[1] = {timer_, POLLIN, 0};
+    fds[2] = {wake_, POLLIN, 0};
+    while (true) {
+        fds[0].events = static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT));
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if ((fds[2].revents & POLLIN) != 0) return;
+        if ((fds[1].revents & POLLIN) != 0) {
+            std::uint64_t expirations = 0;
+            [[maybe_unused]] const auto n = ::read(timer_, &expirations, sizeof expirations);
+        }
+        if ((fds[0].revents & POLLIN) != 0) readInput();
+        sendDue();
+        if ((fds[0].revents & POLLOUT) != 0 || !output_.empty()) flushOutput();
+        armTimer();
+    }
+}
+
+void PtyServer::readInput() {
+    std::array<std::uint8_t, 65536> buffer{};
+    while (true) {
+        const ssize_t n = ::read(port_.master(), buffer.data(), buffer.size());
+        if (n <= 0) return;  // EAGAIN: drained; EIO: no slave open (cannot last: one is held)
+        const Clock::time_point seen = Clock::now();
+        dispatch(stream_.feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n))), seen);
+        idleDue_ = stream_.pending() > 0;
+        lastInput_ = seen;
+    }
+}
+
+void PtyServer::dispatch(const std::vector<StreamEvent>& events, Clock::time_point seen) {
+    if (events.empty()) return;
+    const std::uint32_t rate = ReadLineRate(port_.master()).value_or(0);
+    for (const StreamEvent& e : events) {
+        std::vector<ScheduledReply> replies =
+            e.packet ? bus_.handle(*e.packet, rate, seen, line_)
+                     : bus_.handleChecksumFault(e.version, e.faultId, e.wireBytes, rate, seen, line_);
+        for (auto& r : replies) waiting_.emplace(r.leaves, std::move(r));
+    }
+}
+
+void PtyServer::sendDue() {
+    const Clock::time_point now = Clock::now();
+    if (idleDue_ && now - lastInput_ >= kSilence) {
+        idleDue_ = false;
+        dispatch(stream_.idle(), now);
+    }
+    while (!waiting_.empty() && waiting_.begin()->first <= now) {
+        ScheduledReply reply = std::move(waiting_.begin()->second);
+        waiting_.erase(waiting_.begin());
+        if (output_.size() + reply.bytes.size() <= kMaxHeldOutput)
+            output_.insert(output_.end(), reply.bytes.begin(), reply.bytes.end());
+        bus_.complete(reply);
+    }
+}
+
+void PtyServer::flushOutput() {
+    while (!output_.empty()) {
+        std::array<std::uint8_t, 16384> chunk{};
+        const std::size_t n = std::min(chunk.size(), output_.size());
+        std::copy_n(output_.begin(), n, chunk.begin());
+        const ssize_t written = ::write(port_.master(), chunk.data(), n);
+        if (written <= 0) return;  // the client is not reading: wait for room
+        output_.erase(output_.begin(), output_.begin() + written);
+    }
+}
+
+void PtyServer::armTimer() {
+    itimerspec spec{};
+    std::optional<Clock::time_point> next;
+    if (!waiting_.empty()) next = waiting_.begin()->first;
+    if (idleDue_) {
+        const Clock::time_point giveUp = lastInput_ + kSilence;
+        if (!next || giveUp < *next) next = giveUp;
+    }
+    if (next) {
+        spec.it_value = ToTimespec(*next);
+        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+    }
+    ::timerfd_settime(timer_, TFD_TIMER_ABSTIME, &spec, nullptr);
+}
+
+}  // namespace korven::vbus

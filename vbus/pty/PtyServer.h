@@ -1,0 +1,56 @@
+#pragma once
+// Serves a VirtualBus on a pseudo-terminal: a bus thread reads what clients write to the slave end,
+// cuts it into packets, reads the line rate the client set (termios2 on the master), lets the bus answer,
+// and writes each reply to the master at the moment the timing model gives (TimingModel.h), waiting on an
+// absolute-time timerfd. Replies go out in order; if the client is not reading, at most 1 MiB is held
+// back and anything beyond is dropped, as bytes nobody listens to are lost on a real line too.
+
+#include "PtyPort.h"
+#include "bus/RequestStream.h"
+#include "bus/TimingModel.h"
+#include "bus/VirtualBus.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korven::vbus {
+
+class PtyServer {
+public:
+    // Opens the pseudo-terminal and starts the bus thread. Throws std::system_error on failure.
+    explicit PtyServer(VirtualBus& bus);
+    ~PtyServer();
+    PtyServer(const PtyServer&) = delete;
+    PtyServer& operator=(const PtyServer&) = delete;
+
+    const std::string& slavePath() const { return port_.slavePath(); }
+
+    // Stops the bus thread (also done by the destructor). Replies still waiting are dropped.
+    void stop();
+
+private:
+    void run();
+    void readInput();
+    void dispatch(const std::vector<StreamEvent>& events, Clock::time_point seen);
+    void sendDue();
+    void flushOutput();
+    void armTimer();
+
+    VirtualBus& bus_;
+    PtyPort port_;
+    int timer_ = -1;
+    int wake_ = -1;
+    RequestStream stream_;
+    LineTimeline line_;
+    std::multimap<Clock::time_point, ScheduledReply> waiting_;
+    std::deque<std::uint8_t> output_;
+    bool idleDue_ = false;  // an unfinished frame waits for the line to fall silent
+    Clock::time_point lastInput_{};
+    std::thread thread_;
+};
+
+}  // namespace korven::vbus
