@@ -25,13 +25,20 @@ std::size_t ReplyReader::MaxReplySize(ProtocolVersion version, std::size_t dataL
     return std::min(protocol::p2::kMaxPacketSize, ReplySize(version, dataLength) + region / 3);
 }
 
-void ReplyReader::Note(Finding f) { finding_ = std::max(finding_, f); }
+void ReplyReader::Note(Finding f, bool addressed) {
+    if (addressed && !findingAddressed_) {
+        finding_ = f;
+        findingAddressed_ = true;
+    } else if (addressed == findingAddressed_) {
+        finding_ = std::max(finding_, f);
+    }
+}
 
 bool ReplyReader::Take(const ReplyExpectation& expect, protocol::Packet&& packet, Reply& out) {
     if (!packet.IsStatus()) return false;  // an instruction packet on the line (protocol 2.0)
     if (std::ranges::equal(packet.raw, expect.request)) return false;  // our own request, echoed
     if (!expect.anyId && packet.id != expect.id) {
-        Note(Finding::WrongId);
+        Note(Finding::WrongId, false);
         return false;
     }
     const std::uint8_t error = packet.Error();
@@ -41,7 +48,7 @@ bool ReplyReader::Take(const ReplyExpectation& expect, protocol::Packet&& packet
         return true;
     }
     if (!expect.anyLength && !expect.anyId && packet.Data().size() != expect.dataLength) {
-        Note(Finding::ShortData);
+        Note(Finding::ShortData, true);
         return false;
     }
     out.outcome = Outcome::Success(error);
@@ -57,6 +64,7 @@ Reply ReplyReader::Await(const ReplyExpectation& expect, SerialPort::Clock::time
     parser_.SetMaxPacketSize(expect.maxPacketSize != 0 ? expect.maxPacketSize
                                                        : MaxReplySize(version, expect.dataLength));
     finding_ = Finding::Timeout;
+    findingAddressed_ = false;
 
     Reply reply;
     std::array<std::uint8_t, 4096> chunk{};
@@ -68,11 +76,11 @@ Reply ReplyReader::Await(const ReplyExpectation& expect, SerialPort::Clock::time
                 if (Take(expect, std::move(result->packet), reply)) return reply;
                 break;
             case ParseFault::Checksum:
-                Note(Finding::Checksum);
+                Note(Finding::Checksum, expect.anyId || result->id == expect.id);
                 break;
             case ParseFault::Stuffing:
             case ParseFault::Length:
-                Note(Finding::Malformed);
+                Note(Finding::Malformed, expect.anyId || result->id == expect.id);
                 break;
             }
         }
@@ -103,7 +111,7 @@ Reply ReplyReader::Await(const ReplyExpectation& expect, SerialPort::Clock::time
         while (auto result = parser_.Next())
             if (result->fault == ParseFault::None && Take(expect, std::move(result->packet), reply)) return reply;
     }
-    if (parser_.Pending() > 0) Note(Finding::Truncated);
+    if (parser_.Pending() > 0) Note(Finding::Truncated, true);
 
     static constexpr unsigned kStatusOf[] = {VARNEL_STATUS_TIMEOUT,   VARNEL_STATUS_WRONG_ID,
                                              VARNEL_STATUS_TRUNCATED, VARNEL_STATUS_MALFORMED,

@@ -46,13 +46,16 @@ public:
 
 private:
     enum class Finding : std::uint8_t { Timeout, WrongId, Truncated, Malformed, Checksum, ShortData };
-    void Note(Finding f);
+    // Keeps the most telling finding; one about a packet that carries the addressed ID outranks any
+    // about other packets (such as false headers inside a reply's data).
+    void Note(Finding f, bool addressed);
     // A reply for the expectation, or nothing when the packet is not the one waited for.
     bool Take(const ReplyExpectation& expect, protocol::Packet&& packet, Reply& out);
 
     SerialPort& port_;
     protocol::PacketParser parser_;
     Finding finding_ = Finding::Timeout;
+    bool findingAddressed_ = false;
 };
 
 }  // namespace korven::buslib

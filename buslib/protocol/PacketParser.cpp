@@ -95,6 +95,7 @@ PacketParser::Check PacketParser::Examine(std::size_t at, ParseResult& out) cons
     const std::size_t size = *announced;
     const std::size_t minimum = version_ == ProtocolVersion::V1 ? p1::kOverhead : p2::PacketSize(0);
     out.offset = base_ + at;
+    out.id = buffer_[at + (version_ == ProtocolVersion::V1 ? 2 : p2::kHeaderSize)];
     if (size < minimum || size > maxPacketSize_) {
         out.fault = ParseFault::Length;
         return Check::Faulty;

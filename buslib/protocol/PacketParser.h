@@ -29,6 +29,7 @@ struct ParseResult {
     ParseFault fault = ParseFault::None;  // None: `packet` holds a valid packet
     Packet packet;
     std::size_t offset = 0;               // stream offset of the packet's (or faulty candidate's) first byte
+    std::uint8_t id = 0;                  // ID field of the packet or faulty candidate
 };
 
 class PacketParser {
