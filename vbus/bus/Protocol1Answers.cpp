@@ -57,6 +57,7 @@ std::optional<DeviceAnswer> AnswerProtocol1(SimDevice& device, const protocol::P
     if (!broadcast && packet.id != device.id()) return std::nullopt;
     const std::span<const std::uint8_t> p = packet.params;
     const std::uint8_t instruction = packet.instruction;
+    const int level = device.statusReturnLevel();  // as it stood when the packet arrived
     if (instruction == protocol::instr::kSyncWrite) return broadcast ? SyncWrite(device, p) : std::nullopt;
 
     DeviceAnswer a;
@@ -99,7 +100,6 @@ std::optional<DeviceAnswer> AnswerProtocol1(SimDevice& device, const protocol::P
         break;
     }
 
-    const int level = device.statusReturnLevel();
     const bool isRead = instruction == protocol::instr::kRead;
     a.reply = !broadcast && (instruction == protocol::instr::kPing || level >= 2 || (level == 1 && isRead));
     return a;
