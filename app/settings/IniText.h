@@ -13,7 +13,7 @@ namespace korven {
 //   and values is ignored; names compare case-insensitively (ASCII letters);
 // - only the first section of a name is consulted, and in it the first line of a key;
 // - blank lines, ";" comments and lines without "=" carry no value and are kept as they are;
-// - lines end in "\n" (a "\r" before it is dropped); a NUL byte ends a line's meaning there;
+// - lines end in "\n" (carriage returns before it are dropped); a NUL byte ends a line's meaning;
 //   a leading UTF-8 byte-order mark is kept.
 // Values are returned byte for byte as stored (trimmed); fences and encodings are the caller's.
 class TIniText {

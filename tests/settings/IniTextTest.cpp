@@ -40,6 +40,7 @@ TEST(IniText, ReadingRules) {
         {"empty value", "[SYS]\nK=\n", "SYS", "K", ""},
         {"CRLF line ends", "[SYS]\r\nID=5\r\nX=1\r\n", "SYS", "ID", "5"},
         {"no final line end", "[SYS]\nID=5", "SYS", "ID", "5"},
+        {"several CRs before a line end", "[SYS]\r\r\nID=5\r\r\n", "SYS", "ID", "5"},
         {"byte-order mark", "\xEF\xBB\xBF[SYS]\nID=5\n", "SYS", "ID", "5"},
         {"keys before any section belong to none", "ID=5\n[SYS]\n", "SYS", "ID", std::nullopt},
         {"key of another section", "[A]\nID=5\n[SYS]\nX=1\n", "SYS", "ID", std::nullopt},
@@ -70,6 +71,10 @@ TEST(IniText, SetReplacesInPlaceAndKeepsEverythingElse) {
     EXPECT_TRUE(ini.Set("sys", "id", "7"));
     EXPECT_EQ(ini.Text(), "\xEF\xBB\xBF; settings\n[SYS]\nid=7\nnoise\n\n[FORM]\nPOS.X=1\n");
     EXPECT_FALSE(ini.Set("sys", "id", "7"));  // already so: nothing to write
+    // Writing is stable: the written text reads back to the same text.
+    const TIniText crs("a\r\r\n[S]\rx\r\nk=v\r");
+    EXPECT_EQ(crs.Text(), "a\n[S]\rx\nk=v\n");
+    EXPECT_EQ(TIniText(crs.Text()).Text(), crs.Text());
 }
 
 TEST(IniText, SetAddsAfterTheSectionsLastLineOrAppendsASection) {
