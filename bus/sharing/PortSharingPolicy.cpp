@@ -1,0 +1,41 @@
+#include "sharing/PortSharingPolicy.h"
+
+#include <utility>
+
+#include "sharing/SendData.h"
+
+namespace korven {
+
+TRemoteDecision PortSharingPolicy::OnNotice(std::uint32_t kind, std::string_view port, std::string_view mine,
+                                            bool portActive) {
+    // With no port selected there is nothing of ours a notice could be about.
+    const bool aboutMine = !mine.empty() && port == mine;
+    TRemoteDecision decision;
+    if (kind == static_cast<std::uint32_t>(TPortNoticeKind::pnOpening)) {
+        oldPortOpen_ = portActive;
+        if (aboutMine && portActive) {
+            remotePortCloseAction_ = true;
+            decision = {TRemoteAction::raClosePort, "[Remote]" + std::string(mine) + " Close"};
+        }
+    } else if (kind == static_cast<std::uint32_t>(TPortNoticeKind::pnClosed)) {
+        if (aboutMine && !portActive && oldPortOpen_ && remotePortCloseAction_)
+            decision = {TRemoteAction::raOpenPort, "[Remote]" + std::string(mine) + " Open"};
+        remotePortCloseAction_ = false;
+    }
+    return decision;
+}
+
+bool PortSharingPolicy::SendNotice(TSendData& channel, TPortNoticeKind kind, std::string_view port) {
+    // Restores the handler on every way out, exceptions included.
+    struct TReattach {
+        TSendData& channel;
+        TSendData::TMessageHandler handler;
+        ~TReattach() { channel.SetOnMessage(std::move(handler)); }
+    } reattach{channel, channel.OnMessage()};
+    channel.SetOnMessage({});
+    channel.SetDataKind(static_cast<std::uint32_t>(kind));
+    channel.SetStr(port);
+    return channel.SendData();
+}
+
+}  // namespace korven

@@ -1,0 +1,15 @@
+#include "sharing/WaitKeepingEventLoop.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace korven {
+
+void WaitKeepingEventLoop(std::chrono::milliseconds duration) {
+    if (duration.count() <= 0) return;
+    QEventLoop loop;
+    QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace korven
