@@ -1,0 +1,45 @@
+#include "BusConnection.h"
+
+#include "CliError.h"
+
+namespace korven::cli {
+
+BusConnection::BusConnection(int generation) : generation_(generation) {
+    const BusVariant v = BusVariantFor(generation);
+    if (!library_.load(v.baseName, v.prefix)) {
+        const std::string why = library_.lastError().empty() ? "" : ": " + library_.lastError();
+        throw BusFailure("Cannot load the bus library " + std::string(v.baseName) + VARNEL_FILE_SUFFIX + " of " +
+                         std::string(v.menuCaption) + why);
+    }
+}
+
+BusConnection::~BusConnection() { close(); }
+
+void BusConnection::open(const std::string& path, std::uint32_t rate) {
+    close();
+    handle_ = bus().OpenPort(path.c_str(), rate);
+    if (handle_ == 0)
+        throw BusFailure("Cannot open COM port. " + path + " at " + std::to_string(rate) +
+                         " bit/s could not be opened (missing, in use, or the rate was refused).");
+    path_ = path;
+    rate_ = rate;
+}
+
+void BusConnection::close() {
+    if (handle_ != 0) bus().ClosePort(handle_);
+    handle_ = 0;
+}
+
+bool BusConnection::setRate(std::uint32_t rate) {
+    if (handle_ == 0 || bus().SetBaudrate(handle_, rate) == 0) return false;
+    rate_ = rate;
+    return true;
+}
+
+void BusConnection::setTimeOutOffset(int ms) {
+    if (handle_ != 0) bus().SetTimeOutOffset(handle_, ms);
+}
+
+bool BusConnection::active() const { return handle_ != 0 && bus().Active(handle_) != 0; }
+
+}  // namespace korven::cli

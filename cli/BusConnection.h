@@ -1,0 +1,41 @@
+#pragma once
+// The bus library of one protocol generation and one port opened through it, released in reverse order.
+
+#include "BusLibrary.h"
+
+#include <cstdint>
+#include <string>
+
+namespace korven::cli {
+
+class BusConnection {
+public:
+    // Binds the generation's bus library from the tool's folder; a bus failure when it cannot.
+    explicit BusConnection(int generation);
+    BusConnection(const BusConnection&) = delete;
+    BusConnection& operator=(const BusConnection&) = delete;
+    ~BusConnection();
+
+    // Opens the port at a rate; a bus failure when the library refuses.
+    void open(const std::string& path, std::uint32_t rate);
+    void close();
+    // Moves the open port to another rate; false when the library refuses (the old rate stays).
+    bool setRate(std::uint32_t rate);
+    void setTimeOutOffset(int ms);
+    bool active() const;
+
+    int generation() const { return generation_; }
+    const BusEntries& bus() const { return library_.entries(); }
+    VarnelHandle handle() const { return handle_; }
+    std::uint32_t rate() const { return rate_; }
+    const std::string& path() const { return path_; }
+
+private:
+    int generation_;
+    BusLibrary library_;
+    VarnelHandle handle_ = 0;
+    std::uint32_t rate_ = 0;
+    std::string path_;
+};
+
+}  // namespace korven::cli

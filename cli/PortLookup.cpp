@@ -1,0 +1,21 @@
+#include "PortLookup.h"
+
+#include "CliError.h"
+#include "ports/PortEnumerator.h"
+#include "ports/PortListRules.h"
+
+namespace korven::cli {
+
+std::vector<ports::PortEntry> ListPorts() { return ports::PortEnumerator().List(); }
+
+std::string ResolvePortPath(std::string_view port) {
+    if (port.find('/') != std::string_view::npos) return std::string(port);
+    const auto list = ListPorts();
+    const int i = ports::FindPortItem(list, port);
+    if (i < 0)
+        throw BusFailure("Cannot open COM port. No port named '" + std::string(port) +
+                         "' is listed ('korven-cli ports' shows the ports).");
+    return list[static_cast<std::size_t>(i)].path;
+}
+
+}  // namespace korven::cli

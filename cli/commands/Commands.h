@@ -1,0 +1,23 @@
+#pragma once
+// The tool's commands: their command-line shape and what each one runs.
+
+#include "CommandLine.h"
+
+#include <ostream>
+#include <span>
+
+namespace korven::cli {
+
+// Every command, in the order the usage text lists them.
+std::span<const CommandSpec> CommandSpecs();
+
+// Runs a parsed command; the exit status on success. Failures are thrown as CliError.
+int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err);
+
+int RunPorts(const Invocation& inv, std::ostream& out, std::ostream& err);
+int RunScan(const Invocation& inv, std::ostream& out, std::ostream& err);
+int RunRead(const Invocation& inv, std::ostream& out, std::ostream& err);
+int RunWrite(const Invocation& inv, std::ostream& out, std::ostream& err);
+int RunTable(const Invocation& inv, std::ostream& out, std::ostream& err);
+
+}  // namespace korven::cli

@@ -1,0 +1,23 @@
+#pragma once
+// Steps the commands that talk to one device share: opening the port of the command line, Read All with
+// its failure message, and the record of a grid row.
+
+#include "BusConnection.h"
+#include "CommandLine.h"
+#include "DeviceView.h"
+#include "RecordOutput.h"
+
+#include <cstdint>
+
+namespace korven::cli {
+
+// Opens --port at `rate` and applies --offset.
+void OpenCommandPort(BusConnection& conn, const Invocation& inv, std::uint32_t rate);
+
+// Read All of device `id`; a bus failure in plain words when it fails.
+void ReadDeviceOrFail(DeviceView& view, const BusConnection& conn, int id);
+
+// A grid row as printed: its address, caption and value text as the grid shows it.
+Record GridRowRecord(const DeviceView& view, int gridRow);
+
+}  // namespace korven::cli

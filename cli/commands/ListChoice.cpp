@@ -1,0 +1,58 @@
+#include "commands/ListChoice.h"
+
+#include "CommandLine.h"
+#include "EditLists.h"
+#include "rules/EditRules.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace korven::cli {
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())) != 0) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())) != 0) s.remove_suffix(1);
+    return s;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+std::optional<std::string> ListChoice(const TMemMapInfo& row, int width, std::string_view typed) {
+    const std::vector<std::string> entries = EditorFor(row, width).listEntries;
+    if (entries.empty() || row.DataList == nullptr) return std::nullopt;
+    const std::string_view t = trimmed(typed);
+    if (const auto it = std::find(entries.begin(), entries.end(), t); it != entries.end()) return *it;
+    if (const auto n = ParseDecimal(t, 0, static_cast<long long>(entries.size()) - 1))
+        return entries[static_cast<std::size_t>(*n)];
+    const auto& items = row.DataList->items;
+    // An item text picks its entry when exactly one item has that text (exact case first).
+    for (const bool exact : {true, false}) {
+        std::optional<std::size_t> found;
+        bool ambiguous = false;
+        for (std::size_t i = 0; i < items.size() && i < entries.size(); ++i) {
+            if (exact ? items[i] != t : !sameIgnoringCase(items[i], t)) continue;
+            ambiguous = found.has_value();
+            found = i;
+        }
+        if (found && !ambiguous) return entries[*found];
+        if (ambiguous) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::string ListChoiceHint(const TMemMapInfo& row, int width) {
+    const std::vector<std::string> entries = EditorFor(row, width).listEntries;
+    if (entries.empty()) return "The item has no list entries.";
+    std::string hint = "Give a number from 0 to " + std::to_string(entries.size() - 1) + " or an item text, such as '" +
+                       std::string(row.DataList->items.front()) + "'.";
+    return hint;
+}
+
+}  // namespace korven::cli

@@ -1,0 +1,121 @@
+// write: the grid's cell edit without the grid. The device is read first (Read All) so that its own
+// table, with the adjustments of its model and control mode, decides what the address holds; the typed
+// text is parsed and limited as the editor of that item does; the item's bytes go out in one block write
+// of its width; then the item is read back and its value text printed.
+//
+// After a successful write the tool follows the device as the window does: a new ID (or a new baud code
+// the window follows) is where the read-back goes. The address must start a visible item; read-only items
+// are refused before anything is sent, as the grid never opens an editor on them. Both are usage errors.
+
+#include "CliError.h"
+#include "ModelTable.h"
+#include "StatusText.h"
+#include "commands/Commands.h"
+#include "commands/DeviceCommand.h"
+#include "commands/ListChoice.h"
+#include "rules/EditRules.h"
+#include "rules/ValueText.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace korven::cli {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPauseBeforeReadBack = 100ms;
+
+std::string itemName(int address, const TMemMapInfo& row) {
+    return "address " + std::to_string(address) + " (" + std::string(row.Caption) + ")";
+}
+
+// The grid row of the item that starts at `address`, or a usage error.
+int itemRow(const DeviceView& view, int address) {
+    const WorkingTable& t = view.table();
+    const std::string model = std::string(LookupModelName(t.deviceType)) + " (model " + std::to_string(t.deviceType) + ")";
+    if (address >= t.size())
+        throw UsageError("Address " + std::to_string(address) + " is beyond the control table of " + model +
+                         ", which ends at address " + std::to_string(t.size() - 1) + ".");
+    const TMemMapInfo& row = t.rows[static_cast<std::size_t>(address)];
+    const int r = row.realrow;
+    if (r < 1 || static_cast<std::size_t>(r) >= t.gridSpan.size() || t.gridSpan[static_cast<std::size_t>(r)] == 0)
+        throw UsageError("Address " + std::to_string(address) + " of " + model +
+                         " is not the first address of a shown item.");
+    if (row.ItemsDest == dsROM) throw UsageError("The item at " + itemName(address, row) + " is read-only.");
+    return r;
+}
+
+}  // namespace
+
+int RunWrite(const Invocation& inv, std::ostream& out, std::ostream& err) {
+    const int generation = ProtocolOption(inv);
+    const std::uint32_t rate = *BaudOption(inv, true);
+    const int id = IdOption(inv);
+    const int address = AddressOption(inv);
+    OffsetOption(inv);
+    inv.require("port");
+    const std::string& typed = inv.arguments.front();
+
+    BusConnection conn(generation);
+    OpenCommandPort(conn, inv, rate);
+    DeviceView view(generation, inv.has("over3m"));
+    ReadDeviceOrFail(view, conn, id);
+
+    const int gridRow = itemRow(view, address);
+    const TMemMapInfo row = view.table().rows[static_cast<std::size_t>(address)];
+    const int width = view.table().gridSpan[static_cast<std::size_t>(gridRow)];
+
+    std::string text = typed;
+    if (row.EditType == edList) {
+        const auto entry = ListChoice(row, width, typed);
+        if (!entry)
+            throw UsageError("'" + typed + "' is not an entry of the list of " + itemName(address, row) + ". " +
+                             ListChoiceHint(row, width));
+        text = *entry;
+    }
+    const auto prepared = PrepareWrite(row, width, text);
+    if (!prepared) throw UsageError("Cannot read '" + typed + "' as a value of " + itemName(address, row) + ".");
+    if (prepared->beeps > 0)
+        err << "korven-cli: '" << typed << "' is outside what " << itemName(address, row) << " allows; "
+            << ValueText(row, prepared->bytes, {.engineeringSuffix = false}) << " is written instead.\n";
+
+    const BusEntries& bus = conn.bus();
+    std::uint16_t status = 0;
+    std::vector<std::uint8_t> back(static_cast<std::size_t>(width));
+    const auto readBack = [&](int toId) {
+        return bus.ReadBlockData(conn.handle(), static_cast<std::uint8_t>(toId), static_cast<std::uint16_t>(address),
+                                 back.data(), width, &status) != 0;
+    };
+
+    if (bus.WriteBlockData(conn.handle(), static_cast<std::uint8_t>(id), static_cast<std::uint16_t>(address),
+                           prepared->bytes.data(), width, &status) == 0) {
+        const std::string why = StatusText(generation, status);
+        std::this_thread::sleep_for(kPauseBeforeReadBack);
+        std::string holds;
+        if (readBack(id)) {
+            view.apply(back, address, true);
+            holds = " The device holds " + view.grid().text(gridRow) + ".";
+        }
+        throw BusFailure("Cannot write " + itemName(address, row) + " of device " + std::to_string(id) + ": " + why +
+                         "." + holds);
+    }
+
+    const DeviceFollowUp follow = view.apply(prepared->bytes, address, false);
+    const int nowId = follow.targetId.value_or(id);
+    if (follow.rate && *follow.rate != conn.rate() && !conn.setRate(*follow.rate))
+        throw BusFailure("The value was written, but the port cannot follow the device: Cannot change baudrate to " +
+                         std::to_string(*follow.rate) + "[bps].");
+    if (!readBack(nowId))
+        throw BusFailure("The value was written, but reading it back from device " + std::to_string(nowId) +
+                         " failed: " + StatusText(generation, status) + ".");
+    view.apply(back, address, true);
+
+    RecordOutput output(out, inv.json);
+    output.write(GridRowRecord(view, gridRow));
+    output.finish();
+    return kExitOk;
+}
+
+}  // namespace korven::cli

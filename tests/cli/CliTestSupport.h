@@ -1,0 +1,49 @@
+#pragma once
+// What the end-to-end tests of korven-cli share: running the tool, a demo virtual bus of its own, and
+// reading the tool's output.
+
+#include "Subprocess.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korven::test {
+
+// Runs korven-cli from the build's bin folder with the given arguments.
+ProcessResult RunCli(const std::vector<std::string>& args,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(120));
+
+// `korven-vbus --demo` under a name no other test uses, running until destroyed.
+class DemoBus {
+public:
+    DemoBus();
+    bool ready() const { return !pty_.empty(); }
+    const std::string& name() const { return name_; }
+    const std::string& link() const { return link_; }
+    const std::string& pty() const { return pty_; }
+
+private:
+    std::string name_;
+    BackgroundProcess process_;
+    std::string link_;
+    std::string pty_;
+};
+
+// The tool's JSON output as an array of objects; nothing when it is not valid JSON or not an array.
+std::optional<QJsonArray> ParseJsonArray(const std::string& text);
+std::string Str(const QJsonObject& o, const char* key);
+
+// Lines of text output, and the tab-separated fields of one line.
+std::vector<std::string> Lines(const std::string& text);
+std::vector<std::string> Fields(const std::string& line);
+
+// The reply time-out offset the tests give the tool: room for a loaded test machine, where the virtual
+// bus's threads may be scheduled late.
+inline const std::string kTestOffset = "10";
+
+}  // namespace korven::test
