@@ -1,0 +1,140 @@
+// Device specifications, device files, the command line and the control commands.
+
+#include "bus/VirtualBus.h"
+#include "cli/CommandLine.h"
+#include "cli/DeviceFile.h"
+#include "control/ControlCommands.h"
+#include "devices/DemoSet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace korven::vbus {
+namespace {
+
+TEST(DeviceSpecText, AcceptsNumbersNamesAndFaults) {
+    struct Case {
+        const char* text;
+        DeviceSpec spec;
+    };
+    const Case cases[] = {
+        {"12:1:1:1", {12, 1, 1, 1, {}}},
+        {"AX-12:7:34:1", {12, 7, 34, 1, {}}},
+        {"MX-64:5:254:1", {310, 5, 254, 1, {}}},  // MX codes 250..254
+        {"XL-320:252:3:2", {350, 252, 3, 2, {}}},
+        {"H54-200-S500-R:2:8:3", {54024, 2, 8, 3, {}}},
+        {"MDRV-A/MDRV-B:1:1:1", {16400, 1, 1, 1, {}}},
+        {"999:253:0:1", {999, 253, 0, 1, {}}},
+        {"12:1:1:1:fault=drop", {12, 1, 1, 1, {Fault::Kind::Drop, 0}}},
+        {"12:1:1:1:fault=corrupt", {12, 1, 1, 1, {Fault::Kind::Corrupt, 0}}},
+        {"12:1:1:1:fault=dup", {12, 1, 1, 1, {Fault::Kind::Duplicate, 0}}},
+        {"12:1:1:1:fault=delay=25", {12, 1, 1, 1, {Fault::Kind::Delay, 25}}},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto spec = ParseDeviceSpec(c.text, error);
+        ASSERT_TRUE(spec) << c.text << ": " << error;
+        EXPECT_EQ(*spec, c.spec) << c.text;
+        EXPECT_EQ(ParseDeviceSpec(FormatDeviceSpec(*spec), error), spec) << "round trip of " << c.text;
+    }
+}
+
+TEST(DeviceSpecText, RefusesWhatNoDeviceCouldBe) {
+    for (const char* text : {"", "12", "12:1:1", "12:1:1:1:2:3", "AX-99:1:1:1", "65536:1:1:1", "12:254:1:1",
+                             "350:253:3:2", "12:-1:1:1", "12:1:255:1", "29:1:255:1", "350:1:4:2", "54024:1:9:3",
+                             "12:1:1:4", "12:1:1:0", "12: 1:1:1", "12:1:1:1:drop", "12:1:1:1:fault=slow",
+                             "12:1:1:1:fault=delay=", "12:1:1:1:fault=delay=60001", "12:1:1:1:fault=delay=-5"}) {
+        std::string error;
+        EXPECT_FALSE(ParseDeviceSpec(text, error)) << "accepted \"" << text << "\"";
+        EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
+TEST(DeviceFileText, CommentsBlankLinesAndErrorLines) {
+    std::string error;
+    const auto devices = ParseDeviceList("# servos\n12:1:1:1\n\n  AX-18:2:1:1   # second\r\n\t# done\n", "bus.txt", error);
+    ASSERT_TRUE(devices) << error;
+    ASSERT_EQ(devices->size(), 2U);
+    EXPECT_EQ((*devices)[1].model, 18);
+
+    EXPECT_FALSE(ParseDeviceList("12:1:1:1\n12:1:1\n", "bus.txt", error));
+    EXPECT_EQ(error.rfind("bus.txt:2: ", 0), 0U) << error;
+    EXPECT_FALSE(ParseDeviceList(std::string(300, '1') + "\n", "bus.txt", error));
+    EXPECT_NE(error.find("too long"), std::string::npos);
+}
+
+class CommandLineText : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file = std::filesystem::temp_directory_path() / ("vbus-devices-" + std::to_string(::getpid()) + ".txt");
+        std::ofstream(file) << "# two\nXL-320:1:3:2\n20531:200:3:3\n";
+    }
+    void TearDown() override { std::filesystem::remove(file); }
+    std::filesystem::path file;
+};
+
+TEST_F(CommandLineText, CollectsDevicesInOrder) {
+    std::string error;
+    const auto options = ParseCommandLine({"--device", "12:9:1:1", "--name", "bench-1", "--file", file.string(), "--demo"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->name, "bench-1");
+    const auto demo = DemoDevices();
+    ASSERT_EQ(options->devices.size(), demo.size() + 3);
+    EXPECT_EQ(options->devices.front(), demo.front());
+    EXPECT_EQ(options->devices[demo.size()].model, 350);
+    EXPECT_EQ(options->devices.back().id, 9);
+}
+
+TEST_F(CommandLineText, RefusesBadArguments) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},
+        {"--name"},
+        {"--name", "a/b"},
+        {"--name", "..."},
+        {"--name", ".hidden"},
+        {"--name", "x.ctl"},
+        {"--name", std::string(65, 'a')},
+        {"--name", "a", "--name", "b"},
+        {"--device"},
+        {"--device", "12:1:1"},
+        {"--file", "/nonexistent/devices.txt"},
+        {"--file", "/"},
+        {"--demo", "extra"},
+    };
+    for (const auto& args : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseCommandLine(args, error)) << args.front();
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(ControlCommandText, ChangesTheRunningBus) {
+    VirtualBus bus({{12, 1, 1, 1, {}}, {350, 1, 3, 2, {}}});
+    auto r = ExecuteControlCommand(bus, "list");
+    EXPECT_EQ(r.reply, "12:1:1:1 AX-12\n350:1:3:2 XL-320\nok\n");
+
+    EXPECT_EQ(ExecuteControlCommand(bus, "fault 1 1 delay 40").reply, "ok\n");
+    EXPECT_EQ(ExecuteControlCommand(bus, "fault 1 2 dup").reply, "ok\n");
+    EXPECT_EQ(ExecuteControlCommand(bus, "add MX-28:3:34:1:fault=corrupt").reply, "ok\n");
+    EXPECT_EQ(ExecuteControlCommand(bus, "remove 1 2").reply, "ok\n");
+    EXPECT_EQ(ExecuteControlCommand(bus, "list").reply,
+              "12:1:1:1:fault=delay=40 AX-12\n29:3:34:1:fault=corrupt MX-28\nok\n");
+    EXPECT_EQ(ExecuteControlCommand(bus, "fault 1 1 none").reply, "ok\n");
+    EXPECT_TRUE(ExecuteControlCommand(bus, "quit").quit);
+
+    for (const char* bad : {"", "frobnicate", "remove 1 2", "remove 1", "remove x 1", "fault 9 1 drop",
+                            "fault 1 1 delay", "fault 1 1 slow", "fault 1 1 drop now", "add 12:1", "list all"}) {
+        r = ExecuteControlCommand(bus, bad);
+        EXPECT_EQ(r.reply.rfind("error: ", 0), 0U) << bad << " -> " << r.reply;
+        EXPECT_FALSE(r.quit);
+    }
+    EXPECT_EQ(bus.size(), 2U);
+}
+
+}  // namespace
+}  // namespace korven::vbus
