@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 using namespace korven;
@@ -97,12 +98,29 @@ void CheckTextModel(std::string_view input) {
     }
 }
 
+// The file the component reads; removed when the fuzzer exits. Shared memory when there is
+// some: the point is the reading code, not the disk.
+class TScratchFile {
+public:
+    TScratchFile()
+        : path_((std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                           : std::filesystem::temp_directory_path()) /
+                ("korven-fuzz-" + std::to_string(::getpid()) + ".ini")) {}
+    TScratchFile(const TScratchFile&) = delete;
+    TScratchFile& operator=(const TScratchFile&) = delete;
+    ~TScratchFile() {
+        std::error_code ec;
+        std::filesystem::remove(path_, ec);
+    }
+    [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 void CheckComponent(std::string_view input) {
-    // Shared memory when there is some: the point is the reading code, not the disk.
-    static const std::filesystem::path file =
-        (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                   : std::filesystem::temp_directory_path()) /
-        ("korven-fuzz-" + std::to_string(::getpid()) + ".ini");
+    static const TScratchFile scratch;
+    const std::filesystem::path& file = scratch.Path();
     if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
         std::fwrite(input.data(), 1, input.size(), f);
         std::fclose(f);
