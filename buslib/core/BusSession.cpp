@@ -205,7 +205,9 @@ Outcome BusSession::BroadcastPing(std::int32_t& count, std::uint8_t* records) {
     std::array<std::uint8_t, 1024> chunk{};
     std::size_t found = 0;
     std::uint8_t alarms = 0;
-    while (found < capacity) {
+    // The whole window is listened to even when the records are full, so that no reply of this ping is
+    // left on the line for the next transaction.
+    for (;;) {
         const SerialPort::ReadResult r = port_->ReadSome(chunk, deadline);
         if (r.status == SerialPort::ReadStatus::Error) {
             count = static_cast<std::int32_t>(found);
@@ -216,7 +218,7 @@ Outcome BusSession::BroadcastPing(std::int32_t& count, std::uint8_t* records) {
         while (auto result = parser.Next()) {
             if (result->fault != protocol::ParseFault::None) continue;
             const protocol::Packet& p = result->packet;
-            if (!p.IsStatus() || p.id > protocol::p2::kMaxId || seen[p.id]) continue;
+            if (!p.IsStatus() || p.id > protocol::p2::kMaxId || seen[p.id] || found == capacity) continue;
             seen[p.id] = true;
             const auto data = p.Data();
             std::uint8_t* record = records + found * VARNEL_PING2_RECORD_SIZE;
@@ -224,7 +226,7 @@ Outcome BusSession::BroadcastPing(std::int32_t& count, std::uint8_t* records) {
             record[1] = data.size() >= 2 ? data[0] : std::uint8_t{0};
             record[2] = data.size() >= 2 ? data[1] : std::uint8_t{0};
             alarms = static_cast<std::uint8_t>(alarms | p.Error());
-            if (++found == capacity) break;
+            ++found;
         }
         if (Clock::now() >= deadline) break;
     }

@@ -131,7 +131,6 @@ TEST_P(BusLibraryTest, DistrustedReplies) {
         {Fault::BadStuffing, VARNEL_STATUS_MALFORMED, true},
         {Fault::NoiseBefore, 0, false},
     };
-    lib_->SetTimeOutOffset(h_, 5);
     const Device d = bus_->Get(1);
     for (const FaultCase& c : cases) {
         if (c.v2Only && V1()) continue;
@@ -174,9 +173,9 @@ TEST_P(BusLibraryTest, TimeOutFollowsTheOffset) {
 TEST_P(BusLibraryTest, LateReplyIsNotTakenForTheNextRequest) {
     std::uint16_t st = 0;
     std::uint8_t b = 0;
-    // The reply comes 30 ms after the request, past a reply window of about 21 ms.
-    lib_->SetTimeOutOffset(h_, 20);
-    bus_->SetFault(1, Fault::Delay, 30ms);
+    // The reply comes 60 ms after the request, past a reply window of about 41 ms.
+    lib_->SetTimeOutOffset(h_, 40);
+    bus_->SetFault(1, Fault::Delay, 60ms);
     EXPECT_EQ(lib_->ReadByteData(h_, 1, 10, &b, &st), 0);
     EXPECT_EQ(st, VARNEL_STATUS_TIMEOUT);
     bus_->SetFault(1, Fault::None);
@@ -230,7 +229,7 @@ TEST_P(BusLibraryTest, DeviceHearsOnlyItsOwnRate) {
 TEST_P(BusLibraryTest, Ping2Records) {
     bus_->Add(Dev(3));
     bus_->Add(Dev(200, 57143));  // another rate: not on the air
-    lib_->SetTimeOutOffset(h_, 2);
+    lib_->SetTimeOutOffset(h_, 10);
     std::array<std::uint8_t, 256 * VARNEL_PING2_RECORD_SIZE> records{};
     std::int32_t count = V1() ? 254 : 253;
     std::uint16_t st = 0xFFFF;

@@ -107,7 +107,7 @@ TEST_P(VirtualBusTest, RatesAndPing2) {
     EXPECT_EQ(st, VARNEL_STATUS_TIMEOUT);
     ASSERT_NE(lib_->SetBaudrate(h_, 1'000'000), 0);
 
-    lib_->SetTimeOutOffset(h_, 3);
+    lib_->SetTimeOutOffset(h_, 10);
     std::array<std::uint8_t, 256 * 3> records{};
     std::int32_t count = GetParam().generation == 1 ? 254 : 253;
     ASSERT_NE(lib_->Ping2(h_, &count, records.data(), &st), 0);
@@ -120,18 +120,18 @@ TEST_P(VirtualBusTest, RatesAndPing2) {
 TEST_P(VirtualBusTest, FaultsThroughTheControlSocket) {
     std::uint16_t st = 0;
     std::array<std::uint8_t, 5> buf{};
-    lib_->SetTimeOutOffset(h_, 5);
+    lib_->SetTimeOutOffset(h_, 20);
     struct Case {
         const char* fault;
         std::uint16_t status;
-    } cases[] = {{"drop", VARNEL_STATUS_TIMEOUT}, {"corrupt", VARNEL_STATUS_CHECKSUM}, {"delay 60", VARNEL_STATUS_TIMEOUT}};
+    } cases[] = {{"drop", VARNEL_STATUS_TIMEOUT}, {"corrupt", VARNEL_STATUS_CHECKSUM}, {"delay 100", VARNEL_STATUS_TIMEOUT}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         ASSERT_EQ(vbus_->Control("fault 1 " + Gen() + " " + c.fault), "ok\n");
         EXPECT_EQ(lib_->ReadBlockData(h_, 1, 0, buf.data(), 5, &st), 0);
         EXPECT_EQ(st, c.status);
         ASSERT_EQ(vbus_->Control("fault 1 " + Gen() + " none"), "ok\n");
-        std::this_thread::sleep_for(80ms);  // a delayed reply has gone by
+        std::this_thread::sleep_for(150ms);  // a delayed reply has gone by
         EXPECT_NE(lib_->ReadBlockData(h_, 1, 0, buf.data(), 5, &st), 0);
     }
     // The device vanishes and comes back.

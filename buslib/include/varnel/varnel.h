@@ -145,8 +145,8 @@ typedef VarnelBool (*VarnelWriteBlockDataFn)(VarnelHandle h, uint8_t id, uint16_
  * Ping2(h, count, records, status): finds every device on the bus.
  *   On entry *count is the number of records the buffer holds (at most 256); on return the number written.
  *   Protocol 2.0: one broadcast ping; replies are collected for the window 253 devices need (each slot the
- *     wire time of a 14-byte status packet plus 3 ms) plus the offset and margin, or until *count records
- *     are in. Each ID is recorded once (the first reply counts).
+ *     wire time of a 14-byte status packet plus 3 ms) plus the offset and margin. The whole window is
+ *     listened to; the first *count IDs are recorded, each once (its first reply counts).
  *   Protocol 1.0, which has no broadcast reply: a ping of each ID from 0 to min(*count, 254) - 1 with the
  *     ordinary reply time-out.
  *   Record i is bytes 3i..3i+2 (VARNEL_PING2_RECORD_SIZE). Non-zero when at least one device answered
