@@ -124,8 +124,10 @@ void ReadAll(benchmark::State& state, int generation) {
 void BM_ReadAllProtocol1(benchmark::State& state) { ReadAll(state, 1); }
 void BM_ReadAllProtocol2(benchmark::State& state) { ReadAll(state, 3); }
 
-// A ping to an ID nobody has, offset 0: the reply time-out decides.
-void PingSilent(benchmark::State& state, int generation) {
+// A ping to an ID nobody has, offset 0: the reply time-out decides. The IDs change from ping to ping as in
+// a scan; pinging the same silent ID again first lets its previous reply window pass (see the late-reply
+// rule in varnel.h), which the *SameId variants show.
+void PingSilent(benchmark::State& state, int generation, bool sameId) {
     const auto rate = static_cast<std::uint32_t>(state.range(0));
     Setup& s = BusFor(generation);
     if (s.h == 0 || !s.lib->SetBaudrate(s.h, rate)) {
@@ -138,10 +140,12 @@ void PingSilent(benchmark::State& state, int generation) {
     double total = 0;
     std::int64_t answered = 0;
     const double cpu0 = CpuSeconds();
+    std::uint8_t id = 130;  // 130 .. 229: nobody there
     for (auto _ : state) {
         std::uint16_t st = 0;
+        if (!sameId) id = static_cast<std::uint8_t>(id == 229 ? 130 : id + 1);
         const auto t0 = Clock::now();
-        if (s.lib->Ping(s.h, 200, &st)) ++answered;
+        if (s.lib->Ping(s.h, id, &st)) ++answered;
         total += Micros(Clock::now() - t0);
     }
     const double cpu = CpuSeconds() - cpu0;
@@ -155,8 +159,9 @@ void PingSilent(benchmark::State& state, int generation) {
     state.counters["cpu_ms_per_100"] = cpu * 1000.0 * 100.0 / static_cast<double>(state.iterations());
 }
 
-void BM_PingSilentProtocol1(benchmark::State& state) { PingSilent(state, 1); }
-void BM_PingSilentProtocol2(benchmark::State& state) { PingSilent(state, 3); }
+void BM_PingSilentProtocol1(benchmark::State& state) { PingSilent(state, 1, false); }
+void BM_PingSilentProtocol2(benchmark::State& state) { PingSilent(state, 3, false); }
+void BM_PingSilentSameIdProtocol1(benchmark::State& state) { PingSilent(state, 1, true); }
 
 // Broadcast ping at 1 Mbps with five devices at that rate.
 void BM_BroadcastPing(benchmark::State& state) {
@@ -194,6 +199,8 @@ BENCHMARK(BM_ReadAllProtocol2)->Arg(57143)->Iterations(20)->UseRealTime()->Unit(
 BENCHMARK(BM_PingSilentProtocol1)->Arg(57143)->Arg(1'000'000)->Arg(3'000'000)->Iterations(100)->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PingSilentProtocol2)->Arg(57143)->Arg(1'000'000)->Arg(3'000'000)->Iterations(100)->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PingSilentSameIdProtocol1)->Arg(1'000'000)->Iterations(100)->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BroadcastPing)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -124,7 +124,6 @@ BusSession::Exchange BusSession::Transact(std::uint8_t id, std::uint8_t instruct
     expect.id = id;
     expect.dataLength = dataLength;
     expect.refusedMask = RefusedMask();
-    expect.request = request;
     expect.anyLength = instruction == instr::kPing;
     if (expect.anyLength) expect.refusedMask = 0;  // any reply to a ping means the device is there
 

@@ -36,7 +36,6 @@ void ReplyReader::Note(Finding f, bool addressed) {
 
 bool ReplyReader::Take(const ReplyExpectation& expect, protocol::Packet&& packet, Reply& out) {
     if (!packet.IsStatus()) return false;  // an instruction packet on the line (protocol 2.0)
-    if (std::ranges::equal(packet.raw, expect.request)) return false;  // our own request, echoed
     if (!expect.anyId && packet.id != expect.id) {
         Note(Finding::WrongId, false);
         return false;

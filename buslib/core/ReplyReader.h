@@ -1,8 +1,10 @@
 #pragma once
 // Receiving the reply of one transaction: bytes are read until a status packet from the addressed ID with
 // the expected shape is complete or the deadline passes. Anything else (noise, damaged packets, packets
-// from other IDs, the request's own echo) is set aside; when no reply is taken, the status names the most
-// telling thing that was seen.
+// from other IDs, protocol 2.0 instruction packets) is set aside; when no reply is taken, the status names
+// the most telling thing that was seen. (A protocol 1.0 reply can be byte for byte the request that asked
+// for it, e.g. a ping answered with the voltage alarm, so requests are not filtered as echoes: bus
+// adapters do not echo.)
 
 #include "Outcome.h"
 #include "PacketParser.h"
@@ -19,7 +21,6 @@ struct ReplyExpectation {
     std::uint8_t id = 0;
     std::size_t dataLength = 0;         // data bytes of a complete reply
     std::uint8_t refusedMask = 0;       // error bits by which the device refuses the instruction
-    std::span<const std::uint8_t> request;  // to recognise an echo of it
     bool anyId = false;                 // take a status packet from whatever ID (raw receive)
     bool anyLength = false;             // take a reply whatever its data length (ping)
     std::size_t maxPacketSize = 0;      // 0: the largest reply with dataLength data bytes

@@ -112,6 +112,10 @@ TEST_P(BusLibraryTest, ErrorBitsInTheStatusWord) {
     EXPECT_EQ(buf[3], 1);
     EXPECT_NE(lib_->Ping(h_, 1, &st), 0);
     EXPECT_EQ(st, alarm);
+    // Under protocol 1.0 a ping answered with the voltage alarm is byte for byte the ping itself.
+    bus_->SetAlarm(1, 0x01);
+    EXPECT_NE(lib_->Ping(h_, 1, &st), 0);
+    EXPECT_EQ(st, 0x01);
 }
 
 struct FaultCase {
