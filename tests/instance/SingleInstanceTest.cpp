@@ -120,7 +120,11 @@ TEST_F(SingleInstanceStart, GarbageOnTheInstanceSocketIsIgnored) {
     }
     auto second = Start(exeA_);
     EXPECT_EQ(second->WaitExit(10s), 3);
-    EXPECT_EQ(first->ReadLine(), "raise");  // the only raise: none for the garbage
+    first->WriteLine("quit");
+    EXPECT_EQ(first->WaitExit(), 0);
+    std::vector<std::string> lines;
+    while (const auto line = first->ReadLine()) lines.push_back(*line);
+    EXPECT_EQ(lines, std::vector<std::string>{"raise"});  // the second start's, none for the garbage
 }
 
 }  // namespace

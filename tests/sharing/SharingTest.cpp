@@ -289,7 +289,7 @@ TEST_F(PortSharing, AnotherUsersConnectionIsRefused) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
-        const RawReply reply = SendRaw(a.socket, Frame(3, 2, "z"), false);
+        const RawReply reply = SendRaw(a.socket, Frame(3, 1, "z"), false);
         ::_exit(reply.acknowledged ? 1 : reply.closed ? 0 : 2);
     }
     int status = 0;
