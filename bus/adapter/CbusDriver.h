@@ -1,0 +1,43 @@
+#pragma once
+// The calls the terminator control makes on an FTDI chip's CBUS pins. The system's implementation
+// goes through the kernel's GPIO lines or libftdi; tests put a stand-in in its place.
+
+#include "adapter/FtdiChips.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace korven::adapter {
+
+// CBUS bit-bang mode of the chip.
+inline constexpr std::uint8_t kCbusBitBangMode = 0x20;
+
+class CbusDriver {
+public:
+    virtual ~CbusDriver() = default;
+
+    // The means of reaching the chips are there (the load-time check).
+    virtual bool Usable() = 0;
+
+    // The FTDI chips attached now, in a stable order (lowest first).
+    virtual std::vector<FtdiChip> Chips() = 0;
+
+    // Working on `chip` takes its serial ports away from the kernel for a moment (closing any open
+    // handle on them).
+    virtual bool DisturbsSerialPorts(const FtdiChip& chip) = 0;
+
+    // Puts the chip in CBUS bit-bang mode with `mask`: the upper four bits make CBUS pins outputs, the
+    // lower four give their levels.
+    virtual bool SetBitMode(const FtdiChip& chip, std::uint8_t mask) = 0;
+
+    // The instantaneous level of the CBUS pins (bit n = CBUS n); nothing on failure.
+    virtual std::optional<std::uint8_t> ReadPins(const FtdiChip& chip) = 0;
+
+protected:
+    CbusDriver() = default;
+    CbusDriver(const CbusDriver&) = default;
+    CbusDriver& operator=(const CbusDriver&) = default;
+};
+
+}  // namespace korven::adapter

@@ -1,0 +1,70 @@
+#include "adapter/TerminatorControl.h"
+
+#include "adapter/SystemCbusDriver.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace korven::adapter {
+
+TerminatorControl::TerminatorControl() : TerminatorControl(std::make_unique<SystemCbusDriver>()) {}
+
+TerminatorControl::TerminatorControl(std::unique_ptr<CbusDriver> driver) : driver_(std::move(driver)) {}
+
+bool TerminatorControl::FTDI_LoadFWEntries() {
+    if (loaded_) return true;
+    try {
+        loaded_ = driver_ != nullptr && driver_->Usable();
+    } catch (const std::exception&) {
+        loaded_ = false;
+    }
+    return loaded_;
+}
+
+int TerminatorControl::FTDI_GetUSBDevice() {
+    if (!FTDI_CheckFWEntries()) return -1;
+    try {
+        const auto chips = driver_->Chips();
+        for (std::size_t i = 0; i < chips.size(); ++i)
+            if (chips[i].usb.product == kTerminatorInterfaceProduct) return static_cast<int>(i);
+    } catch (const std::exception&) {
+    }
+    return -1;
+}
+
+std::optional<FtdiChip> TerminatorControl::Interface() {
+    if (!FTDI_CheckFWEntries()) return std::nullopt;
+    auto chips = driver_->Chips();
+    const auto it = std::find_if(chips.begin(), chips.end(),
+                                 [](const FtdiChip& c) { return c.usb.product == kTerminatorInterfaceProduct; });
+    if (it == chips.end()) return std::nullopt;
+    if (!openPort_.empty() && driver_->DisturbsSerialPorts(*it) &&
+        std::find(it->ttyNames.begin(), it->ttyNames.end(), openPort_) != it->ttyNames.end())
+        return std::nullopt;  // the session's open port sits on this chip
+    return std::move(*it);
+}
+
+bool TerminatorControl::EnableTerminator(bool term) {
+    try {
+        const auto chip = Interface();
+        if (!chip) return false;
+        return driver_->SetBitMode(*chip, term ? kTerminatorOnMask : kTerminatorOffMask);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TerminatorControl::GetTerminator(bool& term) {
+    try {
+        const auto chip = Interface();
+        if (!chip) return false;
+        const auto pins = driver_->ReadPins(*chip);
+        if (!pins) return false;
+        term = (*pins & kTerminatorPin) != 0;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace korven::adapter
