@@ -2,6 +2,7 @@
 
 #include "CliError.h"
 #include "ModelTable.h"
+#include "settings/KorvenSettings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -123,10 +124,11 @@ std::string UsageText(std::span<const CommandSpec> commands, const CommandSpec* 
         out += " [--json]\n      " + std::string(c.summary) + "\n";
     }
     if (only == nullptr) {
-        out +=
-            "\nPROTOCOL is 1, 2, 3 or DYNAMIXEL, DYNAMIXEL2, DYNAMIXEL2(PRO). PORT is a device path or a name\n"
-            "from 'korven-cli ports'. --json prints an array of objects.\n"
-            "Exit status: 0 success, 1 the port, bus or device failed, 2 usage error.\n";
+        out += "\nPROTOCOL is 1, 2, 3 or DYNAMIXEL, DYNAMIXEL2, DYNAMIXEL2(PRO). PORT is a device path or a name\n"
+               "from 'korven-cli ports'. --offset adds MS to every reply time-out (default " +
+               std::to_string(kDefaultTimeoutOffset) +
+               ", as in the window);\nraise it above the USB adapter's latency timer. --json prints an array of "
+               "objects.\nExit status: 0 success, 1 the port, bus or device failed, 2 usage error.\n";
     }
     return out;
 }

@@ -28,7 +28,7 @@ std::string protocol1Errors(std::uint16_t status) {
                                                       "checksum", "overload", "instruction"};
     std::string out;
     for (std::size_t b = 0; b < kBits.size(); ++b) {
-        if ((status >> b & 1U) == 0) continue;
+        if (((static_cast<unsigned>(status) >> b) & 1U) == 0U) continue;
         if (!out.empty()) out += ", ";
         out += kBits[b];
     }

@@ -3,12 +3,13 @@
 #include "CliError.h"
 #include "PortLookup.h"
 #include "StatusText.h"
+#include "settings/KorvenSettings.h"
 
 namespace korven::cli {
 
 void OpenCommandPort(BusConnection& conn, const Invocation& inv, std::uint32_t rate) {
     conn.open(ResolvePortPath(inv.require("port")), rate);
-    if (const auto offset = OffsetOption(inv)) conn.setTimeOutOffset(*offset);
+    conn.setTimeOutOffset(OffsetOption(inv).value_or(kDefaultTimeoutOffset));
 }
 
 void ReadDeviceOrFail(DeviceView& view, const BusConnection& conn, int id) {

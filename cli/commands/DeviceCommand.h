@@ -11,7 +11,7 @@
 
 namespace korven::cli {
 
-// Opens --port at `rate` and applies --offset.
+// Opens --port at `rate` and applies --offset, or the window's default offset when none is given.
 void OpenCommandPort(BusConnection& conn, const Invocation& inv, std::uint32_t rate);
 
 // Read All of device `id`; a bus failure in plain words when it fails.

@@ -15,6 +15,7 @@
 #include "commands/DeviceCommand.h"
 #include "rules/DeviceList.h"
 #include "rules/ScanRules.h"
+#include "settings/KorvenSettings.h"
 
 #include <algorithm>
 #include <array>
@@ -98,7 +99,7 @@ int RunScan(const Invocation& inv, std::ostream& out, std::ostream& /*err*/) {
     const bool advanced = inv.has("adv");
     const bool over3m = inv.has("over3m");
 
-    const std::uint32_t sysMaxBaudrate = over3m ? 4000000 : 3000000;
+    const std::uint32_t sysMaxBaudrate = over3m ? kMaxBaudrateOver3M : kMaxBaudrate;
     const ScanStart start = ScanStartPosition(generation, std::to_string(sysMaxBaudrate), sysMaxBaudrate);
 
     BusConnection conn(generation);

@@ -42,8 +42,9 @@ std::string Str(const QJsonObject& o, const char* key);
 std::vector<std::string> Lines(const std::string& text);
 std::vector<std::string> Fields(const std::string& line);
 
-// The reply time-out offset the tests give the tool: room for a loaded test machine, where the virtual
-// bus's threads may be scheduled late.
-inline const std::string kTestOffset = "10";
+// The reply time-out offsets the tests give the tool: room for a loaded test machine, where the virtual
+// bus's threads may be scheduled late. Scans use a smaller one, as every silent ID waits it out.
+inline const std::string kTestOffset = "100";
+inline const std::string kScanOffset = "15";
 
 }  // namespace korven::test
