@@ -35,6 +35,10 @@ public:
     // Renders every item of a table from the image (used after a table change).
     std::vector<int> renderAll(const TDXAXRXMemoryMap& image, const WorkingTable& table);
 
+    // Puts a text into a value cell directly (an edit that is shown but not written).
+    void setText(int gridRow, std::string text) {
+        if (gridRow >= 0 && gridRow < rowCount()) texts_[static_cast<std::size_t>(gridRow)] = std::move(text);
+    }
     const std::string& text(int gridRow) const { return texts_[static_cast<std::size_t>(gridRow)]; }
     int rowCount() const { return static_cast<int>(texts_.size()); }
 

@@ -1,0 +1,97 @@
+#include "Dialogs.h"
+
+#include "util/ScreenPlacement.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QWidget>
+
+#include <mutex>
+
+namespace korven::gui {
+namespace {
+
+std::mutex gResponderMutex;
+DialogResponder gResponder;
+
+TRect virtualScreen() {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    const QRect r = s != nullptr ? s->virtualGeometry() : QRect(0, 0, 1024, 768);
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+}  // namespace
+
+void SetDialogResponder(DialogResponder responder) {
+    std::lock_guard l(gResponderMutex);
+    gResponder = std::move(responder);
+}
+
+void Beep(DialogKind) { QApplication::beep(); }
+
+int ShowCenteredDialog(QWidget* mainWindow, const QString& text, const QString& caption, DialogKind kind,
+                       std::initializer_list<DialogButton> buttons) {
+    DialogResponder responder;
+    {
+        std::lock_guard l(gResponderMutex);
+        responder = gResponder;
+    }
+    if (responder) return responder({caption, text, kind});
+    try {
+        QMessageBox box(mainWindow);
+        switch (kind) {
+            case DialogKind::Warning: box.setIcon(QMessageBox::Warning); break;
+            case DialogKind::Error: box.setIcon(QMessageBox::Critical); break;
+            case DialogKind::Information: box.setIcon(QMessageBox::Information); break;
+            case DialogKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+            case DialogKind::Custom: box.setIcon(QMessageBox::NoIcon); break;
+        }
+        box.setText(text);
+        box.setWindowTitle(caption);
+        QMessageBox::StandardButtons sb;
+        for (DialogButton b : buttons) {
+            switch (b) {
+                case dbOK: sb |= QMessageBox::Ok; break;
+                case dbCancel: sb |= QMessageBox::Cancel; break;
+                case dbYes: sb |= QMessageBox::Yes; break;
+                case dbNo: sb |= QMessageBox::No; break;
+            }
+        }
+        box.setStandardButtons(sb);
+        box.adjustSize();
+        if (mainWindow != nullptr) {
+            const QRect g = mainWindow->frameGeometry();
+            const TPoint p = CenteredDialogTopLeft({g.left(), g.top(), g.left() + g.width(), g.top() + g.height()},
+                                                   {box.width(), box.height()}, virtualScreen());
+            box.move(p.X, p.Y);
+        }
+        Beep(kind);
+        switch (box.exec()) {
+            case QMessageBox::Ok: return dbOK;
+            case QMessageBox::Cancel: return dbCancel;
+            case QMessageBox::Yes: return dbYes;
+            case QMessageBox::No: return dbNo;
+            default: return dbCancel;
+        }
+    } catch (...) {
+        return 0;
+    }
+}
+
+void ShowInfo(QWidget* w, const QString& text) {
+    ShowCenteredDialog(w, text, "INFORMATION", DialogKind::Information, {dbOK});
+}
+int AskYesNo(QWidget* w, const QString& text) {
+    return ShowCenteredDialog(w, text, "INFORMATION", DialogKind::Information, {dbYes, dbNo});
+}
+void ShowWarning(QWidget* w, const QString& text) {
+    ShowCenteredDialog(w, text, "WARNING", DialogKind::Warning, {dbOK});
+}
+int ConfirmOkCancel(QWidget* w, const QString& text) {
+    return ShowCenteredDialog(w, text, "WARNING", DialogKind::Warning, {dbOK, dbCancel});
+}
+void ShowError(QWidget* w, const QString& text) { ShowCenteredDialog(w, text, "ERROR", DialogKind::Error, {dbOK}); }
+
+}  // namespace korven::gui

@@ -1,0 +1,262 @@
+#pragma once
+// The main window `TForm1`: the bus session, the selected device's catalogue state, the grid, the device
+// list and the worker threads.
+
+#include "BusLibrary.h"
+#include "ControlTableGrid.h"
+#include "DeviceImage.h"
+#include "core/BusLock.h"
+#include "selection/Selection.h"
+#include "settings/IniGT.h"
+#include "settings/KorvenSettings.h"
+#include "settings/SettingsLocation.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace korven::monitors {
+class TMonitorForm;
+}
+
+namespace korven::gui {
+
+class SpinMenuItem;
+class PlatformLinks;
+class TMMThreadScan;
+class TMMThreadAutoUpdate;
+class GridEditing;
+
+// Where the window finds its settings and outside parts; the defaults are the real ones.
+struct TForm1Options {
+    std::optional<TSettingsEnvironment> settingsEnvironment;  // default: this process's environment
+    std::string busLibraryFolder;                             // default: the executable's folder
+    bool platformServices = true;                             // port sharing, device notices, terminator
+};
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(TForm1Options options = {}, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The six monitor windows, in the order they are updated; created by the process start.
+    void setMonitorWindows(std::array<monitors::TMonitorForm*, 6> windows) { monitors_ = windows; }
+
+    // --- state (read by the monitors, the workers and the tests) ---
+    QString formcap;
+    bool modifyed = false;
+    std::int32_t TargetAdr = -1;
+    bool ReadNowAllData = false;
+    bool OldPortOpen = false;
+    std::uint16_t DXDeviceType = 0;
+    bool RemotePortCloseAction = false;
+    QString OldPortNum;  // name of the last opened port; empty before the first open
+    bool WriteOnlyIsntIt = false;
+    bool OVER3M = false;
+    std::uint32_t SysMaxBaudrate = 3000000;
+    std::int32_t AutoUpdateInterval = 0;
+    std::int32_t CanEditCnt = 0;
+    std::int32_t CancelCnt = 0;
+    std::int32_t VARNEL_VER = 0;
+    bool DoEdit = false;
+    std::int32_t DXTableSize = 0;
+    TFactoryDefault FactoryDefault;
+    TDXAXRXMemoryMap DXMemoryMap;
+    TDXCtrlMode DXCtrlMode = mdnone;
+    VarnelHandle devid = 0;
+    std::uint32_t COMUserBaudrate = 0;
+    WorkingTable MemMapInfo;
+    QString COM;  // the port the session holds (name)
+
+    BusLibrary& busLibrary() { return bus_; }
+    BusLock& busLock() { return busLock_; }
+    TIniGT& IniGT1() { return ini_; }
+
+    // --- controls ---
+    QWidget* Panel5 = nullptr;
+    QComboBox* ComboPortNum = nullptr;
+    QComboBox* BaudrateComboBox = nullptr;
+    QPushButton* PortOpenButton = nullptr;
+    QLabel* Label12 = nullptr;
+    QWidget* Panel2 = nullptr;
+    QWidget* Panel1 = nullptr;
+    QLabel* JvPanel1 = nullptr;
+    std::array<QLabel*, 8> MMLED{};  // MMLED[k] = lamp of status bit k
+    QSpinBox* SetIDComboBox = nullptr;
+    QPushButton* ScanButton = nullptr;
+    QPushButton* AutoUpdateButton = nullptr;
+    QPushButton* ReadAllButton = nullptr;
+    QPushButton* ResetButton = nullptr;
+    QCheckBox* Ping2CheckBox = nullptr;
+    QPushButton* SysWriteButton = nullptr;
+    QTreeWidget* DeviceListColumnListBox = nullptr;
+    ControlTableGrid* SG = nullptr;
+    QStatusBar* HTMLStatusBar1 = nullptr;
+    QLabel* StatusPanel0 = nullptr;
+    QProgressBar* StatusPanel1 = nullptr;
+    QMenu* SpTBXPopupMenu1 = nullptr;
+    QMenu* SpTBXPopupMenu2 = nullptr;
+    QMenu* ProtocolMenu = nullptr;
+    QAction* SpTBXItem1 = nullptr;
+    QAction* SpTBXItem2 = nullptr;
+    QAction* SpTBXItem3 = nullptr;
+    QAction* TerminatorSpTBXItem = nullptr;
+    SpinMenuItem* TBXSETimeoutOffset = nullptr;
+    SpinMenuItem* TBXSETAutoUpdateInterval = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QTimer* CancelTimer = nullptr;
+
+    // --- actions ---
+    QAction* ActionScanStart = nullptr;
+    QAction* ActionScanStop = nullptr;
+    QAction* ActionDXReset = nullptr;
+    QAction* ActionDXReadAll = nullptr;
+    QAction* ActionPortOpen = nullptr;
+    QAction* ActionPortOpenButton = nullptr;
+    QAction* ActionPortClose = nullptr;
+    QAction* ActionPortCloseButton = nullptr;
+    QAction* ActionAutoUpdateStart = nullptr;
+    QAction* ActionAutoUpdateStop = nullptr;
+
+    // --- bus binding and status (protocol selection) ---
+    bool SwitchProtocol(int generation);
+    void SpTBXItem1Click() { protocolMenuClick(1); }
+    void SpTBXItem2Click() { protocolMenuClick(2); }
+    void SpTBXItem3Click() { protocolMenuClick(3); }
+    void ShowDeviceStatus(std::uint16_t status);
+    void SetCommIndicator(const QString& text, const QColor& colour);
+    QString commIndicatorHint() const { return commHint_; }
+    QColor commIndicatorColour() const { return commColour_; }
+    QColor lampColour(int bit) const;
+
+    // --- port session ---
+    bool comactive();
+    bool changecombaud(std::uint32_t rate);
+    void BaudrateComboBoxExit();
+    void RefreshPortList();
+    bool PortStillListed() const;
+    int FindPortItem(const QString& name) const;
+    QString selectedPortName() const;
+    void Timer1Timer();
+    void deviceChangeNotice();  // a device arrived or left: start the 300 ms refresh
+    void setTimeoutOffsetItem(double value);
+    void setAutoUpdateIntervalItem(double value);
+    double timeoutOffsetValue() const;
+    double autoUpdateIntervalValue() const;
+
+    // --- catalogue and grid ---
+    void SelectControlTable(std::uint16_t model);
+    void ClearDeviceImage();
+    void ApplyDeviceData(int id, const std::uint8_t* bytes, int start, int count, std::uint16_t status,
+                         bool visibleOnly, bool force);
+    void FillModelChoiceList();
+    QStringList modelChoiceNames() const;
+    void chooseModelByName(const QString& name);
+
+    // --- bus operations ---
+    std::unique_ptr<TMMThreadScan> MMThreadScan;
+    std::unique_ptr<TMMThreadAutoUpdate> MMThreadAutoUpdate;
+    bool AssignedMMThreadAutUpdate() const;
+    bool scanRunning() const { return MMThreadScan != nullptr; }
+    void ActionScanStartExecute();
+    void ActionScanStopExecute();
+    void CancelTimerTimer();
+    void ActionAutoUpdateStartExecute();
+    void ActionAutoUpdateStopExecute();
+    void ActionDXReadAllExecute();
+    void DeviceListColumnListBoxClick();
+    void DeviceListDeleteSelected();
+    void SetIDComboBoxChange();
+    void ActionDXResetExecute();
+    void SysWriteButtonClick();
+    void registerDevice();
+    // The bus-library entries and handle as a worker copies them.
+    const BusEntries& busEntries() const { return bus_.entries(); }
+    // Sleeps that the bus operations prescribe (the window waits; tests may shorten nothing).
+    void blockingSleep(int ms);
+
+    // --- grid editing ---
+    bool SGCanEditCell(int gridRow, int column);
+    void SGGetEditorType(int gridRow);
+    QString SGGetEditText(int gridRow);
+    void SGEditCellDone(int gridRow, const QString& text);
+    void SGEditCancelled();
+    void Timer2Timer();
+    bool editLockHeld() const { return editLockHeld_; }
+    void restoreCellText(int gridRow, const std::string& text);
+
+    // Platform hooks that tests and the process start use.
+    void setStopRequestedHandler(std::function<void()> h) { stopRequested_ = std::move(h); }
+    bool closeStepsDone() const { return closeDone_; }
+
+signals:
+    void portOpened(const QString& name);
+    void portClosed(const QString& name);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildActions();
+    void buildMenus();
+    void FormCreate();
+    void FormShow();
+    void FormCloseQuery();
+    void FormClose();
+    void protocolMenuClick(int generation);
+    void connectOperations();
+    void setLampHints(int generation);
+    void enablePanel1Children(bool enabled);
+    void bindPortButton(QAction* action);
+    void updateActionEnables();
+
+    void ActionPortOpenExecute();
+    void ActionPortCloseExecute();
+    void ActionPortCloseButtonExecute();
+    void sendPortNotice(int kind, const QString& name);
+    void checkAdapterLatency(const QString& name);
+
+    void updateMonitors();
+    void applyFollowUp(const DeviceFollowUp& f);
+
+    TForm1Options options_;
+    TIniGT ini_;
+    TKorvenSettings settings_;
+    BusLibrary bus_;
+    BusLock busLock_;
+    std::array<monitors::TMonitorForm*, 6> monitors_{};
+    std::unique_ptr<PlatformLinks> platform_;
+    QString commHint_;
+    QColor commColour_;
+    std::array<QColor, 8> lampColours_{};
+    bool shownOnce_ = false;
+    bool closeDone_ = false;
+    bool settingBaudText_ = false;
+    bool keepingOnScreen_ = false;
+    bool editLockHeld_ = false;
+    std::unique_ptr<GridEditing> editing_;
+    friend class TMMThreadScan;
+    friend class TMMThreadAutoUpdate;
+    std::function<void()> stopRequested_;
+};
+
+}  // namespace korven::gui

@@ -1,0 +1,413 @@
+// The main window's creation, show, close query and close; protocol selection and status presentation;
+// table selection and the device image.
+#include "Dialogs.h"
+#include "GridEditing.h"
+#include "MainWindow.h"
+#include "MainWindowWorkers.h"
+#include "MonitorWindow.h"
+#include "PlatformLinks.h"
+#include "SpinMenuItem.h"
+
+#include "ModelTable.h"
+#include "settings/SettingsLocation.h"
+#include "util/FileVersion.h"
+#include "util/Rounding.h"
+#include "util/ScreenPlacement.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace korven::gui {
+namespace {
+
+constexpr std::uint16_t kStatusFailed = 0x100;
+
+QColor vclGreen() { return QColor(0, 128, 0); }
+QColor vclLime() { return QColor(0, 255, 0); }
+QColor vclMaroon() { return QColor(128, 0, 0); }
+QColor vclRed() { return QColor(255, 0, 0); }
+
+void paint(QLabel* l, const QColor& c) {
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, c);
+    l->setPalette(p);
+}
+
+TRect virtualScreenRect(const QWidget* w) {
+    const QScreen* s = w->screen() != nullptr ? w->screen() : QGuiApplication::primaryScreen();
+    const QRect v = s != nullptr ? s->virtualGeometry() : QRect(0, 0, 1024, 768);
+    return {v.left(), v.top(), v.left() + v.width(), v.top() + v.height()};
+}
+
+}  // namespace
+
+TForm1::TForm1(TForm1Options options, QWidget* parent) : QMainWindow(parent), options_(std::move(options)) {
+    buildControls();
+    buildActions();
+    buildMenus();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    if (!closeDone_) {
+        // Destroyed without a close (a failed start-up): release what the window holds.
+        if (devid != 0 && bus_.loaded()) bus_.entries().ClosePort(devid);
+        devid = 0;
+    }
+}
+
+void TForm1::FormCreate() {
+    // 2. Settings location: the per-user file, or the one beside the executable.
+    ini_ = MakeSettingsComponent(options_.settingsEnvironment.value_or(CurrentSettingsEnvironment()));
+    if (!options_.busLibraryFolder.empty()) BusLibrary::setSearchFolder(options_.busLibraryFolder);
+
+    // 3. Lock, lists, edit state, factory defaults.
+    DoEdit = false;
+    FactoryDefault = TFactoryDefault{1023, 0, 1, 57143};
+    OldPortNum.clear();
+    OldPortOpen = false;
+    RemotePortCloseAction = false;
+
+    // 4. Platform services (port enumeration, device notices, sharing, terminator).
+    platform_ = std::make_unique<PlatformLinks>(*this, options_.platformServices);
+
+    // 6. Device controls stay disabled until a port opens.
+    enablePanel1Children(false);
+
+    // 7. Port list.
+    DXDeviceType = 0;
+    RefreshPortList();
+
+    // 8. Bind the stored generation; the process ends when that fails.
+    settings_ = ReadKorvenSettings(ini_);
+    if (!SwitchProtocol(settings_.ProtocolVersion)) throw std::runtime_error("bus library binding failed");
+
+    // 9. The other settings, each on its own.
+    if (settings_.ComPort) {
+        const int i = FindPortItem(QString::fromStdString(*settings_.ComPort));
+        if (i >= 0) ComboPortNum->setCurrentIndex(i);
+    }
+    settingBaudText_ = true;
+    BaudrateComboBox->setEditText(QString::fromStdString(settings_.BaudText));
+    settingBaudText_ = false;
+    SetIDComboBox->setValue(settings_.Id);
+    Ping2CheckBox->setChecked(settings_.AdvPing);
+    TBXSETimeoutOffset->setValue(settings_.TimeoutOffset.Value());
+    if (TBXSETAutoUpdateInterval->setValue(settings_.AutoUpdateIntervalItem.Value())) {
+        // the change handler has set AutoUpdateInterval
+    }
+    OVER3M = settings_.Over3M;
+    SysWriteButton->setVisible(settings_.SysWrite);
+
+    // 10. Highest rate.
+    SysMaxBaudrate = OVER3M ? 4000000U : 3000000U;
+
+    // 11, 12. Caption with the version, and the rate list without OVER3M.
+    formcap = windowTitle();
+    const std::string caption = VersionedCaption(formcap.toStdString(), AppVersionText());
+    formcap = QString::fromStdString(caption);
+    if (OVER3M) {
+        setWindowTitle(formcap + " [OVER3M]");
+    } else {
+        setWindowTitle(formcap);
+        BaudrateComboBox->removeItem(0);
+        BaudrateComboBox->removeItem(0);  // "4000000", "3500000" gone
+        BaudrateComboBox->removeItem(1);
+        BaudrateComboBox->removeItem(1);  // "2500000", "2250000" gone
+        settingBaudText_ = true;
+        BaudrateComboBox->setEditText(QString::fromStdString(settings_.BaudText));
+        settingBaudText_ = false;
+    }
+
+    // 13. Model-choice list of the bound generation.
+    FillModelChoiceList();
+
+    // 14. Process priority raised where permitted.
+    errno = 0;
+    const int prio = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0) (void)setpriority(PRIO_PROCESS, 0, prio - 5);
+
+    // 15.
+    modifyed = false;
+    CanEditCnt = 0;
+    CancelCnt = 0;
+
+    SetCommIndicator("", vclGreen());
+    for (int k = 0; k < 8; ++k) {
+        lampColours_[static_cast<std::size_t>(k)] = vclMaroon();
+        paint(MMLED[static_cast<std::size_t>(k)], vclMaroon());
+    }
+    static const char* kDesignedHints[] = {"Over Voltage", "Angle",       "Over Heat",  "Range",
+                                           "Check SUM",    "Over Load",   "Instruction", "Alart"};
+    for (int k = 0; k < 8; ++k) MMLED[static_cast<std::size_t>(k)]->setToolTip(kDesignedHints[k]);
+
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(BaudrateComboBox->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (!settingBaudText_) BaudrateComboBoxExit();
+    });
+    connect(BaudrateComboBox, &QComboBox::activated, this, [this](int) {
+        if (!settingBaudText_) BaudrateComboBoxExit();
+    });
+    connectOperations();
+    updateActionEnables();
+}
+
+void TForm1::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        FormShow();
+    }
+}
+
+void TForm1::FormShow() {
+    // 1. Terminator control available?
+    TerminatorSpTBXItem->setEnabled(platform_->terminatorAvailable());
+    // 2. Geometry from "FORM"/"POS".
+    TWindowGeometry g{x(), y(), width(), height()};
+    try {
+        ReadMainWindowGeometry(ini_, g);
+    } catch (...) {
+    }
+    move(g.Left, g.Top);
+    resize(560, std::max(g.Height, 500));
+    // 3. Focus: grid, then the port list.
+    SG->setFocus();
+    ComboPortNum->setFocus();
+    // 4. Keep on the virtual screen.
+    const QRect f = frameGeometry();
+    const TRect r = KeepOnVirtualScreen({f.left(), f.top(), f.left() + f.width(), f.top() + f.height()},
+                                        virtualScreenRect(this), 5);
+    if (r.Left != f.left() || r.Top != f.top()) move(r.Left, r.Top);
+    if (r.Height() != f.height()) resize(width(), static_cast<int>(r.Height()) - (f.height() - height()));
+    // 5. Actions by library entries.
+    updateActionEnables();
+    // 6. Fall-back table of the generation.
+    SelectControlTable(DXDeviceType);
+}
+
+void TForm1::FormCloseQuery() {
+    try {
+        TWindowGeometry g{x(), y(), width(), height()};
+        WriteMainWindowGeometry(ini_, g);
+    } catch (...) {
+    }
+    for (auto* m : monitors_)
+        if (m != nullptr) m->update(this, false);
+}
+
+void TForm1::FormClose() {
+    if (closeDone_) return;
+    closeDone_ = true;
+    setpriority(PRIO_PROCESS, 0, 0);
+    if (comactive()) ActionPortClose->trigger();
+    settings_.ProtocolVersion = VARNEL_VER;
+    const QString port = selectedPortName();
+    settings_.ComPort = port.isEmpty() ? std::nullopt : std::optional<std::string>(port.toStdString());
+    settings_.BaudText = BaudrateComboBox->currentText().toStdString();
+    settings_.Id = SetIDComboBox->value();
+    settings_.AdvPing = Ping2CheckBox->isChecked();
+    settings_.TimeoutOffset = TSpinItem(0, 5000, TBXSETimeoutOffset->value());
+    settings_.AutoUpdateIntervalItem = TSpinItem(2, 1000, TBXSETAutoUpdateInterval->value());
+    settings_.Over3M = OVER3M;
+    try {
+        WriteKorvenSettings(ini_, settings_);
+    } catch (...) {
+    }
+    bus_.unload();
+    platform_->shutdown();
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+    FormCloseQuery();
+    FormClose();
+    e->accept();
+}
+
+void TForm1::moveEvent(QMoveEvent* e) {
+    QMainWindow::moveEvent(e);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DeviceListColumnListBox) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+            DeviceListDeleteSelected();
+            return true;
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::LeftButton && windowHandle() != nullptr) {
+            windowHandle()->startSystemMove();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Bus library binding and status presentation.
+
+bool TForm1::SwitchProtocol(int g) {
+    if (g == VARNEL_VER) return true;
+    const BusVariant v = BusVariantFor(g);
+    if (bus_.loaded()) {
+        if (devid != 0) ActionPortClose->trigger();
+        bus_.unload();
+    }
+    (v.generation == 1 ? SpTBXItem1 : v.generation == 2 ? SpTBXItem2 : SpTBXItem3)->setChecked(true);
+    VARNEL_VER = v.generation;
+    const bool ok = bus_.load(v.baseName, v.prefix);
+    if (ok) StatusPanel0->setText(v.generation == 1 ? QString() : QString(v.menuCaption.data()));
+    SelectControlTable(DXDeviceType);
+    DXDeviceType = 0;
+    updateActionEnables();
+    return ok;
+}
+
+void TForm1::protocolMenuClick(int generation) {
+    if (!SwitchProtocol(generation)) {
+        ShowError(this, "Cannot load varnel.\nForce shut down.");
+        if (stopRequested_)
+            stopRequested_();
+        else
+            std::quick_exit(1);
+        return;
+    }
+    FillModelChoiceList();
+    setLampHints(generation);
+}
+
+void TForm1::setLampHints(int generation) {
+    static const char* kHints[] = {"Over Voltage", "Angle",     "Over Heat",   "Range",
+                                   "Check SUM",    "Over Load", "Instruction", "Alart"};
+    for (int k = 0; k < 8; ++k) {
+        bool shown = true;
+        if (generation == 1) shown = k != 7;
+        if (generation == 3) shown = k == 7;
+        MMLED[static_cast<std::size_t>(k)]->setToolTip(shown ? kHints[k] : "");
+    }
+}
+
+void TForm1::ShowDeviceStatus(std::uint16_t s) {
+    for (int k = 0; k < 8; ++k) {
+        const QColor c = (s >> k & 1U) != 0 ? vclRed() : vclMaroon();
+        lampColours_[static_cast<std::size_t>(k)] = c;
+        paint(MMLED[static_cast<std::size_t>(k)], c);
+    }
+    if (s < 256)
+        SetCommIndicator("OK", vclLime());
+    else
+        SetCommIndicator("FAIL", vclRed());
+}
+
+void TForm1::SetCommIndicator(const QString& text, const QColor& colour) {
+    commHint_ = text;
+    commColour_ = colour;
+    JvPanel1->setToolTip(text + "<P align=\"center\"></P>");
+    paint(JvPanel1, colour);
+}
+
+QColor TForm1::lampColour(int bit) const { return lampColours_[static_cast<std::size_t>(bit & 7)]; }
+
+void TForm1::enablePanel1Children(bool enabled) {
+    for (QWidget* w : Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setEnabled(enabled);
+}
+
+void TForm1::updateActionEnables() {
+    const bool loaded = bus_.loaded();
+    ActionDXReset->setEnabled(loaded && bus_.hasReset());
+    ActionScanStart->setEnabled(loaded && bus_.entries().Ping != nullptr);
+    ActionScanStop->setEnabled(loaded && bus_.entries().Ping != nullptr);
+    ScanButton->setEnabled(Panel1->isEnabled() && ActionScanStart->isEnabled() && ScanButton->isEnabled());
+    ResetButton->setEnabled(ActionDXReset->isEnabled() && devid != 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Catalogue state and the grid.
+
+void TForm1::FillModelChoiceList() {
+    SpTBXPopupMenu2->clear();
+    for (const std::string& name : korven::FillModelChoiceList(VARNEL_VER)) {
+        QAction* a = SpTBXPopupMenu2->addAction(QString::fromStdString(name));
+        connect(a, &QAction::triggered, this, [this, n = a->text()] { chooseModelByName(n); });
+    }
+}
+
+QStringList TForm1::modelChoiceNames() const {
+    QStringList names;
+    for (const QAction* a : SpTBXPopupMenu2->actions()) names << a->text();
+    return names;
+}
+
+void TForm1::chooseModelByName(const QString& name) {
+    const int model = FindModelByName(name.toStdString());
+    if (model >= 0) SelectControlTable(static_cast<std::uint16_t>(model));
+}
+
+void TForm1::SelectControlTable(std::uint16_t model) {
+    DXDeviceType = model;
+    MemMapInfo = korven::SelectControlTable(VARNEL_VER, model, OVER3M);
+    DXTableSize = MemMapInfo.size();
+    updateMonitors();
+    SG->rebuild(&MemMapInfo);
+    // The new rows show what the image holds.
+    if (MemMapInfo.size() > 0) SG->tableModel().texts().renderAll(DXMemoryMap, MemMapInfo);
+}
+
+void TForm1::updateMonitors() {
+    const bool port = comactive();
+    for (std::size_t i = 0; i < monitors_.size(); ++i) {
+        if (monitors_[i] == nullptr) continue;
+        bool en = false;
+        if (MemMapInfo.selection.monitor == kMonitorOrder[i]) {
+            en = MemMapInfo.selection.show == MonitorShow::Always ||
+                 (MemMapInfo.selection.show == MonitorShow::WhilePortOpen && port);
+        }
+        monitors_[i]->update(this, en);
+    }
+}
+
+void TForm1::ClearDeviceImage() {
+    DXMemoryMap.clear();
+    SG->tableModel().clearValues();
+    CanEditCnt = 0;
+    CancelCnt = 0;
+}
+
+void TForm1::ApplyDeviceData(int /*id*/, const std::uint8_t* bytes, int start, int count, std::uint16_t status,
+                             bool visibleOnly, bool force) {
+    SetCommIndicator("OK", vclLime());
+    ShowDeviceStatus(status);
+    if (count > 0 && start >= 0) {
+        const auto rows = SG->tableModel().texts().storeAndShow(
+            DXMemoryMap, MemMapInfo, std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(count)), start,
+            visibleOnly, force, SG->visibleWindow());
+        SG->tableModel().valueRowsChanged(rows);
+    }
+    const DeviceFollowUp f = FollowDevice(VARNEL_VER, MemMapInfo, DXMemoryMap, start, count, FactoryDefault);
+    applyFollowUp(f);
+}
+
+void TForm1::applyFollowUp(const DeviceFollowUp& f) {
+    if (f.targetId) {
+        const QSignalBlocker block(SetIDComboBox);
+        SetIDComboBox->setValue(*f.targetId);
+    }
+    if (f.rate) changecombaud(*f.rate);
+    if (f.ctrlMode) DXCtrlMode = *f.ctrlMode;
+}
+
+
+}  // namespace korven::gui

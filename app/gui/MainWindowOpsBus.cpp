@@ -1,0 +1,312 @@
+// Read All, device selection, auto update, factory reset and system write.
+#include "Dialogs.h"
+#include "MainWindow.h"
+#include "MainWindowWorkers.h"
+
+#include "core/ReadAll.h"
+#include "rules/DeviceList.h"
+#include "buslib/protocol/SystemWriteBlock.h"
+
+#include <QKeyEvent>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace korven::gui {
+namespace {
+
+QColor yellow() { return QColor(255, 255, 0); }
+
+std::vector<DeviceListRow> listRows(const QTreeWidget* list) {
+    std::vector<DeviceListRow> rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* it = list->topLevelItem(i);
+        rows.push_back({it->text(0).toStdString(), it->text(1).toStdString(), it->text(2).toStdString()});
+    }
+    return rows;
+}
+
+void diagnostic(const char* line) {
+    std::puts(line);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Auto update.
+
+TMMThreadAutoUpdate::TMMThreadAutoUpdate(TForm1& window) : w_(window) { start(); }
+
+TMMThreadAutoUpdate::~TMMThreadAutoUpdate() { stopAndWait(); }
+
+void TMMThreadAutoUpdate::refreshStep() {
+    TForm1& w = w_;
+    ctx_.comact = w.comactive();
+    ctx_.devid = w.devid;
+    ctx_.TargetID = static_cast<std::uint8_t>(w.SetIDComboBox->value());
+    ctx_.AutoUpdateInterval = std::clamp(w.AutoUpdateInterval, 1, 500);
+    ctx_.TotalByteNum = std::clamp(w.DXTableSize, 5, 10240);
+    if (ctx_.comact) w.SetCommIndicator("Sending", yellow());
+}
+
+void TMMThreadAutoUpdate::Execute() {
+    errCount_ = 0;
+    handOver().runSync([this] {
+        TForm1& w = w_;
+        ctx_.mem = w.DXMemoryMap;
+        w.AutoUpdateButton->setChecked(true);
+        ctx_.comact = w.comactive();
+        ctx_.devid = w.devid;
+        ctx_.bus = w.busEntries();
+        ctx_.TargetID = static_cast<std::uint8_t>(w.SetIDComboBox->value());
+        ctx_.AutoUpdateInterval = std::clamp(w.AutoUpdateInterval, 5, 500);
+        ctx_.TotalByteNum = std::clamp(w.DXTableSize, 5, 10240);
+        TFactoryDefault fd = w.FactoryDefault;
+        if (WhoAreYou(w.VARNEL_VER, ctx_.mem, fd) != w.DXDeviceType || w.DXDeviceType == 0) {
+            std::uint16_t status = 0;
+            if (ctx_.comact &&
+                ctx_.bus.ReadBlockData(ctx_.devid, ctx_.TargetID, 0, ctx_.mem.bytes.data(), ctx_.TotalByteNum, &status) !=
+                    0) {
+                w.SelectControlTable(ctx_.mem.ModelNumber());
+                ctx_.TotalByteNum = std::clamp(w.DXTableSize, 5, 10240);
+            }
+        }
+    });
+    do {
+        handOver().post([this] { refreshStep(); });
+        if (!ctx_.comact) break;
+        bool locked = false;
+        while (!(locked = w_.busLock().tryLockFor(std::chrono::milliseconds(50))))
+            if (terminateRequested()) break;
+        if (!locked) break;
+        std::uint16_t status = 0;
+        const int n = ctx_.TotalByteNum;
+        const bool ok = ctx_.bus.ReadBlockData(ctx_.devid, ctx_.TargetID, 0, ctx_.mem.bytes.data(), n, &status) != 0;
+        w_.busLock().unlock();
+        ctx_.dxerr = status;
+        if (ok) {
+            errCount_ = 0;
+            std::vector<std::uint8_t> copy(ctx_.mem.bytes.begin(), ctx_.mem.bytes.begin() + n);
+            const std::uint8_t id = ctx_.TargetID;
+            handOver().post([this, copy = std::move(copy), status, id] {
+                w_.DoEdit = true;
+                w_.ApplyDeviceData(id, copy.data(), 0, static_cast<int>(copy.size()), status, true, false);
+            });
+        } else {
+            errCount_ = errCount_ + 1;
+            handOver().post([this, status] { w_.ShowDeviceStatus(status); });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(ctx_.AutoUpdateInterval.load()));
+    } while (!terminateRequested() && errCount_ <= kMaxFailures);
+    handOver().runSync([this] {
+        w_.ApplyDeviceData(ctx_.TargetID, ctx_.mem.bytes.data(), 0, ctx_.TotalByteNum, ctx_.dxerr, false, false);
+    });
+    handOver().runSync([this] {
+        w_.AutoUpdateButton->setChecked(false);
+        w_.AutoUpdateButton->setProperty("boundAction", QVariant::fromValue(w_.ActionAutoUpdateStart));
+    });
+}
+
+bool TForm1::AssignedMMThreadAutUpdate() const {
+    return MMThreadAutoUpdate != nullptr && !MMThreadAutoUpdate->terminateRequested() &&
+           !MMThreadAutoUpdate->finished();
+}
+
+void TForm1::ActionAutoUpdateStartExecute() {
+    if (!comactive()) return;
+    if (MMThreadAutoUpdate) {
+        auto old = std::move(MMThreadAutoUpdate);
+        old.reset();
+    }
+    AutoUpdateButton->setProperty("boundAction", QVariant::fromValue(ActionAutoUpdateStop));
+    MMThreadAutoUpdate = std::make_unique<TMMThreadAutoUpdate>(*this);
+}
+
+void TForm1::ActionAutoUpdateStopExecute() {
+    if (!MMThreadAutoUpdate) return;
+    auto worker = std::move(MMThreadAutoUpdate);
+    worker.reset();  // requests termination and waits, serving the worker's hand-overs
+    AutoUpdateButton->setProperty("boundAction", QVariant::fromValue(ActionAutoUpdateStart));
+    AutoUpdateButton->setChecked(false);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Read All and the device list.
+
+namespace {
+
+class WindowReadAllHost : public ReadAllHost {
+public:
+    explicit WindowReadAllHost(TForm1& w) : w_(w) {}
+    int generation() const override { return w_.VARNEL_VER; }
+    int tableSize() const override { return w_.DXTableSize; }
+    std::uint16_t deviceType() const override { return w_.DXDeviceType; }
+    void selectControlTable(std::uint16_t model) override { w_.SelectControlTable(model); }
+    TFactoryDefault& factoryDefault() override { return w_.FactoryDefault; }
+    void sending() override { w_.SetCommIndicator("Sending", QColor(255, 255, 0)); }
+    void showStatus(std::uint16_t s) override { w_.ShowDeviceStatus(s); }
+
+private:
+    TForm1& w_;
+};
+
+}  // namespace
+
+void TForm1::ActionDXReadAllExecute() {
+    if (!comactive()) return;
+    BusLockHold hold(busLock_);
+    try {
+        WindowReadAllHost host(*this);
+        const auto id = static_cast<std::uint8_t>(SetIDComboBox->value());
+        const ReadAllResult r = ReadAllCore(bus_.entries(), devid, id, host);
+        if (!r.ok) return;
+        DoEdit = true;
+        ApplyDeviceData(id, r.bytes.data(), 0, DXTableSize, r.status, false, false);
+        registerDevice();
+    } catch (...) {
+    }
+}
+
+void TForm1::registerDevice() {
+    const DeviceListRow row = DeviceListRowFromImage(VARNEL_VER, DXMemoryMap);
+    const auto rows = listRows(DeviceListColumnListBox);
+    const int at = DeviceListInsertPosition(rows, row);
+    if (at < 0) return;
+    auto* item = new QTreeWidgetItem();
+    item->setText(0, QString::fromStdString(row.id));
+    item->setText(1, QString::fromStdString(row.model));
+    item->setText(2, QString::fromStdString(row.rate));
+    DeviceListColumnListBox->insertTopLevelItem(at, item);
+}
+
+void TForm1::DeviceListColumnListBoxClick() {
+    QTreeWidgetItem* item = DeviceListColumnListBox->currentItem();
+    if (item == nullptr || !comactive()) return;
+    if (MMThreadScan) ActionScanStop->trigger();
+    const bool wasRunning = AssignedMMThreadAutUpdate();
+    ActionAutoUpdateStop->trigger();
+    {
+        BusLockHold hold(busLock_);
+        const int id = item->text(0).toInt();
+        if (SetIDComboBox->value() != id) SetIDComboBox->setValue(id);  // runs SetIDComboBoxChange
+        changecombaud(item->text(2).toUInt());
+        SetCommIndicator("Sending", yellow());
+        std::uint16_t model = 0;
+        std::uint16_t status = 0;
+        const bool ok =
+            bus_.entries().ReadWordData(devid, static_cast<std::uint8_t>(id), 0, &model, &status) != 0;
+        ShowDeviceStatus(status);
+        if (ok) {
+            SelectControlTable(model);
+            ActionDXReadAll->trigger();
+        }
+    }
+    DeviceListColumnListBox->setFocus();
+    if (wasRunning) ActionAutoUpdateStart->trigger();
+}
+
+void TForm1::DeviceListDeleteSelected() {
+    if (MMThreadScan) return;
+    delete DeviceListColumnListBox->currentItem();
+}
+
+void TForm1::SetIDComboBoxChange() {
+    if (!comactive() || MMThreadScan) return;
+    ActionAutoUpdateStop->trigger();
+    {
+        BusLockHold hold(busLock_);
+        ClearDeviceImage();
+    }
+    DoEdit = false;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Factory reset and system write.
+
+void TForm1::ActionDXResetExecute() {
+    if (!comactive() || !bus_.hasReset()) return;
+    const std::uint32_t old = COMUserBaudrate;
+    ActionAutoUpdateStop->trigger();
+    ActionDXReadAll->trigger();
+    WhoAreYou(VARNEL_VER, DXMemoryMap, FactoryDefault);
+    const auto target = static_cast<std::uint8_t>(SetIDComboBox->value());
+
+    bool collision = false;
+    if (changecombaud(static_cast<std::uint32_t>(FactoryDefault.Baud))) {
+        std::uint16_t s = 0;
+        bool answered = bus_.entries().Ping(devid, static_cast<std::uint8_t>(FactoryDefault.ID), &s) != 0;
+        if (!answered) answered = bus_.entries().Ping(devid, static_cast<std::uint8_t>(FactoryDefault.ID), &s) != 0;
+        const bool alreadyFactory =
+            target == FactoryDefault.ID && old == static_cast<std::uint32_t>(FactoryDefault.Baud);
+        collision = answered && !alreadyFactory;
+    }
+    changecombaud(old);
+    blockingSleep(200);
+    if (collision &&
+        ConfirmOkCancel(this, "Device is found with the same ID as the factory setting.\n\nDo you continue?") != dbOK)
+        return;
+    if (ConfirmOkCancel(this, "Parameters are changed into the default.\n\n** Are you sure?") != dbOK) return;
+
+    diagnostic(">RESET");
+    std::uint16_t status = 0;
+    if (bus_.entries().Ping(devid, target, &status) == 0) {
+        diagnostic(">PING NG");
+        ShowDeviceStatus(status);
+        return;
+    }
+    diagnostic(">PING OK");
+    blockingSleep(100);
+    if (bus_.entries().Reset(devid, target, &status) == 0) {
+        diagnostic(">RESET NG");
+        ShowDeviceStatus(status);
+        return;
+    }
+    diagnostic(">RESET OK");
+    ShowDeviceStatus(status);
+    blockingSleep(1000);
+    {
+        const QSignalBlocker block(SetIDComboBox);
+        SetIDComboBox->setValue(FactoryDefault.ID);
+    }
+    changecombaud(static_cast<std::uint32_t>(FactoryDefault.Baud));
+    DeviceListColumnListBox->clear();
+    ActionDXReadAll->trigger();
+}
+
+void TForm1::SysWriteButtonClick() {
+    if (!comactive()) return;
+    ActionDXReadAll->trigger();
+    WhoAreYou(VARNEL_VER, DXMemoryMap, FactoryDefault);
+    ActionAutoUpdateStop->trigger();
+    if (ConfirmOkCancel(this, "Press a device for software reset.\n\n** Are you sure?") != dbOK) return;
+    const auto target = static_cast<std::uint8_t>(SetIDComboBox->value());
+    bool success = false;
+    std::uint16_t status = 0;
+    const bool answered = bus_.entries().Ping(devid, target, &status) != 0;
+    ShowDeviceStatus(status);
+    if (answered) {
+        const bool sent = bus_.entries().TxPacket(devid, target, 13, protocol::kSystemWriteBlock.data(),
+                                                  static_cast<std::int32_t>(protocol::kSystemWriteBlock.size()), &status) != 0;
+        ShowDeviceStatus(status);
+        if (sent) {
+            std::uint8_t reply[21] = {};
+            std::int32_t count = 0;
+            if (bus_.entries().RxPacket(devid, reply, 21, &count, 100, &status) != 0) {
+                const bool p1 = VARNEL_VER == 1;
+                const std::uint8_t replyId = p1 ? reply[2] : reply[4];
+                const std::uint8_t error = p1 ? reply[4] : reply[8];
+                const std::uint8_t mask = VARNEL_VER == 3 ? 0x7F : 0x58;
+                success = replyId == target && (error & mask) == 0;
+                if (success) ShowInfo(this, "Success");
+            }
+            DeviceListColumnListBox->clear();
+        }
+    }
+    if (!success) ShowError(this, "Fail");
+}
+
+}  // namespace korven::gui

@@ -1,0 +1,159 @@
+// Editing a value cell: permission, the editor per edit type, the bus lock held for the edit, the write of
+// exactly the item's width and the read-back after a failed write. Also the wiring of the bus operations.
+#include "Dialogs.h"
+#include "MainWindow.h"
+#include "GridEditing.h"
+#include "MainWindowWorkers.h"
+#include "PlatformLinks.h"
+
+#include "EditLists.h"
+#include "rules/EditRules.h"
+#include "rules/ValueText.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+
+namespace korven::gui {
+
+bool TForm1::SGCanEditCell(int gridRow, int column) {
+    if (column != 2 || gridRow < 1) return false;
+    const int a = MemMapInfo.addressOfGridRow(gridRow);
+    if (!comactive() || a < 0 || MMThreadScan || MemMapInfo.rows[static_cast<std::size_t>(a)].ItemsDest == dsROM)
+        return false;
+    if (!DoEdit && SG->tableModel().texts().text(gridRow).empty() && CanEditCnt == 0 && CancelCnt == 0) {
+        if (ConfirmOkCancel(this, "It unread.\nWould you like to edit?") == dbOK) {
+            CanEditCnt += 1;
+            CancelCnt = 0;
+            DoEdit = true;
+            Timer2->stop();
+        } else {
+            CancelCnt += 1;
+            CanEditCnt = 0;
+            DoEdit = false;
+            Timer2->start();
+        }
+    }
+    return DoEdit;
+}
+
+void TForm1::Timer2Timer() {
+    Timer2->stop();
+    CancelCnt = 0;
+}
+
+void TForm1::SGGetEditorType(int gridRow) {
+    if (!editLockHeld_) {
+        busLock_.lock();
+        editLockHeld_ = true;
+    }
+    TargetAdr = MemMapInfo.addressOfGridRow(gridRow);
+}
+
+QString TForm1::SGGetEditText(int gridRow) {
+    const std::string& cell = SG->tableModel().texts().text(gridRow);
+    return QString::fromStdString(EditStartText(cell));
+}
+
+void TForm1::SGEditCancelled() {
+    if (editLockHeld_) {
+        editLockHeld_ = false;
+        busLock_.unlock();
+    }
+}
+
+void TForm1::SGEditCellDone(int gridRow, const QString& text) {
+    SGEditCancelled();  // releases the edit's hold of the bus lock, once
+    if (TargetAdr < 0 || MemMapInfo.rows.empty() || TargetAdr >= DXTableSize) return;
+    const auto a = static_cast<std::size_t>(TargetAdr);
+    const TMemMapInfo& row = MemMapInfo.rows[a];
+    if (row.realrow < 1 || row.realrow != gridRow) return;
+    const int width = MemMapInfo.gridSpan[static_cast<std::size_t>(row.realrow)];
+    if (width <= 0) return;
+    const auto prepared = PrepareWrite(row, width, text.toStdString());
+    for (int i = 0; prepared && i < prepared->beeps; ++i) Beep(DialogKind::Custom);
+    if (!prepared) {
+        Beep(DialogKind::Custom);
+        // Show what the image holds, without the engineering suffix.
+        const std::size_t w = std::min<std::size_t>(static_cast<std::size_t>(width), TDXAXRXMemoryMap::kSize - a);
+        const std::string shown = ValueText(row, std::span<const std::uint8_t>(&DXMemoryMap.bytes[a], w),
+                                            {.engineeringSuffix = false, .hexDigits = 2 * width});
+        restoreCellText(gridRow, shown);
+        SG->setFocus();
+        return;
+    }
+    if (comactive()) {
+        const auto id = static_cast<std::uint8_t>(SetIDComboBox->value());
+        SetCommIndicator("Sending", QColor(255, 255, 0));
+        std::uint16_t status = 0;
+        const bool ok = bus_.entries().WriteBlockData(devid, id, static_cast<std::uint16_t>(TargetAdr),
+                                                      prepared->bytes.data(), width, &status) != 0;
+        if (ok) {
+            ShowDeviceStatus(status);
+            ApplyDeviceData(id, prepared->bytes.data(), TargetAdr, width, status, true, false);
+            SG->viewport()->update();
+        } else {
+            ShowDeviceStatus(status);
+            Beep(DialogKind::Error);
+            blockingSleep(100);
+            SetCommIndicator("Sending", QColor(255, 255, 0));
+            std::vector<std::uint8_t> back(static_cast<std::size_t>(width));
+            std::uint16_t rs = 0;
+            if (bus_.entries().ReadBlockData(devid, id, static_cast<std::uint16_t>(TargetAdr), back.data(), width, &rs) !=
+                0) {
+                ApplyDeviceData(id, back.data(), TargetAdr, width, rs, true, false);
+                SG->viewport()->update();
+            }
+            ShowDeviceStatus(rs);
+        }
+    } else {
+        restoreCellText(gridRow, text.toStdString());  // nothing written: the cell keeps the typed text
+    }
+    SG->setFocus();
+}
+
+void TForm1::restoreCellText(int gridRow, const std::string& text) {
+    SG->tableModel().setValueText(gridRow, text);
+}
+
+void TForm1::connectOperations() {
+    editing_ = std::make_unique<GridEditing>(*this);
+    SG->setItemDelegateForColumn(2, editing_.get());
+    SG->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                        QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    SG->setEditPermission([this](int gridRow, int column) { return SGCanEditCell(gridRow, column); });
+    connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    CancelTimer->setSingleShot(true);
+    connect(CancelTimer, &QTimer::timeout, this, [this] { CancelTimerTimer(); });
+
+    connect(ActionScanStart, &QAction::triggered, this, [this] { ActionScanStartExecute(); });
+    connect(ActionScanStop, &QAction::triggered, this, [this] { ActionScanStopExecute(); });
+    connect(ActionAutoUpdateStart, &QAction::triggered, this, [this] { ActionAutoUpdateStartExecute(); });
+    connect(ActionAutoUpdateStop, &QAction::triggered, this, [this] { ActionAutoUpdateStopExecute(); });
+    connect(ActionDXReadAll, &QAction::triggered, this, [this] { ActionDXReadAllExecute(); });
+    connect(ActionDXReset, &QAction::triggered, this, [this] { ActionDXResetExecute(); });
+    connect(SysWriteButton, &QPushButton::clicked, this, [this] { SysWriteButtonClick(); });
+    ScanButton->setProperty("boundAction", QVariant::fromValue(ActionScanStart));
+    AutoUpdateButton->setProperty("boundAction", QVariant::fromValue(ActionAutoUpdateStart));
+    for (QPushButton* b : {ScanButton, AutoUpdateButton})
+        connect(b, &QPushButton::clicked, this, [b] {
+            if (auto* a = b->property("boundAction").value<QAction*>()) a->trigger();
+        });
+    connect(DeviceListColumnListBox, &QTreeWidget::itemClicked, this, [this] { DeviceListColumnListBoxClick(); });
+    DeviceListColumnListBox->installEventFilter(this);
+    connect(SetIDComboBox, &QSpinBox::valueChanged, this, [this] { SetIDComboBoxChange(); });
+    connect(TerminatorSpTBXItem, &QAction::triggered, this, [this](bool on) {
+        TerminatorSpTBXItem->setEnabled(platform_->writeTerminator(on));
+    });
+    connect(SpTBXPopupMenu1, &QMenu::aboutToShow, this, [this] {
+        const auto state = platform_->readTerminator();
+        TerminatorSpTBXItem->setEnabled(state.has_value());
+        if (state) TerminatorSpTBXItem->setChecked(*state);
+    });
+}
+
+}  // namespace korven::gui

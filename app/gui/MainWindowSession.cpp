@@ -1,0 +1,264 @@
+// The serial port session: open, close, rate changes, the port list and its refresh.
+#include "Dialogs.h"
+#include "MainWindow.h"
+#include "PlatformLinks.h"
+#include "SpinMenuItem.h"
+
+#include "util/Rounding.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+namespace korven::gui {
+namespace {
+
+QColor vclGreen() { return QColor(0, 128, 0); }
+QColor vclLime() { return QColor(0, 255, 0); }
+
+// Waits while the window keeps handling its events.
+void waitServingEvents(int ms) {
+    QElapsedTimer t;
+    t.start();
+    QEventLoop loop;
+    while (t.elapsed() < ms) loop.processEvents(QEventLoop::AllEvents, static_cast<int>(ms - t.elapsed()));
+}
+
+std::optional<std::int64_t> integerText(const QString& s) {
+    bool ok = false;
+    const qlonglong v = s.trimmed().toLongLong(&ok, 10);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+bool TForm1::comactive() {
+    if (devid == 0 || !bus_.loaded()) return false;
+    try {
+        return bus_.entries().Active(devid) != 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString TForm1::selectedPortName() const {
+    const int i = ComboPortNum->currentIndex();
+    return i >= 0 ? ComboPortNum->itemText(i) : QString();
+}
+
+int TForm1::FindPortItem(const QString& name) const {
+    for (int i = 0; i < ComboPortNum->count(); ++i)
+        if (ComboPortNum->itemText(i) == name) return i;
+    return -1;
+}
+
+bool TForm1::PortStillListed() const { return FindPortItem(COM) >= 0; }
+
+void TForm1::RefreshPortList() {
+    const QString remembered = selectedPortName();
+    auto* model = new QStandardItemModel(0, 2, ComboPortNum);
+    int widest0 = 0;
+    int widest1 = 0;
+    const QFontMetrics fm(ComboPortNum->font());
+    try {
+        for (const PortEntry& p : platform_->listPorts()) {
+            auto* name = new QStandardItem(p.name);
+            name->setData(p.path, Qt::UserRole);
+            QString desc = p.description;
+            desc.replace('|', ' ');
+            auto* d = new QStandardItem(desc);
+            d->setBackground(QColor(0xDC, 0xFB, 0xD1));  // the description column's shade (BGR 13761756)
+            model->appendRow({name, d});
+            widest0 = std::max(widest0, fm.horizontalAdvance(p.name));
+            widest1 = std::max(widest1, fm.horizontalAdvance(desc));
+        }
+    } catch (...) {
+    }
+    const QSignalBlocker block(ComboPortNum);
+    ComboPortNum->setModel(model);
+    ComboPortNum->setModelColumn(0);
+    const int w0 = static_cast<int>(RoundHalfAway(1.2 * widest0));
+    const int w1 = static_cast<int>(RoundHalfAway(1.2 * widest1)) + 10;
+    if (auto* view = qobject_cast<QTreeView*>(ComboPortNum->view())) {
+        view->setColumnWidth(0, std::max(w0, 60));
+        view->setColumnWidth(1, w1);
+        view->setMinimumWidth(std::max(w0, 60) + w1);
+    }
+    ComboPortNum->setCurrentIndex(FindPortItem(remembered));
+}
+
+void TForm1::deviceChangeNotice() {
+    if (!Timer1->isActive()) Timer1->start();
+}
+
+void TForm1::Timer1Timer() {
+    Timer1->stop();
+    try {
+        RefreshPortList();
+        if (PortOpenButton->isChecked() && !PortStillListed()) {
+            const QString gone = COM;
+            ActionPortClose->trigger();
+            Label12->setText("[Device] " + gone + " Close");
+        } else if (!OldPortNum.isEmpty()) {
+            OldPortNum = COM;
+            const int i = FindPortItem(COM);
+            if (i >= 0) ComboPortNum->setCurrentIndex(i);
+        }
+    } catch (...) {
+    }
+}
+
+void TForm1::sendPortNotice(int kind, const QString& name) {
+    if (name.isEmpty()) return;
+    platform_->sendPortNotice(kind, name);
+    if (kind == 0) waitServingEvents(300);
+}
+
+void TForm1::checkAdapterLatency(const QString& name) {
+    auto latency = platform_->adapterLatency(name);
+    if (latency && latency->latencyMs > 9) {
+        ShowInfo(this, QString("Latency timer is large. (%1ms)").arg(latency->latencyMs) + "\n" +
+                           "Response is improved by setting a small value.");
+        platform_->showAdapterProperties(name, *latency);
+    }
+    // The second reading decides; without one, 0.
+    latency = platform_->adapterLatency(name);
+    const int l = latency ? latency->latencyMs : 0;
+    if (TBXSETimeoutOffset->value() < l) TBXSETimeoutOffset->setValue(l + 1);
+}
+
+void TForm1::ActionPortOpenExecute() {
+    devid = 0;
+    Label12->setText("[]");
+    StatusPanel0->clear();
+    if (ActionScanStop->isEnabled()) ActionScanStop->trigger();
+    ActionAutoUpdateStop->trigger();
+
+    const int sel = ComboPortNum->currentIndex();
+    if (sel >= 0) {
+        const QString name = ComboPortNum->itemText(sel);
+        const QString path = ComboPortNum->itemData(sel, Qt::UserRole).toString();
+        COM = name;
+        const auto rate = integerText(BaudrateComboBox->currentText());
+        if (!rate || *rate < 0 || *rate > 0xFFFFFFFFLL) {
+            // A rate text that is not a number stops the open with a conversion error report.
+            ShowError(this, "'" + BaudrateComboBox->currentText() + "' is not a valid integer value");
+            return;
+        }
+        COMUserBaudrate = static_cast<std::uint32_t>(*rate);
+        sendPortNotice(0, name);
+        try {
+            checkAdapterLatency(name);
+            if (bus_.loaded()) {
+                const QByteArray p = path.toLocal8Bit();
+                devid = bus_.entries().OpenPort(p.constData(), COMUserBaudrate);
+            }
+        } catch (...) {
+            devid = 0;
+        }
+    }
+    if (devid != 0) {
+        bindPortButton(ActionPortCloseButton);
+        PortOpenButton->setChecked(true);
+        enablePanel1Children(true);
+        ComboPortNum->setEnabled(false);
+        SetCommIndicator("", vclLime());
+        updateActionEnables();
+        bus_.entries().SetTimeOutOffset(devid, static_cast<std::int32_t>(RoundHalfAway(TBXSETimeoutOffset->value())));
+        StatusPanel1->setValue(0);
+        DeviceListColumnListBox->clear();
+        ClearDeviceImage();
+        DoEdit = false;
+        OldPortNum = COM;
+        updateMonitors();
+        emit portOpened(COM);
+    } else {
+        ActionPortClose->trigger();
+        ShowWarning(this, "Cannot open COM port.");
+    }
+}
+
+void TForm1::ActionPortCloseExecute() {
+    busLock_.releaseHoldOfCurrentThread();
+    Label12->setText("[]");
+    try {
+        ActionAutoUpdateStop->trigger();
+        bindPortButton(ActionPortOpenButton);
+        platform_->notePortClosing(comactive());
+        if (ActionScanStop->isEnabled()) ActionScanStop->trigger();
+        const VarnelHandle h = devid;
+        devid = 0;
+        if (h != 0 && bus_.loaded()) bus_.entries().ClosePort(h);
+        if (ComboPortNum->currentIndex() >= 0) sendPortNotice(1, selectedPortName());
+        if (ActionScanStop->isEnabled()) ActionScanStop->trigger();
+        PortOpenButton->setChecked(false);
+        enablePanel1Children(false);
+        ComboPortNum->setEnabled(true);
+        SetCommIndicator("", vclGreen());
+        ScanButton->setChecked(false);
+        ActionDXReadAll->setEnabled(true);
+        updateMonitors();
+        emit portClosed(COM);
+    } catch (...) {
+    }
+}
+
+void TForm1::ActionPortCloseButtonExecute() {
+    busLock_.releaseHoldOfCurrentThread();
+    if (ActionScanStop->isEnabled()) ActionScanStop->trigger();
+    ActionAutoUpdateStop->trigger();
+    platform_->noteUserClosing();
+    ActionPortClose->trigger();
+}
+
+bool TForm1::changecombaud(std::uint32_t r) {
+    std::uint32_t old = COMUserBaudrate;
+    bool result = true;
+    if (r != old) {
+        result = false;
+        if (r >= 200 && r <= SysMaxBaudrate && comactive()) {
+            try {
+                result = bus_.entries().SetBaudrate(devid, r) != 0;
+            } catch (...) {
+                result = false;
+            }
+        }
+    }
+    if (result) {
+        old = r;
+    } else {
+        COMUserBaudrate = old;
+        if (comactive()) bus_.entries().SetBaudrate(devid, old);
+    }
+    COMUserBaudrate = old;
+    settingBaudText_ = true;
+    BaudrateComboBox->setEditText(QString::number(old));
+    settingBaudText_ = false;
+    return result;
+}
+
+void TForm1::BaudrateComboBoxExit() {
+    if (!comactive()) return;
+    const auto v = integerText(BaudrateComboBox->currentText());
+    const std::int64_t wanted = v.value_or(COMUserBaudrate);
+    if (wanted == COMUserBaudrate) return;
+    const std::uint32_t previous = COMUserBaudrate;
+    const bool inRange = wanted >= 0 && wanted <= 0xFFFFFFFFLL;
+    if (inRange && changecombaud(static_cast<std::uint32_t>(wanted))) {
+        ClearDeviceImage();
+        DoEdit = false;
+    } else {
+        ShowWarning(this, QString("Cannot change baudrate to %1[bps].").arg(wanted));
+        changecombaud(previous);
+    }
+}
+
+void TForm1::setTimeoutOffsetItem(double value) { TBXSETimeoutOffset->setValue(value); }
+void TForm1::setAutoUpdateIntervalItem(double value) { TBXSETAutoUpdateInterval->setValue(value); }
+double TForm1::timeoutOffsetValue() const { return TBXSETimeoutOffset->value(); }
+double TForm1::autoUpdateIntervalValue() const { return TBXSETAutoUpdateInterval->value(); }
+
+}  // namespace korven::gui

@@ -1,0 +1,95 @@
+#include "PlatformLinks.h"
+
+#include "AdapterPropertiesDialog.h"
+#include "MainWindow.h"
+
+#include "ports/DeviceChangeMonitor.h"
+#include "adapter/FtdiLatency.h"
+#include "ports/PortEnumerator.h"
+#include "sharing/PortSharingPolicy.h"
+#include "sharing/SendData.h"
+
+#include <QPointer>
+
+namespace korven::gui {
+
+struct PlatformLinks::Impl {
+    ports::PortEnumerator enumerator;
+    std::unique_ptr<ports::DeviceChangeMonitor> monitor;
+    std::unique_ptr<TSendData> channel;
+    PortSharingPolicy policy;
+};
+
+PlatformLinks::PlatformLinks(TForm1& window, bool enabled)
+    : window_(window), enabled_(enabled), impl_(std::make_unique<Impl>()) {
+    if (!enabled_) return;
+    impl_->monitor = std::make_unique<ports::DeviceChangeMonitor>();
+    connect(impl_->monitor.get(), &ports::DeviceChangeMonitor::changed, &window_, [this] { window_.deviceChangeNotice(); });
+    impl_->channel = std::make_unique<TSendData>();
+    impl_->channel->SetUniqueName("TarvixCOMSharing");
+    impl_->channel->SetOnMessage([this](TSendData& s) {
+        const std::string mine = window_.selectedPortName().toStdString();
+        const TRemoteDecision d = impl_->policy.OnNotice(s.DataKind(), s.Str(), mine, window_.comactive());
+        window_.OldPortOpen = impl_->policy.OldPortOpen();
+        window_.RemotePortCloseAction = impl_->policy.RemotePortCloseAction();
+        if (d.action == TRemoteAction::raClosePort) {
+            window_.ActionPortClose->trigger();
+            window_.Label12->setText(QString::fromStdString(d.label));
+        } else if (d.action == TRemoteAction::raOpenPort) {
+            window_.ActionPortOpen->trigger();
+            window_.Label12->setText(QString::fromStdString(d.label));
+        }
+        window_.OldPortOpen = impl_->policy.OldPortOpen();
+        window_.RemotePortCloseAction = impl_->policy.RemotePortCloseAction();
+    });
+    impl_->channel->Listen();
+}
+
+PlatformLinks::~PlatformLinks() = default;
+
+std::vector<PortEntry> PlatformLinks::listPorts() const {
+    std::vector<PortEntry> out;
+    for (const auto& p : impl_->enumerator.List())
+        out.push_back({QString::fromStdString(p.name), QString::fromStdString(p.path),
+                       QString::fromStdString(p.description), p.isVirtual});
+    return out;
+}
+
+void PlatformLinks::sendPortNotice(int kind, const QString& name) {
+    if (!impl_->channel) return;
+    PortSharingPolicy::SendNotice(*impl_->channel, kind == 0 ? TPortNoticeKind::pnOpening : TPortNoticeKind::pnClosed,
+                                  name.toStdString());
+}
+
+void PlatformLinks::notePortClosing(bool active) {
+    impl_->policy.PortClosing(active);
+    window_.OldPortOpen = impl_->policy.OldPortOpen();
+}
+
+void PlatformLinks::noteUserClosing() {
+    impl_->policy.UserClosing();
+    window_.RemotePortCloseAction = impl_->policy.RemotePortCloseAction();
+}
+
+std::optional<AdapterLatency> PlatformLinks::adapterLatency(const QString& portName) const {
+    const auto l = adapter::GetFtdiLatency(portName.toStdString());
+    if (!l.found) return std::nullopt;
+    return AdapterLatency{static_cast<int>(l.latencyMs), QString::fromStdString(l.adapterDescription),
+                          QString::fromStdString(l.deviceInstance)};
+}
+
+void PlatformLinks::showAdapterProperties(const QString& portName, const AdapterLatency& latency) {
+    AdapterPropertiesDialog dialog(portName, latency.description, latency.instance, latency.latencyMs, &window_);
+    dialog.exec();
+}
+
+bool PlatformLinks::terminatorAvailable() const { return false; }
+std::optional<bool> PlatformLinks::readTerminator() { return std::nullopt; }
+bool PlatformLinks::writeTerminator(bool) { return false; }
+
+void PlatformLinks::shutdown() {
+    impl_->monitor.reset();
+    impl_->channel.reset();
+}
+
+}  // namespace korven::gui

@@ -1,0 +1,61 @@
+#pragma once
+// The window's links to the platform: serial ports and virtual buses, device-change notices, the port
+// sharing channel between running copies, the adapter's latency timer and the bus terminator.
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace korven::gui {
+
+class TForm1;
+
+struct PortEntry {
+    QString name;         // first column: "ttyUSB0", or a virtual bus's name
+    QString path;         // device path given to OpenPort
+    QString description;  // second column
+    bool isVirtual = false;
+};
+
+struct AdapterLatency {
+    int latencyMs = 0;
+    QString description;  // the adapter, for the properties dialog
+    QString instance;     // where its settings live (sysfs path)
+};
+
+class PlatformLinks : public QObject {
+    Q_OBJECT
+public:
+    PlatformLinks(TForm1& window, bool enabled);
+    ~PlatformLinks() override;
+
+    std::vector<PortEntry> listPorts() const;
+
+    // Port notices to the other running copies: kind 0 before opening, 1 after closing.
+    void sendPortNotice(int kind, const QString& name);
+
+    // The window's close steps: whether the port was still active; the user's own close.
+    void notePortClosing(bool active);
+    void noteUserClosing();
+
+    std::optional<AdapterLatency> adapterLatency(const QString& portName) const;
+    // Offers the adapter's properties (latency timer) to the user; returns when the dialog closes.
+    void showAdapterProperties(const QString& portName, const AdapterLatency& latency);
+
+    bool terminatorAvailable() const;
+    std::optional<bool> readTerminator();
+    bool writeTerminator(bool on);
+
+    void shutdown();
+
+private:
+    struct Impl;
+    TForm1& window_;
+    bool enabled_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace korven::gui

@@ -1,0 +1,37 @@
+#pragma once
+// The control-table grid `SG`: columns "NO", "Item", "Value" (35, 170, 128 px), rows of 20 px, the value
+// cells of a multi-byte item joined.
+
+#include "ControlTableModel.h"
+
+#include <QTableView>
+
+#include <functional>
+
+namespace korven::gui {
+
+class ControlTableGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit ControlTableGrid(QWidget* parent = nullptr);
+
+    ControlTableModel& tableModel() { return model_; }
+
+    // Rebuilds rows, joins and column widths for a working table; the view repaints once.
+    void rebuild(const WorkingTable* table);
+    // The first visible scrolling row (1-based grid row) and how many rows fit.
+    VisibleWindow visibleWindow() const;
+    // Asked before an editor opens: (grid row, column) -> may edit.
+    void setEditPermission(std::function<bool(int, int)> permission) { permission_ = std::move(permission); }
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    ControlTableModel model_;
+    std::function<bool(int, int)> permission_;
+};
+
+}  // namespace korven::gui

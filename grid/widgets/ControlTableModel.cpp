@@ -1,0 +1,112 @@
+#include "ControlTableModel.h"
+
+#include <QApplication>
+#include <QPalette>
+
+namespace korven::gui {
+
+void ControlTableModel::setTable(const WorkingTable* table) {
+    beginResetModel();
+    table_ = table;
+    if (table_ != nullptr)
+        texts_.reset(*table_);
+    else
+        texts_ = GridTextModel();
+    endResetModel();
+}
+
+void ControlTableModel::valueRowsChanged(const std::vector<int>& gridRows) {
+    if (gridRows.empty()) return;
+    // Neighbouring rows are announced together.
+    std::size_t i = 0;
+    while (i < gridRows.size()) {
+        std::size_t j = i;
+        while (j + 1 < gridRows.size() && gridRows[j + 1] == gridRows[j] + 1) ++j;
+        emit dataChanged(index(modelRow(gridRows[i]), 2), index(modelRow(gridRows[j]), 2), {Qt::DisplayRole});
+        i = j + 1;
+    }
+}
+
+void ControlTableModel::setValueText(int gridRow, const std::string& text) {
+    texts_.setText(gridRow, text);
+    const int r = modelRow(gridRow);
+    if (r >= 0 && r < rowCount()) emit dataChanged(index(r, 2), index(r, 2), {Qt::DisplayRole});
+}
+
+void ControlTableModel::clearValues() {
+    texts_.clearTexts();
+    if (rowCount() > 0) emit dataChanged(index(0, 2), index(rowCount() - 1, 2), {Qt::DisplayRole});
+}
+
+int ControlTableModel::addressOfRow(int row) const {
+    return table_ != nullptr ? table_->addressOfGridRow(gridRow(row)) : -1;
+}
+
+int ControlTableModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || table_ == nullptr) return 0;
+    return table_->visibleRows();
+}
+
+int ControlTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+
+QColor ControlTableModel::romColour() { return QApplication::palette().color(QPalette::Midlight); }
+QColor ControlTableModel::eepColour() { return QColor(192, 220, 192); }
+
+QVariant ControlTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || table_ == nullptr) return {};
+    const int a = addressOfRow(index.row());
+    if (a < 0) return {};
+    const TMemMapInfo& row = table_->rows[static_cast<std::size_t>(a)];
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            switch (index.column()) {
+                case 0: return QString::number(a);
+                case 1: {
+                    const auto cap = QString::fromUtf8(row.Caption.data(), static_cast<qsizetype>(row.Caption.size()));
+                    return cap.left(static_cast<qsizetype>(kCaptionChars));
+                }
+                default: {
+                    const std::string& t = texts_.text(index.row() + 1);
+                    return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+                }
+            }
+        case Qt::TextAlignmentRole:
+            if (index.column() == 2) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        case Qt::BackgroundRole:
+            if (index.column() != 2) return {};
+            switch (row.ItemsDest) {
+                case dsROM: return romColour();
+                case dsEEP: return eepColour();
+                case dsRAM: return {};
+            }
+            return {};
+        default: return {};
+    }
+}
+
+QVariant ControlTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal) return {};
+    if (role == Qt::DisplayRole) {
+        static const char* kHeaders[] = {"NO", "Item", "Value"};
+        return section >= 0 && section < 3 ? QString(kHeaders[section]) : QString();
+    }
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignCenter);
+    return {};
+}
+
+Qt::ItemFlags ControlTableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == 2) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool ControlTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.column() != 2 || role != Qt::EditRole) return false;
+    emit valueEdited(index.row(), value.toString());
+    return true;
+}
+
+}  // namespace korven::gui
