@@ -402,6 +402,7 @@ TEST_P(BusLibraryTest, StaleHandlesAndBadArgumentsFailCleanly) {
 
     h_ = lib_->OpenPort(bus_->Path().c_str(), kRate);
     ASSERT_NE(h_, 0u);
+    lib_->SetTimeOutOffset(h_, kTestOffsetMs);
     EXPECT_EQ(lib_->ReadBlockData(h_, 1, 0, nullptr, 4, &st), 0);
     EXPECT_EQ(st, VARNEL_STATUS_INVALID_ARGUMENT);
     EXPECT_EQ(lib_->ReadBlockData(h_, 1, 0, buf.data(), 0, &st), 0);

@@ -42,8 +42,11 @@
  *
  * Stale input
  *   Bytes that arrived before a transaction starts are discarded. A reply is taken only from the addressed
- *   ID and only with the expected shape; after a transaction to an ID got no valid reply, the next one to
- *   the same ID first lets the remainder of the failed reply window pass, discarding what arrives in it.
+ *   ID and only with the expected shape. After a transaction to an ID got no valid reply, the next one to
+ *   the same ID first waits until one more reply window has passed since the failure, discarding what
+ *   arrives, so that a reply late by up to a window is not taken for the new request. (Protocol 1.0 and
+ *   2.0 replies carry no sequence number: a reply later than that, to an identical request, cannot be told
+ *   from the answer and is bounded only by keeping the offset above the line's real latency.)
  */
 #ifndef VARNEL_VARNEL_H
 #define VARNEL_VARNEL_H
@@ -123,8 +126,8 @@ typedef VarnelBool (*VarnelRxPacketFn)(VarnelHandle h, uint8_t* buffer, int32_t 
 /*
  * Register access. Address: 0..255 under Protocol 1.0, 0..65535 under Protocol 2.0. ReadBlockData succeeds
  * only when all length bytes from the address arrived; the buffer is written only on success. Length:
- *   1..253 bytes (read) and 1..252 (write) under Protocol 1.0; 1..65531 (read) and 1..65529 (write,
- *   less its stuffing) under Protocol 2.0.
+ *   1..253 bytes (read) and 1..252 (write) under Protocol 1.0; 1..65531 (read) and 1..65530 (write,
+ *   less its stuffing bytes) under Protocol 2.0. Anything else fails with VARNEL_STATUS_INVALID_ARGUMENT.
  * Writes to the broadcast ID 254 expect no reply and succeed with status 0 once sent.
  */
 typedef VarnelBool (*VarnelReadByteDataFn)(VarnelHandle h, uint8_t id, uint16_t address, uint8_t* value,
