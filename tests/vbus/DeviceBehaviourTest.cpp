@@ -218,7 +218,8 @@ TEST(ModuleBehaviour, ImuReportsARotatingUnitQuaternionOrAngles) {
         const int s = spec.generation == 3 ? 4 : 0;
         Advance(imu, 0.5);
         const auto& m = imu.memory();
-        const double x = m.f32(16 + s), y = m.f32(20 + s), z = m.f32(24 + s), w = m.f32(28 + s);
+        const auto q = [&](int a) { return static_cast<double>(m.f32(a + s)); };
+        const double x = q(16), y = q(20), z = q(24), w = q(28);
         EXPECT_NEAR(x * x + y * y + z * z + w * w, 1.0, 1e-5);
         Advance(imu, 0.5);
         EXPECT_NE(m.f32(28 + s), static_cast<float>(w));

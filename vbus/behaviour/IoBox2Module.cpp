@@ -39,7 +39,7 @@ public:
 
             const int config = m.u8(kPinConfig + i);
             bool level = false;
-            if (config == kDout || config == kDoutOpenCollector) level = ((m.u16(kOut) >> i) & 1U) != 0;
+            if (config == kDout || config == kDoutOpenCollector) level = ((static_cast<unsigned>(m.u16(kOut)) >> i) & 1U) != 0;
             else if (config == kAin) level = adv >= 2048;
             else level = (((counter >> (i % 6)) ^ static_cast<unsigned>(i / 6)) & 1U) != 0;
             if (level) in |= 1U << i;

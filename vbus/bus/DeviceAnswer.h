@@ -5,7 +5,8 @@
 // Addressing: a device takes packets to its own ID and broadcasts (0xFE). Protocol 1.0 never answers a
 // broadcast. Protocol 2.0 answers a broadcast ping (all devices, ascending ID) and the sync and bulk
 // reads that list it (in the order listed); other broadcasts are executed silently. "Status Return Level"
-// 0 answers only pings, 1 pings and reads, 2 everything.
+// 0 answers only pings, 1 pings and reads, 2 everything; the level in force when the packet arrived
+// counts, so the write that lowers it is still answered.
 //
 // Errors, protocol 1.0 (bits of the error byte): Range (0x08) for a read or write beyond the table, a
 // write into a read-only row, or an ID or baud code the device cannot take; Instruction (0x40) for an

@@ -82,7 +82,9 @@ void PtyServer::run() {
 
 void PtyServer::readInput() {
     std::array<std::uint8_t, 65536> buffer{};
-    while (true) {
+    // A bounded number of reads per wake-up, so that a client writing without pause cannot hold back the
+    // replies that are due.
+    for (int reads = 0; reads < 16; ++reads) {
         const ssize_t n = ::read(port_.master(), buffer.data(), buffer.size());
         if (n <= 0) return;  // EAGAIN: drained; EIO: no slave open (cannot last: one is held)
         const Clock::time_point seen = Clock::now();
