@@ -153,7 +153,8 @@ public:
     int FindPortItem(const QString& name) const;
     QString selectedPortName() const;
     void Timer1Timer();
-    void deviceChangeNotice();  // a device arrived or left: start the 300 ms refresh
+    void deviceChangeNotice();
+    void selectVirtualBusWithoutHardware();  // a device arrived or left: start the 300 ms refresh
     void setTimeoutOffsetItem(double value);
     void setAutoUpdateIntervalItem(double value);
     double timeoutOffsetValue() const;
@@ -253,6 +254,7 @@ private:
     bool settingBaudText_ = false;
     bool keepingOnScreen_ = false;
     bool editLockHeld_ = false;
+    bool imageHoldsDevice_ = false;
     std::unique_ptr<GridEditing> editing_;
     friend class TMMThreadScan;
     friend class TMMThreadAutoUpdate;

@@ -97,6 +97,7 @@ void TForm1::FormCreate() {
         const int i = FindPortItem(QString::fromStdString(*settings_.ComPort));
         if (i >= 0) ComboPortNum->setCurrentIndex(i);
     }
+    if (ComboPortNum->currentIndex() < 0) selectVirtualBusWithoutHardware();
     settingBaudText_ = true;
     BaudrateComboBox->setEditText(QString::fromStdString(settings_.BaudText));
     settingBaudText_ = false;
@@ -362,8 +363,8 @@ void TForm1::SelectControlTable(std::uint16_t model) {
     DXTableSize = MemMapInfo.size();
     updateMonitors();
     SG->rebuild(&MemMapInfo);
-    // The new rows show what the image holds.
-    if (MemMapInfo.size() > 0) SG->tableModel().texts().renderAll(DXMemoryMap, MemMapInfo);
+    // The new rows show what the image holds, once something of the device has been read.
+    if (imageHoldsDevice_ && MemMapInfo.size() > 0) SG->tableModel().texts().renderAll(DXMemoryMap, MemMapInfo);
 }
 
 void TForm1::updateMonitors() {
@@ -381,6 +382,7 @@ void TForm1::updateMonitors() {
 
 void TForm1::ClearDeviceImage() {
     DXMemoryMap.clear();
+    imageHoldsDevice_ = false;
     SG->tableModel().clearValues();
     CanEditCnt = 0;
     CancelCnt = 0;
@@ -391,6 +393,7 @@ void TForm1::ApplyDeviceData(int /*id*/, const std::uint8_t* bytes, int start, i
     SetCommIndicator("OK", vclLime());
     ShowDeviceStatus(status);
     if (count > 0 && start >= 0) {
+        imageHoldsDevice_ = true;
         const auto rows = SG->tableModel().texts().storeAndShow(
             DXMemoryMap, MemMapInfo, std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(count)), start,
             visibleOnly, force, SG->visibleWindow());

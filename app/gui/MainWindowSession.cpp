@@ -67,6 +67,7 @@ void TForm1::RefreshPortList() {
         for (const PortEntry& p : platform_->listPorts()) {
             auto* name = new QStandardItem(p.name);
             name->setData(p.path, Qt::UserRole);
+            name->setData(p.isVirtual, Qt::UserRole + 1);
             QString desc = p.description;
             desc.replace('|', ' ');
             auto* d = new QStandardItem(desc);
@@ -88,6 +89,16 @@ void TForm1::RefreshPortList() {
         view->setMinimumWidth(std::max(w0, 60) + w1);
     }
     ComboPortNum->setCurrentIndex(FindPortItem(remembered));
+}
+
+void TForm1::selectVirtualBusWithoutHardware() {
+    // Without any hardware port the first virtual bus is the default bus.
+    int firstVirtual = -1;
+    for (int i = 0; i < ComboPortNum->count(); ++i) {
+        if (!ComboPortNum->itemData(i, Qt::UserRole + 1).toBool()) return;
+        if (firstVirtual < 0) firstVirtual = i;
+    }
+    if (firstVirtual >= 0) ComboPortNum->setCurrentIndex(firstVirtual);
 }
 
 void TForm1::deviceChangeNotice() {
