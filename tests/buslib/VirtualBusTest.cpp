@@ -172,6 +172,17 @@ TEST_P(VirtualBusTest, TwoThreadsOnOneHandle) {
     EXPECT_EQ(failures[1], 0);
 }
 
+TEST_P(VirtualBusTest, PortOfAVanishedBusIsNoLongerActive) {
+    EXPECT_NE(lib_->Active(h_), 0);
+    vbus_.reset();  // the program ends, its pseudo-terminal goes away
+    EXPECT_EQ(lib_->Active(h_), 0);
+    std::uint16_t st = 0;
+    EXPECT_EQ(lib_->Ping(h_, 1, &st), 0);
+    EXPECT_GE(st, 256);
+    lib_->ClosePort(h_);
+    h_ = 0;
+}
+
 INSTANTIATE_TEST_SUITE_P(Generations, VirtualBusTest, ::testing::ValuesIn(kSetups),
                          [](const auto& p) { return "Gen" + std::to_string(p.param.generation); });
 
