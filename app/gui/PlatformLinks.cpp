@@ -5,6 +5,7 @@
 
 #include "ports/DeviceChangeMonitor.h"
 #include "adapter/FtdiLatency.h"
+#include "adapter/TerminatorControl.h"
 #include "ports/PortEnumerator.h"
 #include "sharing/PortSharingPolicy.h"
 #include "sharing/SendData.h"
@@ -18,11 +19,14 @@ struct PlatformLinks::Impl {
     std::unique_ptr<ports::DeviceChangeMonitor> monitor;
     std::unique_ptr<TSendData> channel;
     PortSharingPolicy policy;
+    adapter::TerminatorControl terminator;
+    bool terminatorLoaded = false;
 };
 
 PlatformLinks::PlatformLinks(TForm1& window, bool enabled)
     : window_(window), enabled_(enabled), impl_(std::make_unique<Impl>()) {
     if (!enabled_) return;
+    impl_->terminatorLoaded = impl_->terminator.FTDI_LoadFWEntries();
     impl_->monitor = std::make_unique<ports::DeviceChangeMonitor>();
     connect(impl_->monitor.get(), &ports::DeviceChangeMonitor::changed, &window_, [this] { window_.deviceChangeNotice(); });
     impl_->channel = std::make_unique<TSendData>();
@@ -83,11 +87,25 @@ void PlatformLinks::showAdapterProperties(const QString& portName, const Adapter
     dialog.exec();
 }
 
-bool PlatformLinks::terminatorAvailable() const { return false; }
-std::optional<bool> PlatformLinks::readTerminator() { return std::nullopt; }
-bool PlatformLinks::writeTerminator(bool) { return false; }
+bool PlatformLinks::terminatorAvailable() const { return impl_->terminatorLoaded; }
+
+std::optional<bool> PlatformLinks::readTerminator() {
+    if (!impl_->terminatorLoaded) return std::nullopt;
+    impl_->terminator.SetOpenPort(window_.devid != 0 ? window_.COM.toStdString() : std::string());
+    bool on = false;
+    if (!impl_->terminator.GetTerminator(on)) return std::nullopt;
+    return on;
+}
+
+bool PlatformLinks::writeTerminator(bool on) {
+    if (!impl_->terminatorLoaded) return false;
+    impl_->terminator.SetOpenPort(window_.devid != 0 ? window_.COM.toStdString() : std::string());
+    return impl_->terminator.EnableTerminator(on);
+}
 
 void PlatformLinks::shutdown() {
+    impl_->terminator.FTDI_FreeFWEntries();
+    impl_->terminatorLoaded = false;
     impl_->monitor.reset();
     impl_->channel.reset();
 }
