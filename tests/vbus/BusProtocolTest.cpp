@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace korven::vbus::test {
 namespace {
 
@@ -382,6 +388,28 @@ TEST_F(VirtualBusTest, SlaveCanBeOpenedAgainAndAgain) {
         client = std::make_unique<BusClient>(server->slavePath(), 57600);
         EXPECT_TRUE(client->call1(3, instr::kPing)) << "opening " << i;
     }
+}
+
+TEST_F(VirtualBusTest, AClientsExclusiveMarkDoesNotOutliveIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to open the terminal as an unprivileged user";
+    start(kMixed);
+    ASSERT_EQ(::ioctl(client->fd(), TIOCEXCL), 0);
+    client.reset();  // a client that ends without lifting the mark (a crash, say)
+    ASSERT_EQ(::chmod(server->slavePath().c_str(), 0666), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Unprivileged, like an ordinary user's application; retried while the bus notices the close.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const int fd = ::open(server->slavePath().c_str(), O_RDWR | O_NOCTTY);
+            if (fd >= 0) ::_exit(0);
+            ::usleep(10000);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the terminal stayed exclusive";
 }
 
 TEST_F(VirtualBusTest, ServoMovesTowardAGoalWrittenOnTheBus) {

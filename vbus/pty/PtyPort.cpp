@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,6 +43,8 @@ PtyPort::PtyPort() {
         throw;
     }
 }
+
+void PtyPort::releaseExclusive() { ::ioctl(heldSlave_, TIOCNXCL); }
 
 PtyPort::~PtyPort() {
     ::close(heldSlave_);

@@ -19,6 +19,11 @@ public:
     int master() const { return master_; }      // non-blocking
     const std::string& slavePath() const { return slavePath_; }
 
+    // Lifts the exclusive-use mark (TIOCEXCL) a client may have left on the terminal. On a
+    // pseudo-terminal the mark outlives the client that set it, and would keep every later client
+    // without privileges out.
+    void releaseExclusive();
+
 private:
     int master_ = -1;
     int heldSlave_ = -1;

@@ -10,6 +10,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -35,10 +36,12 @@ timespec ToTimespec(Clock::time_point t) {
 PtyServer::PtyServer(VirtualBus& bus) : bus_(bus) {
     timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (timer_ < 0 || wake_ < 0) {
+    closes_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (timer_ < 0 || wake_ < 0 || closes_ < 0 ||
+        ::inotify_add_watch(closes_, port_.slavePath().c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
         const int e = errno;
-        if (timer_ >= 0) ::close(timer_);
-        if (wake_ >= 0) ::close(wake_);
+        for (int fd : {timer_, wake_, closes_})
+            if (fd >= 0) ::close(fd);
         throw std::system_error(e, std::generic_category(), "bus timers");
     }
     thread_ = std::thread([this] { run(); });
@@ -48,6 +51,7 @@ PtyServer::~PtyServer() {
     stop();
     ::close(timer_);
     ::close(wake_);
+    ::close(closes_);
 }
 
 void PtyServer::stop() {
@@ -58,10 +62,11 @@ void PtyServer::stop() {
 }
 
 void PtyServer::run() {
-    std::array<pollfd, 3> fds{};
+    std::array<pollfd, 4> fds{};
     fds[0] = {port_.master(), POLLIN, 0};
     fds[1] = {timer_, POLLIN, 0};
     fds[2] = {wake_, POLLIN, 0};
+    fds[3] = {closes_, POLLIN, 0};
     while (true) {
         fds[0].events = static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT));
         if (::poll(fds.data(), fds.size(), -1) < 0) {
@@ -72,6 +77,12 @@ void PtyServer::run() {
         if ((fds[1].revents & POLLIN) != 0) {
             std::uint64_t expirations = 0;
             [[maybe_unused]] const auto n = ::read(timer_, &expirations, sizeof expirations);
+        }
+        if ((fds[3].revents & POLLIN) != 0) {
+            std::array<char, 4096> events{};
+            while (::read(closes_, events.data(), events.size()) > 0) {
+            }
+            port_.releaseExclusive();
         }
         if ((fds[0].revents & POLLIN) != 0) readInput();
         sendDue();

@@ -4,6 +4,8 @@
 // and writes each reply to the master at the moment the timing model gives (TimingModel.h), waiting on an
 // absolute-time timerfd. Replies go out in order; if the client is not reading, at most 1 MiB is held
 // back and anything beyond is dropped, as bytes nobody listens to are lost on a real line too.
+// Whenever a client closes the terminal, an exclusive-use mark it left behind is lifted, so that the
+// next client can open it as it could a real serial port.
 
 #include "PtyPort.h"
 #include "bus/RequestStream.h"
@@ -44,6 +46,7 @@ private:
     PtyPort port_;
     int timer_ = -1;
     int wake_ = -1;
+    int closes_ = -1;  // inotify: clients closing the slave
     RequestStream stream_;
     LineTimeline line_;
     std::multimap<Clock::time_point, ScheduledReply> waiting_;
