@@ -29,6 +29,9 @@ protected:
         static char* argv[] = {name, nullptr};
         if (QCoreApplication::instance() == nullptr) app_ = std::make_unique<QCoreApplication>(argc, argv);
     }
+    // The application goes before the end of main: Qt's own globals are gone by the time static
+    // objects are destroyed.
+    static void TearDownTestSuite() { app_.reset(); }
 
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "korven-monitor-XXXXXX").string();
