@@ -55,7 +55,9 @@ double At2(double p, double q) {
     return std::sin(p) * kPi / 2;
 }
 
-std::int16_t Raw(double v) { return static_cast<std::int16_t>(std::lround(std::fmax(-32768.0, std::fmin(32767.0, v)))); }
+std::int16_t Raw(double v) {
+    return static_cast<std::int16_t>(std::lround(std::fmax(-32768.0, std::fmin(32767.0, v))));
+}
 
 class ImuModule final : public Behaviour {
 public:

@@ -34,12 +34,14 @@ public:
             case 1: wave = x < 0.5 ? 2 * x : 2 - 2 * x; break;
             default: wave = x; break;
             }
-            const auto adv = static_cast<std::uint16_t>(std::clamp<long>(std::lround(wave * 4095 + 6 * noise_.symmetric()), 0, 4095));
+            const long raw = std::lround(wave * 4095 + 6 * noise_.symmetric());
+            const auto adv = static_cast<std::uint16_t>(std::clamp<long>(raw, 0, 4095));
             m.setU16(kAdv + 2 * i, adv);
 
             const int config = m.u8(kPinConfig + i);
             bool level = false;
-            if (config == kDout || config == kDoutOpenCollector) level = ((static_cast<unsigned>(m.u16(kOut)) >> i) & 1U) != 0;
+            const unsigned out = m.u16(kOut);
+            if (config == kDout || config == kDoutOpenCollector) level = ((out >> i) & 1U) != 0;
             else if (config == kAin) level = adv >= 2048;
             else level = (((counter >> (i % 6)) ^ static_cast<unsigned>(i / 6)) & 1U) != 0;
             if (level) in |= 1U << i;

@@ -122,7 +122,8 @@ private:
         if (mode_ == Mode::MultiTurn)
             m.setS16(r_.present, static_cast<std::int16_t>(std::lround(position_)));
         else
-            m.setU16(r_.present, static_cast<std::uint16_t>(std::clamp<long>(std::lround(position_), 0, s_.positionMax)));
+            m.setU16(r_.present,
+                     static_cast<std::uint16_t>(std::clamp<long>(std::lround(position_), 0, s_.positionMax)));
 
         const double rpm = velocity_ * s_.degreesPerUnit / 6.0;
         m.setU16(r_.presentSpeed, EncodeSignMagnitude11(static_cast<int>(std::lround(rpm / kRpmPerUnit))));

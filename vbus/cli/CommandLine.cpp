@@ -52,7 +52,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
                 return std::nullopt;
             }
             if (!IsValidBusName(*v)) {
-                error = "invalid bus name \"" + *v + "\" (letters, digits, '_', '.', '-'; at most 64; not ending in .ctl)";
+                error = "invalid bus name \"" + *v +
+                        "\" (letters, digits, '_', '.', '-'; at most 64; not starting with '.' nor ending in .ctl)";
                 return std::nullopt;
             }
             options.name = *v;

@@ -297,9 +297,9 @@ void ApplyFactoryValues(DeviceMemory& m, int generation, std::uint16_t model) {
     else if (Is(m, "MemMapTHERMCAM")) THERMCAMValues(m);
 
     // Where the model reports its supply voltage, start at the nominal value.
-    if (auto a = m.find("Present Voltage")) m.setU8(*a, static_cast<std::uint8_t>(NominalVoltageTenths(generation, model)));
-    if (auto a = m.find("Present Input Voltage (L)"))
-        m.setU16(*a, static_cast<std::uint16_t>(NominalVoltageTenths(generation, model)));
+    const int volts = NominalVoltageTenths(generation, model);
+    if (auto a = m.find("Present Voltage")) m.setU8(*a, static_cast<std::uint8_t>(volts));
+    if (auto a = m.find("Present Input Voltage (L)")) m.setU16(*a, static_cast<std::uint16_t>(volts));
     if (auto a = m.find("Present Temperature")) m.setU8(*a, 32);
 }
 

@@ -13,7 +13,8 @@ std::optional<Fault> ParseFault(std::string_view text, std::string& error) {
     if (text.substr(0, kDelay.size()) == kDelay) {
         const auto ms = ParseDecimal(text.substr(kDelay.size()), 0, kMaxFaultDelayMs);
         if (!ms) {
-            error = "delay must be 0.." + std::to_string(kMaxFaultDelayMs) + " milliseconds: \"" + std::string(text) + "\"";
+            error = "delay must be 0.." + std::to_string(kMaxFaultDelayMs) + " milliseconds: \"" +
+                    std::string(text) + "\"";
             return std::nullopt;
         }
         return Fault{Fault::Kind::Delay, *ms};

@@ -24,7 +24,8 @@ SimDevice::SimDevice(const DeviceSpec& spec)
     statusReturnRow_ = memory_.find("Status Return Level");
     registeredRow_ = memory_.find("Registed Instruction");
     if (!registeredRow_) registeredRow_ = memory_.find("Registered Instruction");
-    behaviour_ = MakeBehaviour(generation_, model_, memory_, static_cast<std::uint32_t>(model_) * 2654435761U + static_cast<std::uint32_t>(id_));
+    const std::uint32_t seed = static_cast<std::uint32_t>(model_) * 2654435761U + static_cast<std::uint32_t>(id_);
+    behaviour_ = MakeBehaviour(generation_, model_, memory_, seed);
     behaviour_->powerUp(memory_);
 }
 
