@@ -299,7 +299,8 @@ void TForm1::SysWriteButtonClick() {
                 const bool p1 = VARNEL_VER == 1;
                 const std::uint8_t replyId = p1 ? reply[2] : reply[4];
                 const std::uint8_t error = p1 ? reply[4] : reply[8];
-                const std::uint8_t mask = VARNEL_VER == 3 ? 0x7F : 0x58;
+                // Protocol 2.0 replies carry an error number in bits 0-6, not the protocol 1.0 error bits.
+                const std::uint8_t mask = VARNEL_VER == 1 ? 0x58 : 0x7F;
                 success = replyId == target && (error & mask) == 0;
                 if (success) ShowInfo(this, "Success");
             }
