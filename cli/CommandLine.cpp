@@ -54,6 +54,13 @@ Invocation ParseCommandLine(std::span<const std::string> args, std::span<const C
         if (!args.empty()) inv.command = findCommand(commands, args.front());
         return inv;
     }
+    // --json may also stand before the command word.
+    bool jsonFirst = false;
+    while (!args.empty() && args.front() == "--json") {
+        jsonFirst = true;
+        args = args.subspan(1);
+    }
+    inv.json = jsonFirst;
     if (args.empty()) throw UsageError("No command given.");
     if (args.front() == "help") {
         inv.help = true;

@@ -131,7 +131,8 @@ TEST(CliTable, JsonRowsMatchTheWorkingTable) {
              {3, "THERMCAM", 20531, false},    // 9624 rows
              {3, "40000", 40000, false},       // an unknown generation-3 model: the PRO fall-back table
          }) {
-        std::vector<std::string> args{"table", "--json", "--protocol", std::to_string(c.generation), c.model};
+        // --json before the command word, as a global option.
+        std::vector<std::string> args{"--json", "table", "--protocol", std::to_string(c.generation), c.model};
         if (c.over3m) args.push_back("--over3m");
         const ProcessResult r = RunCli(args);
         ASSERT_EQ(r.exitCode, 0) << c.model << "\n" << r.err;
