@@ -186,6 +186,9 @@ public:
     void ActionDXResetExecute();
     void SysWriteButtonClick();
     void registerDevice();
+    // Disposes of the scan and auto-update workers (before the bus library goes, and when the window goes).
+    void stopWorkers();
+    int lastReadAllReads = 0;  // block reads sent by the last Read All
     // The bus-library entries and handle as a worker copies them.
     const BusEntries& busEntries() const { return bus_.entries(); }
     // Sleeps that the bus operations prescribe (the window waits; tests may shorten nothing).

@@ -59,6 +59,7 @@ TForm1::TForm1(TForm1Options options, QWidget* parent) : QMainWindow(parent), op
 }
 
 TForm1::~TForm1() {
+    stopWorkers();
     if (!closeDone_) {
         // Destroyed without a close (a failed start-up): release what the window holds.
         if (devid != 0 && bus_.loaded()) bus_.entries().ClosePort(devid);
@@ -225,6 +226,7 @@ void TForm1::FormClose() {
         WriteKorvenSettings(ini_, settings_);
     } catch (...) {
     }
+    stopWorkers();
     bus_.unload();
     platform_->shutdown();
 }
