@@ -138,21 +138,16 @@ BusSession::Exchange BusSession::Transact(std::uint8_t id, std::uint8_t instruct
     return ex;
 }
 
-Outcome BusSession::PingLocked(std::uint8_t id, std::vector<std::uint8_t>* model) {
+Outcome BusSession::PingLocked(std::uint8_t id) {
     const bool v1 = version_ == ProtocolVersion::V1;
     if (id == protocol::kBroadcastId || id == 0xFF || (!v1 && id > protocol::p2::kMaxId))
         return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
-    Exchange ex = Transact(id, instr::kPing, {}, v1 ? 0 : 3);
-    if (ex.outcome.ok && model) {
-        const auto data = ex.packet.Data();
-        model->assign(data.begin(), data.end());
-    }
-    return ex.outcome;
+    return Transact(id, instr::kPing, {}, v1 ? 0 : 3).outcome;
 }
 
 Outcome BusSession::Ping(std::uint8_t id) {
     std::lock_guard lock(mutex_);
-    return PingLocked(id, nullptr);
+    return PingLocked(id);
 }
 
 Outcome BusSession::Ping2(std::int32_t& count, std::uint8_t* records) {
@@ -170,7 +165,7 @@ Outcome BusSession::Ping2(std::int32_t& count, std::uint8_t* records) {
     std::uint8_t alarms = 0;
     Outcome last = Outcome::Failure(VARNEL_STATUS_TIMEOUT);
     for (std::size_t id = 0; id < ids; ++id) {
-        const Outcome o = PingLocked(static_cast<std::uint8_t>(id), nullptr);
+        const Outcome o = PingLocked(static_cast<std::uint8_t>(id));
         if (o.status == VARNEL_STATUS_IO_ERROR) {
             last = o;
             break;

@@ -50,7 +50,7 @@ private:
     // bytes. Caller holds mutex_.
     Exchange Transact(std::uint8_t id, std::uint8_t instruction, std::span<const std::uint8_t> params,
                       std::size_t dataLength);
-    Outcome PingLocked(std::uint8_t id, std::vector<std::uint8_t>* model);
+    Outcome PingLocked(std::uint8_t id);
     Outcome BroadcastPing(std::int32_t& count, std::uint8_t* records);
     std::vector<std::uint8_t> Encode(std::uint8_t id, std::uint8_t instruction,
                                      std::span<const std::uint8_t> params) const;
