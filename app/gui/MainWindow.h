@@ -45,6 +45,8 @@ struct TForm1Options {
     std::optional<TSettingsEnvironment> settingsEnvironment;  // default: this process's environment
     std::string busLibraryFolder;                             // default: the executable's folder
     bool platformServices = true;                             // port sharing, device notices, terminator
+    std::string sysfsRoot;  // default: "/sys" (port list, adapter latency); a test's device tree otherwise
+    std::string devRoot;    // default: "/dev" (device nodes of the listed ports)
 };
 
 class TForm1 : public QMainWindow {
@@ -153,8 +155,8 @@ public:
     int FindPortItem(const QString& name) const;
     QString selectedPortName() const;
     void Timer1Timer();
-    void deviceChangeNotice();
-    void selectVirtualBusWithoutHardware();  // a device arrived or left: start the 300 ms refresh
+    void deviceChangeNotice();  // a device arrived or left: start the 300 ms refresh
+    void selectVirtualBusWithoutHardware();  // no port chosen and no hardware port: the first virtual bus
     void setTimeoutOffsetItem(double value);
     void setAutoUpdateIntervalItem(double value);
     double timeoutOffsetValue() const;
