@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,8 +24,29 @@ timespec Remaining(SerialPort::Clock::time_point deadline) {
     return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
+// A reply time-out is a fraction of a millisecond over the wire time, so the calling thread's timer slack
+// (50 us by default) is narrowed to 1 us while it waits, and given back afterwards.
+class PreciseTimerSlack {
+public:
+    PreciseTimerSlack() {
+        const int old = ::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+        if (old > static_cast<int>(kSlackNs) && ::prctl(PR_SET_TIMERSLACK, kSlackNs, 0, 0, 0) == 0)
+            restore_ = static_cast<unsigned long>(old);
+    }
+    ~PreciseTimerSlack() {
+        if (restore_ != 0) (void)::prctl(PR_SET_TIMERSLACK, restore_, 0, 0, 0);
+    }
+    PreciseTimerSlack(const PreciseTimerSlack&) = delete;
+    PreciseTimerSlack& operator=(const PreciseTimerSlack&) = delete;
+
+private:
+    static constexpr unsigned long kSlackNs = 1000;
+    unsigned long restore_ = 0;
+};
+
 // Waits for `events` on fd until the deadline. 1 ready, 0 deadline passed, -1 error or hang-up.
 int WaitFor(int fd, short events, SerialPort::Clock::time_point deadline) {
+    const PreciseTimerSlack slack;
     for (;;) {
         pollfd p{fd, events, 0};
         const timespec left = Remaining(deadline);
