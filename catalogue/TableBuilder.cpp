@@ -41,11 +41,11 @@ TableBuilder::TableBuilder(std::string_view name, int rows) : name_(name), rows_
 void TableBuilder::eraseOverlapping(int first, int last) {
     // Values are keyed by their first address and are at most 4 bytes wide, so only values starting
     // from first - 3 on can reach into first..last. Keeps building the 4800-pixel image table linear.
-    for (auto it = specs_.lower_bound(first - 3); it != specs_.end() && it->first <= last;) {
+    for (auto it = lines_.lower_bound(first - 3); it != lines_.end() && it->first <= last;) {
         const int a = it->second.address;
         const int b = a + it->second.bytes - 1;
         if (a <= last && b >= first)
-            it = specs_.erase(it);
+            it = lines_.erase(it);
         else
             ++it;
     }
@@ -63,7 +63,7 @@ ValueSpec& TableBuilder::add(int address, int bytes, std::string_view caption, T
     s.min = min;
     s.max = max;
     s.edit = edit;
-    return specs_[address] = std::move(s);
+    return lines_[address] = std::move(s);
 }
 
 ValueSpec& TableBuilder::addHidden(int address, int bytes, std::string_view caption, TItemsDest dest,
@@ -79,22 +79,22 @@ void TableBuilder::hidden(int first, int last) {
 
 void TableBuilder::reserved(int address) { add(address, 1, "(Reserved)", dsROM, 0, 255, edHex); }
 
-void TableBuilder::copyFrom(const TableBuilder& other) { specs_ = other.specs_; }
+void TableBuilder::copyFrom(const TableBuilder& other) { lines_ = other.lines_; }
 
 void TableBuilder::copyRange(const TableBuilder& other, int first, int last, int shift) {
-    for (const auto& [addr, spec] : other.specs_) {
+    for (const auto& [addr, entry] : other.lines_) {
         if (addr < first || addr > last) continue;
-        ValueSpec s = spec;
+        ValueSpec s = entry;
         s.address += shift;
         eraseOverlapping(s.address, s.address + s.bytes - 1);
-        specs_[s.address] = std::move(s);
+        lines_[s.address] = std::move(s);
     }
 }
 
 std::vector<TMemMapInfo> TableBuilder::build() const {
     std::vector<TMemMapInfo> rows(static_cast<std::size_t>(rows_));
     std::vector<bool> covered(static_cast<std::size_t>(rows_), false);
-    for (const auto& [addr, s] : specs_) {
+    for (const auto& [addr, s] : lines_) {
         if (s.address < 0 || s.address + s.bytes > rows_)
             throw std::logic_error(name_ + ": value beyond the table at " + std::to_string(s.address));
         std::vector<std::string> caps = s.rowCaptions;

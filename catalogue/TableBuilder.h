@@ -87,7 +87,7 @@ private:
 
     std::string name_;
     int rows_;
-    std::map<int, ValueSpec> specs_;  // by first address
+    std::map<int, ValueSpec> lines_;  // by first address
 };
 
 // Byte suffix captions of a multi-byte value: "X (L)" -> "X (H)"; "X (LL)" -> "X (LH)", "X (HL)", "X (HH)".

@@ -40,7 +40,7 @@ bool Exchange(int fd, protocol::PacketParser& parser, const std::vector<std::uin
     }
 }
 
-void RoundTrip(benchmark::State& state, DeviceSpec device, std::vector<std::uint8_t> request, std::size_t replyBytes,
+void RoundTrip(benchmark::State& state, DeviceEntry device, std::vector<std::uint8_t> request, std::size_t replyBytes,
                std::uint32_t rate, std::chrono::microseconds returnDelay) {
     VirtualBus bus({device});
     PtyServer server(bus);

@@ -16,7 +16,7 @@ namespace korven::vbus::test {
 class BusFixture : public ::testing::Test {
 protected:
     // Starts the bus with `devices`; `live` also runs the simulation clock.
-    void start(const std::vector<DeviceSpec>& devices, std::uint32_t rate = 1000000, bool live = false) {
+    void start(const std::vector<DeviceEntry>& devices, std::uint32_t rate = 1000000, bool live = false) {
         bus = std::make_unique<VirtualBus>(devices);
         server = std::make_unique<PtyServer>(*bus);
         if (live) clock = std::make_unique<SimulationClock>(*bus);

@@ -26,7 +26,7 @@ constexpr auto V2 = ProtocolVersion::V2;
 
 // AX-12 (ID 1, 1 Mbit/s), MX-28 (ID 3, code 34 = 57142.9 bit/s), XL-320 (ID 1, 1 Mbit/s),
 // H54-200-S500-R (ID 2, 1 Mbit/s).
-const std::vector<DeviceSpec> kMixed = {
+const std::vector<DeviceEntry> kMixed = {
     {12, 1, 1, 1, {}}, {29, 3, 34, 1, {}}, {350, 1, 3, 2, {}}, {54024, 2, 3, 3, {}}};
 
 std::vector<std::uint8_t> Cat(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {

@@ -29,21 +29,21 @@ void Write8(SimDevice& d, int address, int value) {
 }
 
 TEST(SimDevice, DemoDevicesCarryTheirModelsFullTableAndIdentity) {
-    for (const DeviceSpec& spec : DemoDevices()) {
-        SimDevice d(spec);
+    for (const DeviceEntry& entry : DemoDevices()) {
+        SimDevice d(entry);
         const auto& m = d.memory();
-        const int idRow = spec.generation == 3 ? 7 : 3;
-        EXPECT_EQ(m.size(), SourceTableFor(spec.generation, spec.model).size()) << spec.model;
-        EXPECT_EQ(m.u16(0), spec.model);
-        EXPECT_EQ(m.u8(idRow), spec.id) << spec.model;
-        EXPECT_EQ(m.u8(idRow + 1), spec.baudCode) << spec.model;
-        EXPECT_NE(d.firmware(), 0) << spec.model;
+        const int idRow = entry.generation == 3 ? 7 : 3;
+        EXPECT_EQ(m.size(), SourceTableFor(entry.generation, entry.model).size()) << entry.model;
+        EXPECT_EQ(m.u16(0), entry.model);
+        EXPECT_EQ(m.u8(idRow), entry.id) << entry.model;
+        EXPECT_EQ(m.u8(idRow + 1), entry.baudCode) << entry.model;
+        EXPECT_NE(d.firmware(), 0) << entry.model;
     }
 }
 
 TEST(SimDevice, FactoryResetTakesTheModelsFactoryIdentity) {
     struct Case {
-        DeviceSpec spec;
+        DeviceEntry entry;
         int id;
         int baudCode;
     };
@@ -59,12 +59,12 @@ TEST(SimDevice, FactoryResetTakesTheModelsFactoryIdentity) {
         {{35072, 9, 3, 3, {}}, 1, 1},     // PRO: 1 at 57600
     };
     for (const Case& c : cases) {
-        SimDevice d(c.spec);
+        SimDevice d(c.entry);
         d.factoryReset(ResetScope::All);
         EXPECT_EQ(d.id(), 9) << "identity changes only once adopted";
         d.adoptIdentity();
-        EXPECT_EQ(d.id(), c.id) << c.spec.model;
-        EXPECT_EQ(d.baudCode(), c.baudCode) << c.spec.model;
+        EXPECT_EQ(d.id(), c.id) << c.entry.model;
+        EXPECT_EQ(d.baudCode(), c.baudCode) << c.entry.model;
     }
 }
 
@@ -213,9 +213,9 @@ TEST(ModuleBehaviour, IoBox2AnalogueAndDigitalLinesChange) {
 }
 
 TEST(ModuleBehaviour, ImuReportsARotatingUnitQuaternionOrAngles) {
-    for (const DeviceSpec spec : {DeviceSpec{20532, 100, 1, 1, {}}, DeviceSpec{20533, 100, 1, 3, {}}}) {
-        SimDevice imu(spec);
-        const int s = spec.generation == 3 ? 4 : 0;
+    for (const DeviceEntry entry : {DeviceEntry{20532, 100, 1, 1, {}}, DeviceEntry{20533, 100, 1, 3, {}}}) {
+        SimDevice imu(entry);
+        const int s = entry.generation == 3 ? 4 : 0;
         Advance(imu, 0.5);
         const auto& m = imu.memory();
         const auto q = [&](int a) { return static_cast<double>(m.f32(a + s)); };

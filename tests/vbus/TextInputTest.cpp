@@ -17,10 +17,10 @@
 namespace korven::vbus {
 namespace {
 
-TEST(DeviceSpecText, AcceptsNumbersNamesAndFaults) {
+TEST(DeviceEntryText, AcceptsNumbersNamesAndFaults) {
     struct Case {
         const char* text;
-        DeviceSpec spec;
+        DeviceEntry entry;
     };
     const Case cases[] = {
         {"12:1:1:1", {12, 1, 1, 1, {}}},
@@ -37,20 +37,20 @@ TEST(DeviceSpecText, AcceptsNumbersNamesAndFaults) {
     };
     for (const Case& c : cases) {
         std::string error;
-        const auto spec = ParseDeviceSpec(c.text, error);
-        ASSERT_TRUE(spec) << c.text << ": " << error;
-        EXPECT_EQ(*spec, c.spec) << c.text;
-        EXPECT_EQ(ParseDeviceSpec(FormatDeviceSpec(*spec), error), spec) << "round trip of " << c.text;
+        const auto entry = ParseDeviceEntry(c.text, error);
+        ASSERT_TRUE(entry) << c.text << ": " << error;
+        EXPECT_EQ(*entry, c.entry) << c.text;
+        EXPECT_EQ(ParseDeviceEntry(FormatDeviceEntry(*entry), error), entry) << "round trip of " << c.text;
     }
 }
 
-TEST(DeviceSpecText, RefusesWhatNoDeviceCouldBe) {
+TEST(DeviceEntryText, RefusesWhatNoDeviceCouldBe) {
     for (const char* text : {"", "12", "12:1:1", "12:1:1:1:2:3", "AX-99:1:1:1", "65536:1:1:1", "12:254:1:1",
                              "350:253:3:2", "12:-1:1:1", "12:1:255:1", "29:1:255:1", "350:1:4:2", "54024:1:9:3",
                              "12:1:1:4", "12:1:1:0", "12: 1:1:1", "12:1:1:1:drop", "12:1:1:1:fault=slow",
                              "12:1:1:1:fault=delay=", "12:1:1:1:fault=delay=60001", "12:1:1:1:fault=delay=-5"}) {
         std::string error;
-        EXPECT_FALSE(ParseDeviceSpec(text, error)) << "accepted \"" << text << "\"";
+        EXPECT_FALSE(ParseDeviceEntry(text, error)) << "accepted \"" << text << "\"";
         EXPECT_FALSE(error.empty()) << text;
     }
 }

@@ -34,12 +34,12 @@ void After(SimDevice& device, DeviceAnswer::After after) {
 
 }  // namespace
 
-VirtualBus::VirtualBus(const std::vector<DeviceSpec>& devices) {
-    for (const auto& spec : devices) add(spec);
+VirtualBus::VirtualBus(const std::vector<DeviceEntry>& devices) {
+    for (const auto& entry : devices) add(entry);
 }
 
-void VirtualBus::add(const DeviceSpec& spec) {
-    auto device = std::make_shared<SimDevice>(spec);
+void VirtualBus::add(const DeviceEntry& entry) {
+    auto device = std::make_shared<SimDevice>(entry);
     std::lock_guard lock(mutex_);
     devices_.push_back(std::move(device));
 }
@@ -60,10 +60,10 @@ std::size_t VirtualBus::setFault(int id, int generation, const Fault& fault) {
     return n;
 }
 
-std::vector<DeviceSpec> VirtualBus::list() const {
+std::vector<DeviceEntry> VirtualBus::list() const {
     std::lock_guard lock(mutex_);
-    std::vector<DeviceSpec> out;
-    for (const auto& d : devices_) out.push_back(d->spec());
+    std::vector<DeviceEntry> out;
+    for (const auto& d : devices_) out.push_back(d->entry());
     return out;
 }
 

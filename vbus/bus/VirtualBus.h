@@ -27,13 +27,13 @@ struct ScheduledReply {
 class VirtualBus {
 public:
     VirtualBus() = default;
-    explicit VirtualBus(const std::vector<DeviceSpec>& devices);
+    explicit VirtualBus(const std::vector<DeviceEntry>& devices);
 
-    void add(const DeviceSpec& spec);
+    void add(const DeviceEntry& entry);
     // Devices with this ID under this generation; returns how many were affected.
     std::size_t remove(int id, int generation);
     std::size_t setFault(int id, int generation, const Fault& fault);
-    std::vector<DeviceSpec> list() const;
+    std::vector<DeviceEntry> list() const;
     std::size_t size() const;
 
     // A valid packet seen at `seen` while the line ran at `lineRate`: the replies it causes, placed on

@@ -15,13 +15,13 @@ std::string UsageText() {
            "\n"
            "  --name NAME    bus name: letters, digits, '_', '.', '-' (at most 64)\n"
            "  --demo         a representative set of servos, sensors and modules\n"
-           "  --device SPEC  one device: MODEL (number or name such as AX-12), ID, baud code,\n"
+           "  --device DEVICE  one device: MODEL (number or name such as AX-12), ID, baud code,\n"
            "                 protocol generation (1, 2 or 3), optionally\n"
            "                 :fault=drop|corrupt|delay=MS|dup\n"
-           "  --file PATH    devices from a file, one SPEC per line, '#' comments\n"
+           "  --file PATH    devices from a file, one DEVICE per line, '#' comments\n"
            "  --help         this text\n"
            "\n"
-           "Control socket <runtime folder>/<NAME>.ctl takes: list, add SPEC, remove ID GEN,\n"
+           "Control socket <runtime folder>/<NAME>.ctl takes: list, add DEVICE, remove ID GEN,\n"
            "fault ID GEN drop|corrupt|dup|none|delay MS, quit.\n";
 }
 
@@ -30,7 +30,7 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
     bool demo = false;
     bool nameGiven = false;
     std::optional<std::string> file;
-    std::vector<DeviceSpec> listed;
+    std::vector<DeviceEntry> listed;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const auto value = [&]() -> std::optional<std::string> {
@@ -61,9 +61,9 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
         } else if (a == "--device") {
             auto v = value();
             if (!v) return std::nullopt;
-            auto spec = ParseDeviceSpec(*v, error);
-            if (!spec) return std::nullopt;
-            listed.push_back(*spec);
+            auto entry = ParseDeviceEntry(*v, error);
+            if (!entry) return std::nullopt;
+            listed.push_back(*entry);
         } else if (a == "--file") {
             auto v = value();
             if (!v) return std::nullopt;

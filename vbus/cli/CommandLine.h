@@ -4,7 +4,7 @@
 //   korven-vbus --help
 // Devices come in this order: the demo set, then the file, then each --device.
 
-#include "devices/DeviceSpec.h"
+#include "devices/DeviceEntry.h"
 
 #include <optional>
 #include <string>
@@ -15,7 +15,7 @@ namespace korven::vbus {
 struct Options {
     std::string name = "vbus0";
     bool help = false;
-    std::vector<DeviceSpec> devices;
+    std::vector<DeviceEntry> devices;
 };
 
 // Nothing, with a plain-language `error`, when the arguments are wrong (the program then exits with 2).

@@ -18,9 +18,9 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-std::optional<std::vector<DeviceSpec>> ParseDeviceList(std::string_view text, const std::string& origin,
+std::optional<std::vector<DeviceEntry>> ParseDeviceList(std::string_view text, const std::string& origin,
                                                        std::string& error) {
-    std::vector<DeviceSpec> devices;
+    std::vector<DeviceEntry> devices;
     int number = 0;
     while (!text.empty()) {
         const auto end = text.find('\n');
@@ -36,17 +36,17 @@ std::optional<std::vector<DeviceSpec>> ParseDeviceList(std::string_view text, co
         line = Trim(line);
         if (line.empty()) continue;
         std::string why;
-        auto spec = ParseDeviceSpec(line, why);
-        if (!spec) {
+        auto entry = ParseDeviceEntry(line, why);
+        if (!entry) {
             error = where + why;
             return std::nullopt;
         }
-        devices.push_back(*spec);
+        devices.push_back(*entry);
     }
     return devices;
 }
 
-std::optional<std::vector<DeviceSpec>> ReadDeviceFile(const std::filesystem::path& path, std::string& error) {
+std::optional<std::vector<DeviceEntry>> ReadDeviceFile(const std::filesystem::path& path, std::string& error) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         error = "cannot read device file " + path.string() + ": not a regular file";

@@ -58,16 +58,16 @@ CommandResult ExecuteControlCommand(VirtualBus& bus, std::string_view line) {
 
     if (command == "list" && words.size() == 1) {
         std::string body;
-        for (const DeviceSpec& spec : bus.list())
-            body += FormatDeviceSpec(spec) + " " + std::string(LookupModelName(spec.model)) + "\n";
+        for (const DeviceEntry& entry : bus.list())
+            body += FormatDeviceEntry(entry) + " " + std::string(LookupModelName(entry.model)) + "\n";
         return Ok(body);
     }
     if (command == "help" && words.size() == 1) return Ok(std::string(kHelp));
     if (command == "quit" && words.size() == 1) return {"ok\n", true};
     if (command == "add" && words.size() == 2) {
-        const auto spec = ParseDeviceSpec(words[1], error);
-        if (!spec) return Error(error);
-        bus.add(*spec);
+        const auto entry = ParseDeviceEntry(words[1], error);
+        if (!entry) return Error(error);
+        bus.add(*entry);
         return Ok();
     }
     if (command == "remove" && words.size() == 3) {

@@ -2,7 +2,7 @@
 
 namespace korven::vbus {
 
-std::vector<DeviceSpec> DemoDevices() {
+std::vector<DeviceEntry> DemoDevices() {
     return {
         // Generation 1 at 1000000 bit/s (code 1): two AX servos, the AX-S1, the IOBOX2 and the NAVCUBE.
         {12, 1, 1, 1, {}},     // AX-12

@@ -2,12 +2,12 @@
 // The representative bus that --demo starts: protocol-1 servos at different IDs and rates, the
 // protocol-1 sensor, I/O and IMU modules, an XL-320, a PRO servo, a NAVCUBE2 and a THERMCAM.
 
-#include "DeviceSpec.h"
+#include "DeviceEntry.h"
 
 #include <vector>
 
 namespace korven::vbus {
 
-std::vector<DeviceSpec> DemoDevices();
+std::vector<DeviceEntry> DemoDevices();
 
 }  // namespace korven::vbus

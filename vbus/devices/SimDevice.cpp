@@ -7,13 +7,13 @@
 
 namespace korven::vbus {
 
-SimDevice::SimDevice(const DeviceSpec& spec)
-    : model_(spec.model),
-      generation_(spec.generation),
-      memory_(SourceTableFor(spec.generation, spec.model)),
-      id_(spec.id),
-      baudCode_(spec.baudCode),
-      fault_(spec.fault) {
+SimDevice::SimDevice(const DeviceEntry& entry)
+    : model_(entry.model),
+      generation_(entry.generation),
+      memory_(SourceTableFor(entry.generation, entry.model)),
+      id_(entry.id),
+      baudCode_(entry.baudCode),
+      fault_(entry.fault) {
     ApplyFactoryValues(memory_, generation_, model_);
     const auto all = memory_.all();
     factory_.assign(all.begin(), all.end());

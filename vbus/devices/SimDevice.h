@@ -7,7 +7,7 @@
 // Not thread-safe: the bus serialises every call.
 
 #include "DeviceMemory.h"
-#include "DeviceSpec.h"
+#include "DeviceEntry.h"
 #include "behaviour/Behaviour.h"
 
 #include <chrono>
@@ -24,7 +24,7 @@ enum class ResetScope { All, KeepId, KeepIdAndBaud };
 
 class SimDevice {
 public:
-    explicit SimDevice(const DeviceSpec& spec);
+    explicit SimDevice(const DeviceEntry& entry);
     ~SimDevice();
     SimDevice(const SimDevice&) = delete;
     SimDevice& operator=(const SimDevice&) = delete;
@@ -38,7 +38,7 @@ public:
     std::optional<double> rate() const;
     const Fault& fault() const { return fault_; }
     void setFault(const Fault& fault) { fault_ = fault; }
-    DeviceSpec spec() const { return {model_, id_, baudCode_, generation_, fault_}; }
+    DeviceEntry entry() const { return {model_, id_, baudCode_, generation_, fault_}; }
 
     const DeviceMemory& memory() const { return memory_; }
     DeviceMemory& memory() { return memory_; }

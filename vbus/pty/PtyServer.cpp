@@ -143,7 +143,7 @@ void PtyServer::flushOutput() {
 }
 
 void PtyServer::armTimer() {
-    itimerspec spec{};
+    itimerspec entry{};
     std::optional<Clock::time_point> next;
     if (!waiting_.empty()) next = waiting_.begin()->first;
     if (idleDue_) {
@@ -151,10 +151,10 @@ void PtyServer::armTimer() {
         if (!next || giveUp < *next) next = giveUp;
     }
     if (next) {
-        spec.it_value = ToTimespec(*next);
-        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+        entry.it_value = ToTimespec(*next);
+        if (entry.it_value.tv_sec == 0 && entry.it_value.tv_nsec == 0) entry.it_value.tv_nsec = 1;
     }
-    ::timerfd_settime(timer_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    ::timerfd_settime(timer_, TFD_TIMER_ABSTIME, &entry, nullptr);
 }
 
 }  // namespace korven::vbus

@@ -14,19 +14,19 @@
 
 namespace korven::vbus {
 
-struct DeviceSpec {
+struct DeviceEntry {
     std::uint16_t model = 0;
     int id = 1;
     int baudCode = 1;
     int generation = 1;
     Fault fault;
 
-    bool operator==(const DeviceSpec&) const = default;
+    bool operator==(const DeviceEntry&) const = default;
 };
 
-std::optional<DeviceSpec> ParseDeviceSpec(std::string_view text, std::string& error);
+std::optional<DeviceEntry> ParseDeviceEntry(std::string_view text, std::string& error);
 // MODEL:ID:BAUDCODE:GEN with the model as a number, plus ":fault=..." when a fault is set.
-std::string FormatDeviceSpec(const DeviceSpec& spec);
+std::string FormatDeviceEntry(const DeviceEntry& entry);
 
 // Largest ID a device may take under a generation (254 is the broadcast ID; 253 is reserved under
 // generations 2 and 3).

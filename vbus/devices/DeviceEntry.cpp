@@ -1,4 +1,4 @@
-#include "DeviceSpec.h"
+#include "DeviceEntry.h"
 
 #include "BaudCodes.h"
 #include "ModelTable.h"
@@ -30,39 +30,39 @@ std::optional<std::uint16_t> ParseModel(std::string_view text) {
 
 }  // namespace
 
-std::optional<DeviceSpec> ParseDeviceSpec(std::string_view text, std::string& error) {
+std::optional<DeviceEntry> ParseDeviceEntry(std::string_view text, std::string& error) {
     const std::string quoted = "\"" + std::string(text) + "\"";
     const auto parts = Split(text, ':');
     if (parts.size() != 4 && parts.size() != 5) {
         error = "device " + quoted + " is not MODEL:ID:BAUDCODE:GEN[:fault=...]";
         return std::nullopt;
     }
-    DeviceSpec spec;
+    DeviceEntry entry;
     const auto model = ParseModel(parts[0]);
     if (!model) {
         error = "unknown model \"" + std::string(parts[0]) + "\" in device " + quoted;
         return std::nullopt;
     }
-    spec.model = *model;
+    entry.model = *model;
     const auto generation = ParseDecimal(parts[3], 1, 3);
     if (!generation) {
         error = "protocol generation must be 1, 2 or 3 in device " + quoted;
         return std::nullopt;
     }
-    spec.generation = *generation;
-    const auto id = ParseDecimal(parts[1], 0, MaxDeviceId(spec.generation));
+    entry.generation = *generation;
+    const auto id = ParseDecimal(parts[1], 0, MaxDeviceId(entry.generation));
     if (!id) {
-        error = "ID must be 0.." + std::to_string(MaxDeviceId(spec.generation)) + " in device " + quoted;
+        error = "ID must be 0.." + std::to_string(MaxDeviceId(entry.generation)) + " in device " + quoted;
         return std::nullopt;
     }
-    spec.id = *id;
+    entry.id = *id;
     const auto baud = ParseDecimal(parts[2], 0, 255);
-    if (!baud || !BaudCodeRate(spec.generation, spec.model, *baud)) {
+    if (!baud || !BaudCodeRate(entry.generation, entry.model, *baud)) {
         error = "baud code \"" + std::string(parts[2]) + "\" has no rate under generation " +
-                std::to_string(spec.generation) + " in device " + quoted;
+                std::to_string(entry.generation) + " in device " + quoted;
         return std::nullopt;
     }
-    spec.baudCode = *baud;
+    entry.baudCode = *baud;
     if (parts.size() == 5) {
         constexpr std::string_view kFault = "fault=";
         if (parts[4].substr(0, kFault.size()) != kFault) {
@@ -71,15 +71,15 @@ std::optional<DeviceSpec> ParseDeviceSpec(std::string_view text, std::string& er
         }
         auto fault = ParseFault(parts[4].substr(kFault.size()), error);
         if (!fault) return std::nullopt;
-        spec.fault = *fault;
+        entry.fault = *fault;
     }
-    return spec;
+    return entry;
 }
 
-std::string FormatDeviceSpec(const DeviceSpec& spec) {
-    std::string s = std::to_string(spec.model) + ":" + std::to_string(spec.id) + ":" + std::to_string(spec.baudCode) +
-                    ":" + std::to_string(spec.generation);
-    if (spec.fault.kind != Fault::Kind::None) s += ":fault=" + FormatFault(spec.fault);
+std::string FormatDeviceEntry(const DeviceEntry& entry) {
+    std::string s = std::to_string(entry.model) + ":" + std::to_string(entry.id) + ":" + std::to_string(entry.baudCode) +
+                    ":" + std::to_string(entry.generation);
+    if (entry.fault.kind != Fault::Kind::None) s += ":fault=" + FormatFault(entry.fault);
     return s;
 }
 
