@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,8 @@ struct GenerationSetup {
     std::uint32_t resetRate;     // the rate it runs at before the reset
     std::uint32_t factoryRate;   // and after
 };
+
+void PrintTo(const GenerationSetup& s, std::ostream* os) { *os << "generation " << s.generation << ", " << s.device; }
 
 const GenerationSetup kSetups[] = {
     {1, "MX-28:1:1:1", 29, 74, 5, 0x08, "MX-28:9:1:1", 1'000'000, 57143},
