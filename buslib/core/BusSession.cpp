@@ -37,8 +37,7 @@ void PutLe16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 }  // namespace
 
 BusSession::BusSession(int generation, SerialPort port)
-    : generation_(generation),
-      version_(generation == 1 ? ProtocolVersion::V1 : ProtocolVersion::V2),
+    : version_(generation == 1 ? ProtocolVersion::V1 : ProtocolVersion::V2),
       port_(std::move(port)) {}
 
 void BusSession::Close() {

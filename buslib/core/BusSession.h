@@ -61,7 +61,6 @@ private:
     std::chrono::nanoseconds ByteTime() const;
 
     std::mutex mutex_;
-    const int generation_;
     const protocol::ProtocolVersion version_;
     std::optional<SerialPort> port_;
     std::chrono::milliseconds offset_{0};
