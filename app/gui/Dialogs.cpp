@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QShowEvent>
 #include <QWidget>
 
 #include <mutex>
@@ -21,6 +22,25 @@ TRect virtualScreen() {
     const QRect r = s != nullptr ? s->virtualGeometry() : QRect(0, 0, 1024, 768);
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
+
+// A message box placed once its final size is known (the box settles its size as it is shown).
+class CenteredMessageBox : public QMessageBox {
+public:
+    explicit CenteredMessageBox(QWidget* mainWindow) : QMessageBox(mainWindow), main_(mainWindow) {}
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QMessageBox::showEvent(e);
+        if (main_ == nullptr) return;
+        const QRect g = main_->frameGeometry();
+        const TPoint p = CenteredDialogTopLeft({g.left(), g.top(), g.left() + g.width(), g.top() + g.height()},
+                                               {width(), height()}, virtualScreen());
+        move(p.X, p.Y);
+    }
+
+private:
+    QWidget* main_;
+};
 
 }  // namespace
 
@@ -40,7 +60,7 @@ int ShowCenteredDialog(QWidget* mainWindow, const QString& text, const QString& 
     }
     if (responder) return responder({caption, text, kind});
     try {
-        QMessageBox box(mainWindow);
+        CenteredMessageBox box(mainWindow);
         switch (kind) {
             case DialogKind::Warning: box.setIcon(QMessageBox::Warning); break;
             case DialogKind::Error: box.setIcon(QMessageBox::Critical); break;
@@ -60,13 +80,6 @@ int ShowCenteredDialog(QWidget* mainWindow, const QString& text, const QString& 
             }
         }
         box.setStandardButtons(sb);
-        box.adjustSize();
-        if (mainWindow != nullptr) {
-            const QRect g = mainWindow->frameGeometry();
-            const TPoint p = CenteredDialogTopLeft({g.left(), g.top(), g.left() + g.width(), g.top() + g.height()},
-                                                   {box.width(), box.height()}, virtualScreen());
-            box.move(p.X, p.Y);
-        }
         Beep(kind);
         switch (box.exec()) {
             case QMessageBox::Ok: return dbOK;

@@ -1,6 +1,7 @@
 // The main window's controls, actions and menus as designed.
 #include "MainWindow.h"
 #include "SpinMenuItem.h"
+#include "WindowMover.h"
 #include "util/Rounding.h"
 
 #include <QActionGroup>
@@ -168,8 +169,8 @@ void TForm1::buildControls() {
     CancelTimer = new QTimer(this);
     CancelTimer->setInterval(1);
 
-    // Dragging the window by its body, the top bar and the left panel.
-    for (QWidget* w : {static_cast<QWidget*>(central), Panel5, Panel1}) w->installEventFilter(this);
+    // Dragging the window by its body, the top bar and the left panel; kept on the screen when moved.
+    new WindowMover(*this, {central, Panel5, Panel1});
 }
 
 void TForm1::buildActions() {
@@ -208,8 +209,11 @@ void TForm1::buildActions() {
     ResetButton->setText(ActionDXReset->text());
     connect(ReadAllButton, &QPushButton::clicked, ActionDXReadAll, &QAction::trigger);
     connect(ResetButton, &QPushButton::clicked, ActionDXReset, &QAction::trigger);
-    connect(ActionDXReadAll, &QAction::changed, this, [this] { ReadAllButton->setEnabled(ActionDXReadAll->isEnabled()); });
-    connect(ActionDXReset, &QAction::changed, this, [this] { ResetButton->setEnabled(ActionDXReset->isEnabled()); });
+    // The buttons follow their actions while a port is open; with the port closed the left panel stays off.
+    connect(ActionDXReadAll, &QAction::changed, this,
+            [this] { ReadAllButton->setEnabled(ActionDXReadAll->isEnabled() && devid != 0); });
+    connect(ActionDXReset, &QAction::changed, this,
+            [this] { ResetButton->setEnabled(ActionDXReset->isEnabled() && devid != 0); });
 }
 
 void TForm1::bindPortButton(QAction* action) {

@@ -7,6 +7,7 @@
 #include "MonitorWindow.h"
 #include "PlatformLinks.h"
 #include "SpinMenuItem.h"
+#include "WindowMover.h"
 
 #include "ModelTable.h"
 #include "settings/SettingsLocation.h"
@@ -18,19 +19,20 @@
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
 
-#include <sys/resource.h>
-
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 
 namespace korven::gui {
 namespace {
 
-constexpr std::uint16_t kStatusFailed = 0x100;
+// How long hints stay up (the application's hint hide pause).
+constexpr int kHintHidePauseMs = 10000;
+// Stored window coordinates are kept to this range before the window is put on the screen: junk in the
+// settings file must not overflow the placement arithmetic.
+constexpr int kMaxStoredCoordinate = 1 << 20;
 
 QColor vclGreen() { return QColor(0, 128, 0); }
 QColor vclLime() { return QColor(0, 255, 0); }
@@ -80,7 +82,10 @@ void TForm1::FormCreate() {
     RemotePortCloseAction = false;
 
     // 4. Platform services (port enumeration, device notices, sharing, terminator).
-    platform_ = std::make_unique<PlatformLinks>(*this, options_.platformServices);
+    platform_ = std::make_unique<PlatformLinks>(*this, options_);
+
+    // 5. Hints stay up for 10 s.
+    for (QWidget* w : findChildren<QWidget*>()) w->setToolTipDuration(kHintHidePauseMs);
 
     // 6. Device controls stay disabled until a port opens.
     enablePanel1Children(false);
@@ -98,7 +103,14 @@ void TForm1::FormCreate() {
         const int i = FindPortItem(QString::fromStdString(*settings_.ComPort));
         if (i >= 0) ComboPortNum->setCurrentIndex(i);
     }
-    if (ComboPortNum->currentIndex() < 0) selectVirtualBusWithoutHardware();
+    // A port the user chose before and that is gone now stays unselected; without any choice stored the
+    // first virtual bus is the default where no hardware port exists.
+    bool comStored = false;
+    try {
+        comStored = ini_.Check(kSectionSys, kKeyCom);
+    } catch (...) {
+    }
+    if (ComboPortNum->currentIndex() < 0 && !comStored) selectVirtualBusWithoutHardware();
     settingBaudText_ = true;
     BaudrateComboBox->setEditText(QString::fromStdString(settings_.BaudText));
     settingBaudText_ = false;
@@ -135,9 +147,7 @@ void TForm1::FormCreate() {
     FillModelChoiceList();
 
     // 14. Process priority raised where permitted.
-    errno = 0;
-    const int prio = getpriority(PRIO_PROCESS, 0);
-    if (errno == 0) (void)setpriority(PRIO_PROCESS, 0, prio - 5);
+    platform_->raiseProcessPriority();
 
     // 15.
     modifyed = false;
@@ -181,17 +191,24 @@ void TForm1::FormShow() {
         ReadMainWindowGeometry(ini_, g);
     } catch (...) {
     }
-    move(g.Left, g.Top);
-    resize(560, std::max(g.Height, 500));
+    g.Left = std::clamp(g.Left, -kMaxStoredCoordinate, kMaxStoredCoordinate);
+    g.Top = std::clamp(g.Top, -kMaxStoredCoordinate, kMaxStoredCoordinate);
+    // Never taller than the screen: the height is not left to the screen rule alone, the window must
+    // not be laid out at a height read from a broken file first.
+    const TRect screen = virtualScreenRect(this);
+    g.Height = std::clamp(g.Height, kMainWindowMinHeight,
+                          std::max<std::int32_t>(kMainWindowMinHeight, static_cast<std::int32_t>(screen.Height())));
+    auto* mover = findChild<WindowMover*>(QString(), Qt::FindDirectChildrenOnly);
+    mover->place({g.Left, g.Top});
+    resize(kMainWindowWidth, g.Height);
     // 3. Focus: grid, then the port list.
     SG->setFocus();
     ComboPortNum->setFocus();
     // 4. Keep on the virtual screen.
     const QRect f = frameGeometry();
-    const TRect r = KeepOnVirtualScreen({f.left(), f.top(), f.left() + f.width(), f.top() + f.height()},
-                                        virtualScreenRect(this), 5);
-    if (r.Left != f.left() || r.Top != f.top()) move(r.Left, r.Top);
+    const TRect r = KeepOnVirtualScreen({f.left(), f.top(), f.left() + f.width(), f.top() + f.height()}, screen, 5);
     if (r.Height() != f.height()) resize(width(), static_cast<int>(r.Height()) - (f.height() - height()));
+    mover->place({r.Left, r.Top});
     // 5. Actions by library entries.
     updateActionEnables();
     // 6. Fall-back table of the generation.
@@ -211,8 +228,14 @@ void TForm1::FormCloseQuery() {
 void TForm1::FormClose() {
     if (closeDone_) return;
     closeDone_ = true;
-    setpriority(PRIO_PROCESS, 0, 0);
-    if (comactive()) ActionPortClose->trigger();
+    platform_->restoreProcessPriority();
+    if (comactive()) {
+        ActionPortClose->trigger();
+    } else if (devid != 0 && bus_.loaded()) {
+        // The port went away underneath the session: let go of the handle quietly.
+        bus_.entries().ClosePort(devid);
+        devid = 0;
+    }
     settings_.ProtocolVersion = VARNEL_VER;
     const QString port = selectedPortName();
     settings_.ComPort = port.isEmpty() ? std::nullopt : std::optional<std::string>(port.toStdString());
@@ -237,22 +260,13 @@ void TForm1::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
-void TForm1::moveEvent(QMoveEvent* e) {
-    QMainWindow::moveEvent(e);
-}
+// Moves are kept on the virtual screen by the window's WindowMover.
+void TForm1::moveEvent(QMoveEvent* e) { QMainWindow::moveEvent(e); }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == DeviceListColumnListBox) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
             DeviceListDeleteSelected();
-            return true;
-        }
-        return QMainWindow::eventFilter(watched, event);
-    }
-    if (event->type() == QEvent::MouseButtonPress) {
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() == Qt::LeftButton && windowHandle() != nullptr) {
-            windowHandle()->startSystemMove();
             return true;
         }
     }
@@ -333,7 +347,8 @@ void TForm1::updateActionEnables() {
     ActionDXReset->setEnabled(loaded && bus_.hasReset());
     ActionScanStart->setEnabled(loaded && bus_.entries().Ping != nullptr);
     ActionScanStop->setEnabled(loaded && bus_.entries().Ping != nullptr);
-    ScanButton->setEnabled(Panel1->isEnabled() && ActionScanStart->isEnabled() && ScanButton->isEnabled());
+    // The buttons of the left panel work only while a port is open.
+    ScanButton->setEnabled(ActionScanStart->isEnabled() && devid != 0);
     ResetButton->setEnabled(ActionDXReset->isEnabled() && devid != 0);
 }
 

@@ -18,17 +18,21 @@ namespace {
 QColor vclGreen() { return QColor(0, 128, 0); }
 QColor vclLime() { return QColor(0, 255, 0); }
 
-// Waits while the window keeps handling its events.
+// Waits while the window goes on serving its peers and timers; the user's input waits meanwhile, so no
+// command of the user runs in the middle of the one that waits.
 void waitServingEvents(int ms) {
     QElapsedTimer t;
     t.start();
     QEventLoop loop;
-    while (t.elapsed() < ms) loop.processEvents(QEventLoop::AllEvents, static_cast<int>(ms - t.elapsed()));
+    while (t.elapsed() < ms)
+        loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents,
+                           static_cast<int>(ms - t.elapsed()));
 }
 
-std::optional<std::int64_t> integerText(const QString& s) {
+// A rate text as the box holds it: a 32-bit signed integer, or nothing.
+std::optional<std::int32_t> integerText(const QString& s) {
     bool ok = false;
-    const qlonglong v = s.trimmed().toLongLong(&ok, 10);
+    const int v = s.trimmed().toInt(&ok, 10);
     if (!ok) return std::nullopt;
     return v;
 }
@@ -59,7 +63,10 @@ bool TForm1::PortStillListed() const { return FindPortItem(COM) >= 0; }
 
 void TForm1::RefreshPortList() {
     const QString remembered = selectedPortName();
-    auto* model = new QStandardItemModel(0, 2, ComboPortNum);
+    auto* model = qobject_cast<QStandardItemModel*>(ComboPortNum->model());
+    const QSignalBlocker block(ComboPortNum);
+    model->removeRows(0, model->rowCount());
+    model->setColumnCount(2);
     int widest0 = 0;
     int widest1 = 0;
     const QFontMetrics fm(ComboPortNum->font());
@@ -78,15 +85,12 @@ void TForm1::RefreshPortList() {
         }
     } catch (...) {
     }
-    const QSignalBlocker block(ComboPortNum);
-    ComboPortNum->setModel(model);
-    ComboPortNum->setModelColumn(0);
     const int w0 = static_cast<int>(RoundHalfAway(1.2 * widest0));
     const int w1 = static_cast<int>(RoundHalfAway(1.2 * widest1)) + 10;
     if (auto* view = qobject_cast<QTreeView*>(ComboPortNum->view())) {
-        view->setColumnWidth(0, std::max(w0, 60));
+        view->setColumnWidth(0, w0);
         view->setColumnWidth(1, w1);
-        view->setMinimumWidth(std::max(w0, 60) + w1);
+        view->setMinimumWidth(w0 + w1);
     }
     ComboPortNum->setCurrentIndex(FindPortItem(remembered));
 }
@@ -154,16 +158,19 @@ void TForm1::ActionPortOpenExecute() {
         const QString path = ComboPortNum->itemData(sel, Qt::UserRole).toString();
         COM = name;
         const auto rate = integerText(BaudrateComboBox->currentText());
-        if (!rate || *rate < 0 || *rate > 0xFFFFFFFFLL) {
+        if (!rate) {
             // A rate text that is not a number stops the open with a conversion error report.
             ShowError(this, "'" + BaudrateComboBox->currentText() + "' is not a valid integer value");
             return;
         }
         COMUserBaudrate = static_cast<std::uint32_t>(*rate);
         sendPortNotice(0, name);
+        // The window was closed while the peers were given their time: nothing is left to open with.
+        if (closeDone_) return;
         try {
             checkAdapterLatency(name);
-            if (bus_.loaded()) {
+            // A negative rate opens nothing (it would reach the library as a huge unsigned rate).
+            if (bus_.loaded() && *rate >= 0) {
                 const QByteArray p = path.toLocal8Bit();
                 devid = bus_.entries().OpenPort(p.constData(), COMUserBaudrate);
             }
@@ -254,11 +261,15 @@ bool TForm1::changecombaud(std::uint32_t r) {
 void TForm1::BaudrateComboBoxExit() {
     if (!comactive()) return;
     const auto v = integerText(BaudrateComboBox->currentText());
-    const std::int64_t wanted = v.value_or(COMUserBaudrate);
+    if (!v) {
+        // Not a rate: the box shows the rate in force again.
+        changecombaud(COMUserBaudrate);
+        return;
+    }
+    const std::int64_t wanted = *v;
     if (wanted == COMUserBaudrate) return;
     const std::uint32_t previous = COMUserBaudrate;
-    const bool inRange = wanted >= 0 && wanted <= 0xFFFFFFFFLL;
-    if (inRange && changecombaud(static_cast<std::uint32_t>(wanted))) {
+    if (wanted >= 0 && changecombaud(static_cast<std::uint32_t>(wanted))) {
         ClearDeviceImage();
         DoEdit = false;
     } else {

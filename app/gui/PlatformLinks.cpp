@@ -3,28 +3,50 @@
 #include "AdapterPropertiesDialog.h"
 #include "MainWindow.h"
 
-#include "ports/DeviceChangeMonitor.h"
+#include "VirtualBusDirectory.h"
 #include "adapter/FtdiLatency.h"
 #include "adapter/TerminatorControl.h"
+#include "ports/DeviceChangeMonitor.h"
 #include "ports/PortEnumerator.h"
 #include "sharing/PortSharingPolicy.h"
 #include "sharing/SendData.h"
 
-#include <QPointer>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
 
 namespace korven::gui {
+namespace {
+
+// How much the priority is raised: the "high" class of a desktop program, well below real-time work.
+constexpr int kRaisedNiceStep = 5;
+
+std::filesystem::path orDefault(const std::string& given, const char* fallback) {
+    return given.empty() ? std::filesystem::path(fallback) : std::filesystem::path(given);
+}
+
+}  // namespace
 
 struct PlatformLinks::Impl {
+    Impl(const std::filesystem::path& sys, const std::filesystem::path& dev)
+        : enumerator(sys, dev, korven::VirtualBusDirectory()), sysfsRoot(sys) {}
+
     ports::PortEnumerator enumerator;
+    std::filesystem::path sysfsRoot;
     std::unique_ptr<ports::DeviceChangeMonitor> monitor;
     std::unique_ptr<TSendData> channel;
     PortSharingPolicy policy;
     adapter::TerminatorControl terminator;
     bool terminatorLoaded = false;
+    std::optional<int> originalNice;
 };
 
-PlatformLinks::PlatformLinks(TForm1& window, bool enabled)
-    : window_(window), enabled_(enabled), impl_(std::make_unique<Impl>()) {
+PlatformLinks::PlatformLinks(TForm1& window, const TForm1Options& options)
+    : window_(window),
+      enabled_(options.platformServices),
+      impl_(std::make_unique<Impl>(orDefault(options.sysfsRoot, "/sys"), orDefault(options.devRoot, "/dev"))) {
     if (!enabled_) return;
     impl_->terminatorLoaded = impl_->terminator.FTDI_LoadFWEntries();
     impl_->monitor = std::make_unique<ports::DeviceChangeMonitor>();
@@ -49,7 +71,7 @@ PlatformLinks::PlatformLinks(TForm1& window, bool enabled)
     impl_->channel->Listen();
 }
 
-PlatformLinks::~PlatformLinks() = default;
+PlatformLinks::~PlatformLinks() { restoreProcessPriority(); }
 
 std::vector<PortEntry> PlatformLinks::listPorts() const {
     std::vector<PortEntry> out;
@@ -76,7 +98,7 @@ void PlatformLinks::noteUserClosing() {
 }
 
 std::optional<AdapterLatency> PlatformLinks::adapterLatency(const QString& portName) const {
-    const auto l = adapter::GetFtdiLatency(portName.toStdString());
+    const auto l = adapter::GetFtdiLatency(portName.toStdString(), impl_->sysfsRoot);
     if (!l.found) return std::nullopt;
     return AdapterLatency{static_cast<int>(l.latencyMs), QString::fromStdString(l.adapterDescription),
                           QString::fromStdString(l.deviceInstance)};
@@ -101,6 +123,20 @@ bool PlatformLinks::writeTerminator(bool on) {
     if (!impl_->terminatorLoaded) return false;
     impl_->terminator.SetOpenPort(window_.devid != 0 ? window_.COM.toStdString() : std::string());
     return impl_->terminator.EnableTerminator(on);
+}
+
+void PlatformLinks::raiseProcessPriority() {
+    if (impl_->originalNice) return;
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    if (errno != 0) return;
+    if (setpriority(PRIO_PROCESS, 0, nice - kRaisedNiceStep) == 0) impl_->originalNice = nice;
+}
+
+void PlatformLinks::restoreProcessPriority() {
+    if (!impl_->originalNice) return;
+    (void)setpriority(PRIO_PROCESS, 0, *impl_->originalNice);
+    impl_->originalNice.reset();
 }
 
 void PlatformLinks::shutdown() {

@@ -1,6 +1,7 @@
 #pragma once
 // The window's links to the platform: serial ports and virtual buses, device-change notices, the port
-// sharing channel between running copies, the adapter's latency timer and the bus terminator.
+// sharing channel between running copies, the adapter's latency timer, the bus terminator and the
+// process priority.
 
 #include <QObject>
 #include <QString>
@@ -12,6 +13,7 @@
 namespace korven::gui {
 
 class TForm1;
+struct TForm1Options;
 
 struct PortEntry {
     QString name;         // first column: "ttyUSB0", or a virtual bus's name
@@ -29,7 +31,9 @@ struct AdapterLatency {
 class PlatformLinks : public QObject {
     Q_OBJECT
 public:
-    PlatformLinks(TForm1& window, bool enabled);
+    // Port listing and the adapter latency always work; device notices, port sharing and the terminator
+    // only with `options.platformServices`.
+    PlatformLinks(TForm1& window, const TForm1Options& options);
     ~PlatformLinks() override;
 
     std::vector<PortEntry> listPorts() const;
@@ -48,6 +52,11 @@ public:
     bool terminatorAvailable() const;
     std::optional<bool> readTerminator();
     bool writeTerminator(bool on);
+
+    // Raises the process priority where the system permits it (silently otherwise); restoring puts back
+    // the priority the process had before. The destructor restores as well.
+    void raiseProcessPriority();
+    void restoreProcessPriority();
 
     void shutdown();
 

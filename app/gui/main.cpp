@@ -5,9 +5,14 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#ifndef QT_NO_SESSIONMANAGER
+#include <QSessionManager>
+#endif
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -16,8 +21,10 @@ namespace {
 int gSignalPipe[2] = {-1, -1};
 
 void onStopSignal(int) {
+    const int saved = errno;
     const char c = 1;
     [[maybe_unused]] const auto n = write(gSignalPipe[1], &c, 1);
+    errno = saved;
 }
 
 }  // namespace
@@ -52,22 +59,33 @@ int main(int argc, char* argv[]) {
         w->activateWindow();
     });
 
-    // The end of the user's session and SIGTERM/SIGHUP close the window through its close steps.
+    // SIGTERM, SIGHUP and SIGINT close the window through its close steps (settings written, port
+    // released); the handler only wakes the event loop.
     std::unique_ptr<QSocketNotifier> stopSignals;
-    if (pipe(gSignalPipe) == 0) {
+    if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
         stopSignals = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
         QObject::connect(stopSignals.get(), &QSocketNotifier::activated, main.get(), [w = main.get()] {
-            char c;
-            [[maybe_unused]] const auto n = read(gSignalPipe[0], &c, 1);
+            char drained[64];
+            while (read(gSignalPipe[0], drained, sizeof(drained)) > 0) {
+            }
             w->close();
             QApplication::quit();
         });
         struct sigaction sa {};
         sa.sa_handler = onStopSignal;
         sigemptyset(&sa.sa_mask);
-        sigaction(SIGTERM, &sa, nullptr);
-        sigaction(SIGHUP, &sa, nullptr);
+        sa.sa_flags = SA_RESTART;
+        for (int s : {SIGTERM, SIGHUP, SIGINT}) sigaction(s, &sa, nullptr);
     }
+#ifndef QT_NO_SESSIONMANAGER
+    // The end of the user's session: the session may end, and the window closes through its close steps.
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, main.get(),
+        [w = main.get()](QSessionManager&) {
+            if (!w->closeStepsDone()) w->close();
+        },
+        Qt::DirectConnection);
+#endif
     QObject::connect(&app, &QApplication::aboutToQuit, main.get(), [w = main.get()] {
         if (!w->closeStepsDone()) w->close();
     });
