@@ -1,16 +1,14 @@
 #include "MonitorWindow.h"
 
-#include "util/ScreenPlacement.h"
+#include "WindowMover.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace korven::monitors {
 
 TMonitorForm::TMonitorForm(const QString& caption, QSize minimum, QWidget* parent)
-    : QWidget(parent, Qt::Tool) {
+    : QWidget(parent, Qt::Tool), mover_(new gui::WindowMover(*this, {})) {
     setWindowTitle(caption);
     setMinimumSize(minimum);
     auto* layout = new QVBoxLayout(this);
@@ -33,7 +31,7 @@ void TMonitorForm::update(QWidget* org, bool en) {
         if (en && org != nullptr && org->isVisible()) {
             if (isVisible()) return;
             const QRect g = org->frameGeometry();
-            move(g.left() + g.width(), g.top());
+            mover_->place({g.left() + g.width(), g.top()});
             show();
             emit shownBesideMain();
         } else if (isVisible()) {
@@ -53,22 +51,6 @@ void TMonitorForm::hideEvent(QHideEvent* e) {
 void TMonitorForm::closeEvent(QCloseEvent* e) {
     StopTrend();
     e->accept();
-}
-
-void TMonitorForm::moveEvent(QMoveEvent* e) {
-    QWidget::moveEvent(e);
-    if (clamping_) return;
-    const QScreen* s = screen();
-    if (s == nullptr) return;
-    const QRect v = s->virtualGeometry();
-    const QRect f = frameGeometry();
-    const TRect r = ClampMovingRect({f.left(), f.top(), f.left() + f.width(), f.top() + f.height()},
-                                    {v.left(), v.top(), v.left() + v.width(), v.top() + v.height()}, 10);
-    if (r.Left != f.left() || r.Top != f.top()) {
-        clamping_ = true;
-        move(r.Left, r.Top);
-        clamping_ = false;
-    }
 }
 
 }  // namespace korven::monitors

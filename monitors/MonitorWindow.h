@@ -5,6 +5,10 @@
 #include <QPushButton>
 #include <QWidget>
 
+namespace korven::gui {
+class WindowMover;
+}
+
 namespace korven::monitors {
 
 class TMonitorForm : public QWidget {
@@ -30,11 +34,10 @@ protected:
     virtual void StopTrend() { trendRunning_ = false; }
     void hideEvent(QHideEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void moveEvent(QMoveEvent* e) override;
 
 private:
     bool trendRunning_ = false;
-    bool clamping_ = false;
+    gui::WindowMover* mover_ = nullptr;  // keeps the window on the virtual screen when the user moves it
 };
 
 }  // namespace korven::monitors

@@ -23,7 +23,9 @@ QWidget* SpinMenuItem::createWidget(QWidget* parent) {
     auto* layout = new QHBoxLayout(w);
     layout->setContentsMargins(6, 2, 6, 2);
     layout->addWidget(new QLabel(caption_, w));
+    layout->addStretch(1);
     auto* spin = new QDoubleSpinBox(w);
+    spin->setMinimumWidth(spin->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 40);
     spin->setDecimals(0);
     spin->setRange(item_.MinValue(), item_.MaxValue());
     spin->setValue(item_.Value());

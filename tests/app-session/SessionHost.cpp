@@ -4,6 +4,7 @@
 //   select NAME   choose a port entry          -> "selected NAME" or "missing NAME"
 //   open, close   press the port button        -> (the window's own reports below)
 //   state         -> "state open|closed LABEL"  (LABEL: the port-event text)
+//   popup menu    open the left panel's popup menu; popup ports: drop the port list down (for a look)
 //   quit          close the window and end
 // Reports: "ready" once shown, "opened NAME" / "closed NAME" at each open and close of the port, and
 // "dialog CAPTION: TEXT" for each message dialog (answered with OK).
@@ -76,6 +77,10 @@ int main(int argc, char** argv) {
                 if (w.PortOpenButton->isChecked()) w.PortOpenButton->click();
             } else if (line == "state") {
                 Print(QString("state ") + (w.comactive() ? "open " : "closed ") + w.Label12->text());
+            } else if (line == "popup menu") {
+                w.SpTBXPopupMenu1->popup(w.Panel1->mapToGlobal(QPoint(20, 200)));
+            } else if (line == "popup ports") {
+                w.ComboPortNum->showPopup();
             } else if (line == "quit") {
                 w.close();
                 QApplication::quit();

@@ -2,6 +2,7 @@
 // the real bus libraries, stand-in libraries and a virtual bus.
 
 #include "SessionTestSupport.h"
+#include "MonitorWindows.h"
 #include "SpinMenuItem.h"
 
 #include "util/FileVersion.h"
@@ -61,6 +62,8 @@ private slots:
     void failedSwitchFromTheMenuEndsTheProcess();
     void spinItemsTakeOnlyNewValuesInRange();
     void dialogFormsCentredAndKeptOnScreen();
+    void monitorWindowsBesideTheMainWindow();
+    void movedByTheUserKeptOnScreen();
 };
 
 void StartupTest::defaultsWithoutSettingsFile() {
@@ -139,6 +142,12 @@ void StartupTest::defaultsWithoutSettingsFile() {
     QCOMPARE(w.MMLED[0]->toolTip(), QString("Over Voltage"));
     QCOMPARE(w.MMLED[7]->toolTip(), QString("Alart"));
     QCOMPARE(w.MMLED[7]->toolTipDuration(), 10000);
+
+    // The left panel's popup menu opens over its disabled controls too (the protocol is chosen there).
+    const QPoint onIdBox = w.SetIDComboBox->mapTo(&w, w.SetIDComboBox->rect().center());
+    QTest::mouseClick(w.windowHandle(), Qt::RightButton, {}, onIdBox);
+    QTRY_VERIFY(w.SpTBXPopupMenu1->isVisible());
+    w.SpTBXPopupMenu1->close();
 
     // No hardware and no stored choice: the virtual bus is listed, described and chosen.
     const int vb = w.FindPortItem("vb");
@@ -462,6 +471,72 @@ void StartupTest::dialogFormsCentredAndKeptOnScreen() {
         // Centred on the main window, which sits in the top-left corner; at least 10 pixels inside the screen.
         QCOMPARE(at, QPoint(std::max(centred.x(), 10), std::max(centred.y(), 10)));
     }
+}
+
+void StartupTest::monitorWindowsBesideTheMainWindow() {
+    TestEnvironment env;
+    gui::TForm1 w(env.Options(false));
+    monitors::TForm2 servo;
+    monitors::TForm3 sensor;
+    monitors::TForm4 sonar;
+    monitors::TForm6 imu;
+    monitors::TForm7 io;
+    monitors::TForm8 thermal;
+    w.setMonitorWindows({&servo, &sensor, &sonar, &imu, &io, &thermal});
+    QCOMPARE(thermal.windowTitle(), io.windowTitle());
+
+    // The main window is not shown yet: nothing appears.
+    sensor.update(&w, true);
+    QVERIFY(!sensor.isVisible());
+
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    sensor.update(&w, true);
+    QVERIFY(sensor.isVisible());
+    const QRect main = w.frameGeometry();
+    QCOMPARE(sensor.pos(), QPoint(main.left() + main.width(), main.top()));
+
+    // Already shown: neither moved nor shown again.
+    sensor.move(sensor.pos() + QPoint(-30, 20));
+    const QPoint moved = sensor.pos();
+    sensor.update(&w, true);
+    QCOMPARE(sensor.pos(), moved);
+
+    sensor.update(&w, false);
+    QVERIFY(!sensor.isVisible());
+
+    // Closing the main window hides every monitor.
+    sonar.update(&w, true);
+    QVERIFY(sonar.isVisible());
+    w.close();
+    QVERIFY(!sonar.isVisible());
+}
+
+void StartupTest::movedByTheUserKeptOnScreen() {
+    TestEnvironment env;
+    env.WriteIni("[FORM]\nPOS.X=100\nPOS.Y=50\nPOS.YSize=500\n");
+    gui::TForm1 w(env.Options(false));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.pos(), QPoint(100, 50));
+    QCOMPARE(w.height(), 500);
+    const QRect screen = w.screen()->virtualGeometry();
+
+    // Moved past the top-left corner, then past the bottom-right one: 10 pixels inside.
+    w.move(screen.left() - 300, screen.top() - 300);
+    QCOMPARE(w.frameGeometry().topLeft(), screen.topLeft() + QPoint(10, 10));
+    w.move(screen.right() + 2000, screen.bottom() + 2000);
+    const QRect f = w.frameGeometry();
+    QCOMPARE(f.topLeft(), QPoint(screen.left() + screen.width() - f.width() - 10,
+                                 screen.top() + screen.height() - f.height() - 10));
+
+    // Dragged by the top bar: the window follows the pointer.
+    w.move(100, 50);
+    const QPoint start = w.pos();
+    QTest::mousePress(w.Panel5, Qt::LeftButton, {}, QPoint(300, 5));
+    QTest::mouseMove(w.Panel5, QPoint(330, 25));
+    QTest::mouseRelease(w.Panel5, Qt::LeftButton, {}, QPoint(330, 25));
+    QCOMPARE(w.pos(), start + QPoint(30, 20));
 }
 
 QTEST_MAIN(StartupTest)
