@@ -7,27 +7,55 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 
 namespace korven::gui {
 
 // The value column's editors. Every editor that is created is ended exactly once: either committed
-// (the edit is confirmed) or closed without a commit (cancelled); the bus lock taken when the editor was
-// chosen is released in both cases.
+// (the edit is confirmed), closed without a commit (cancelled) or deleted; the bus lock taken when the editor
+// was chosen is released in every case.
 class GridEditing : public QStyledItemDelegate {
 public:
     explicit GridEditing(TForm1& w) : QStyledItemDelegate(w.SG), w_(w) {
-        connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget*, EndEditHint) {
-            if (open_ && !committed_) w_.SGEditCancelled();
-            open_ = false;
-        });
+        connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget* editor, EndEditHint) { ended(editor); });
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
         const int gridRow = index.row() + 1;
         w_.SGGetEditorType(gridRow);
-        open_ = true;
-        committed_ = false;
+        QWidget* editor = makeEditor(parent, gridRow);
+        current_ = editor;
+        // An editor can also go without a close notice (the rows are rebuilt under it, the window closes):
+        // its end still ends the edit and its hold of the bus lock.
+        connect(editor, &QObject::destroyed, this, [this, editor] { ended(editor); });
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        const QString text = w_.SGGetEditText(index.row() + 1);
+        if (auto* c = qobject_cast<QComboBox*>(editor)) {
+            bool ok = false;
+            const int v = text.toInt(&ok);
+            if (ok && v >= 0 && v < c->count()) c->setCurrentIndex(v);
+        } else if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+            e->setText(editor->property("hexEditor").toBool() ? "0x" + text : text);
+            e->selectAll();
+        }
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+        QString text;
+        if (auto* c = qobject_cast<QComboBox*>(editor))
+            text = c->currentText();
+        else if (auto* e = qobject_cast<QLineEdit*>(editor))
+            text = e->text();
+        if (editor == current_) current_ = nullptr;
+        w_.SGEditCellDone(index.row() + 1, text);
+    }
+
+private:
+    QWidget* makeEditor(QWidget* parent, int gridRow) const {
         const int a = w_.MemMapInfo.addressOfGridRow(gridRow);
         if (a < 0) return new QLineEdit(parent);
         const TMemMapInfo& row = w_.MemMapInfo.rows[static_cast<std::size_t>(a)];
@@ -37,12 +65,16 @@ public:
                 auto* e = new QLineEdit(parent);
                 e->setAlignment(Qt::AlignRight);
                 e->setMaxLength(spec.maxLength);
+                e->setValidator(new QRegularExpressionValidator(QRegularExpression("[-+]?[0-9]*"), e));
                 return e;
             }
             case EditorKind::Hex: {
+                // Hexadecimal digits behind a "0x" prefix; the prefix counts in the length.
                 auto* e = new QLineEdit(parent);
                 e->setAlignment(Qt::AlignRight);
                 e->setMaxLength(spec.maxLength);
+                e->setValidator(new QRegularExpressionValidator(QRegularExpression("(0x)?[0-9A-Fa-f]*"), e));
+                e->setProperty("hexEditor", true);
                 return e;
             }
             case EditorKind::List: {
@@ -55,33 +87,16 @@ public:
         return new QLineEdit(parent);
     }
 
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        const QString text = w_.SGGetEditText(index.row() + 1);
-        if (auto* c = qobject_cast<QComboBox*>(editor)) {
-            bool ok = false;
-            const int v = text.toInt(&ok);
-            if (ok && v < c->count()) c->setCurrentIndex(v);
-        } else if (auto* e = qobject_cast<QLineEdit*>(editor)) {
-            e->setText(text);
-            e->selectAll();
-        }
+    // The open edit ends without a commit: the edit's hold of the bus lock goes (an older editor that is
+    // only now deleted changes nothing).
+    void ended(const QObject* editor) const {
+        if (editor == nullptr || editor != current_) return;
+        current_ = nullptr;
+        w_.SGEditCancelled();
     }
 
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
-        QString text;
-        if (auto* c = qobject_cast<QComboBox*>(editor))
-            text = c->currentText();
-        else if (auto* e = qobject_cast<QLineEdit*>(editor))
-            text = e->text();
-        committed_ = true;
-        open_ = false;
-        w_.SGEditCellDone(index.row() + 1, text);
-    }
-
-private:
     TForm1& w_;
-    mutable bool open_ = false;
-    mutable bool committed_ = false;
+    mutable const QObject* current_ = nullptr;  // the editor of the open edit; none after its end
 };
 
 }  // namespace korven::gui

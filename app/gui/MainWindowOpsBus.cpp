@@ -67,6 +67,7 @@ void TMMThreadAutoUpdate::Execute() {
         ctx_.TotalByteNum = std::clamp(w.DXTableSize, 5, 10240);
         TFactoryDefault fd = w.FactoryDefault;
         if (WhoAreYou(w.VARNEL_VER, ctx_.mem, fd) != w.DXDeviceType || w.DXDeviceType == 0) {
+            BusLockHold hold(w.busLock());
             std::uint16_t status = 0;
             if (ctx_.comact &&
                 ctx_.bus.ReadBlockData(ctx_.devid, ctx_.TargetID, 0, ctx_.mem.bytes.data(), ctx_.TotalByteNum, &status) !=
@@ -90,6 +91,7 @@ void TMMThreadAutoUpdate::Execute() {
         ctx_.dxerr = status;
         if (ok) {
             errCount_ = 0;
+            ++cycles_;
             std::vector<std::uint8_t> copy(ctx_.mem.bytes.begin(), ctx_.mem.bytes.begin() + n);
             const std::uint8_t id = ctx_.TargetID;
             handOver().post([this, copy = std::move(copy), status, id] {
@@ -114,6 +116,11 @@ void TMMThreadAutoUpdate::Execute() {
 bool TForm1::AssignedMMThreadAutUpdate() const {
     return MMThreadAutoUpdate != nullptr && !MMThreadAutoUpdate->terminateRequested() &&
            !MMThreadAutoUpdate->finished();
+}
+
+void TForm1::stopWorkers() {
+    if (MMThreadScan) ActionScanStopExecute();
+    if (MMThreadAutoUpdate) ActionAutoUpdateStopExecute();
 }
 
 void TForm1::ActionAutoUpdateStartExecute() {
@@ -163,6 +170,7 @@ void TForm1::ActionDXReadAllExecute() {
         WindowReadAllHost host(*this);
         const auto id = static_cast<std::uint8_t>(SetIDComboBox->value());
         const ReadAllResult r = ReadAllCore(bus_.entries(), devid, id, host);
+        lastReadAllReads = r.reads;
         if (!r.ok) return;
         DoEdit = true;
         ApplyDeviceData(id, r.bytes.data(), 0, DXTableSize, r.status, false, false);
@@ -297,11 +305,14 @@ void TForm1::SysWriteButtonClick() {
             std::int32_t count = 0;
             if (bus_.entries().RxPacket(devid, reply, 21, &count, 100, &status) != 0) {
                 const bool p1 = VARNEL_VER == 1;
-                const std::uint8_t replyId = p1 ? reply[2] : reply[4];
-                const std::uint8_t error = p1 ? reply[4] : reply[8];
+                const int idAt = p1 ? 2 : 4;
+                const int errorAt = p1 ? 4 : 8;
+                const std::uint8_t replyId = reply[idAt];
+                const std::uint8_t error = reply[errorAt];
                 // Protocol 2.0 replies carry an error number in bits 0-6, not the protocol 1.0 error bits.
                 const std::uint8_t mask = VARNEL_VER == 1 ? 0x58 : 0x7F;
-                success = replyId == target && (error & mask) == 0;
+                // A reply too short to hold its error byte is no success (the buffer's zeros would pass).
+                success = count > errorAt && replyId == target && (error & mask) == 0;
                 if (success) ShowInfo(this, "Success");
             }
             DeviceListColumnListBox->clear();

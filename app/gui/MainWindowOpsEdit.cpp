@@ -59,10 +59,12 @@ QString TForm1::SGGetEditText(int gridRow) {
     return QString::fromStdString(EditStartText(cell));
 }
 
+// Ends the edit's hold of the bus lock, once. A port close may already have dropped it; then nothing of what
+// this thread holds otherwise is released.
 void TForm1::SGEditCancelled() {
     if (editLockHeld_) {
         editLockHeld_ = false;
-        busLock_.unlock();
+        if (busLock_.heldByCurrentThread()) busLock_.unlock();
     }
 }
 

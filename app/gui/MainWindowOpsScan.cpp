@@ -37,6 +37,12 @@ TMMThreadScan::~TMMThreadScan() {
     QApplication::restoreOverrideCursor();
 }
 
+// A warning of a step is shown once the step has returned: a message box's own event loop must never run
+// inside a step the worker waits for (a stop requested from that loop could not wait for the worker).
+void TMMThreadScan::warnLater(const QString& text) {
+    QMetaObject::invokeMethod(&w_, [w = &w_, text] { ShowWarning(w, text); }, Qt::QueuedConnection);
+}
+
 void TMMThreadScan::queueStatus(std::uint16_t status) {
     handOver().post([this, status] { w_.ShowDeviceStatus(status); });
 }
@@ -65,6 +71,7 @@ void TMMThreadScan::Execute() {
         w.ClearDeviceImage();
         ctx_.devid = w.devid;
         ctx_.bus = w.busEntries();
+        ctx_.generation = w.VARNEL_VER;
         ctx_.AdvPing = w.Ping2CheckBox->isChecked();
         const ScanStart s = ScanStartPosition(w.VARNEL_VER, w.BaudrateComboBox->currentText().toStdString(),
                                               w.SysMaxBaudrate);
@@ -73,7 +80,7 @@ void TMMThreadScan::Execute() {
             ctx_.ChangeBaudOk = true;
         } else {
             w.ScanButton->setChecked(false);
-            ShowWarning(&w, QString("Cannot change baudrate to %1[bps].").arg(s.startRate));
+            warnLater(QString("Cannot change baudrate to %1[bps].").arg(s.startRate));
             ctx_.ChangeBaudOk = false;
         }
         ctx_.comact = w.comactive() && w.ScanButton->isChecked();
@@ -85,7 +92,7 @@ void TMMThreadScan::Execute() {
                 handOver().runSync([this] {
                     TForm1& w = w_;
                     ctx_.comact = w.comactive() && w.ScanButton->isChecked();
-                    const SweepStep st = SweepRate(w.VARNEL_VER, ctx_.PingBaud, w.OVER3M);
+                    const SweepStep st = SweepRate(ctx_.generation, ctx_.PingBaud, w.OVER3M);
                     if (st.done) {
                         ctx_.ChangeBaudOk = false;
                         return;
@@ -101,7 +108,7 @@ void TMMThreadScan::Execute() {
                         ctx_.PingBaud = ctx_.PingBaud + 1;
                         if (ctx_.PingBaud > 255) ctx_.ChangeBaudOk = false;
                     } else {
-                        ShowWarning(&w, QString("Cannot change baudrate to %1[bps].").arg(st.rate));
+                        warnLater(QString("Cannot change baudrate to %1[bps].").arg(st.rate));
                     }
                 });
             }
@@ -119,8 +126,6 @@ void TMMThreadScan::Execute() {
 }
 
 void TMMThreadScan::plainPass() {
-    const int generation = w_.VARNEL_VER;
-    (void)generation;
     for (int id = 0; id <= 253; ++id) {
         queueComactRefresh();
         sleepMs(2);
@@ -152,7 +157,7 @@ void TMMThreadScan::plainPass() {
 }
 
 void TMMThreadScan::advancedPass() {
-    std::int32_t count = w_.VARNEL_VER == 1 ? 254 : 253;
+    std::int32_t count = ctx_.generation == 1 ? 254 : 253;
     std::uint16_t status = 0;
     ctx_.alarm.fill(0);
     const bool ok = ctx_.bus.Ping2(ctx_.devid, &count, ctx_.alarm.data(), &status) != 0;
@@ -194,6 +199,8 @@ void TForm1::ActionScanStartExecute() {
     DXDeviceType = 0;
     SelectControlTable(0);
     MMThreadScan = std::make_unique<TMMThreadScan>(*this);
+    // The button stops the scan from now on, also before the worker's start step has run.
+    ScanButton->setProperty("boundAction", QVariant::fromValue(ActionScanStop));
 }
 
 void TForm1::CancelTimerTimer() {

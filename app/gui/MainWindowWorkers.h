@@ -6,6 +6,8 @@
 #include "DeviceImage.h"
 #include "workers/HandOver.h"
 
+#include <QString>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -25,6 +27,7 @@ struct TScanContext {
     std::atomic<bool> ChangeBaudOk{false};
     std::atomic<std::int32_t> PingBaud{0};
     bool AdvPing = false;
+    int generation = 1;  // the bound generation, copied at start
     VarnelHandle devid = 0;
     BusEntries bus;
 };
@@ -41,6 +44,7 @@ private:
     void plainPass();
     void advancedPass();
     void queueStatus(std::uint16_t status);
+    void warnLater(const QString& text);
     void queueSending();
     void queueComactRefresh();
 
@@ -65,6 +69,8 @@ public:
     ~TMMThreadAutoUpdate() override;
 
     std::int32_t AutoUpdateErrCount() const { return errCount_.load(); }
+    // Successful reads so far.
+    std::int64_t cycles() const { return cycles_.load(); }
     // Consecutive failed reads after which the worker gives up.
     static constexpr int kMaxFailures = 20;
 
@@ -76,6 +82,7 @@ private:
     TForm1& w_;
     TAutoUpdateContext ctx_;
     std::atomic<std::int32_t> errCount_{0};
+    std::atomic<std::int64_t> cycles_{0};
 };
 
 }  // namespace korven::gui

@@ -39,9 +39,14 @@ void ControlTableGrid::rebuild(const WorkingTable* table) {
     setUpdatesEnabled(true);
 }
 
+// The permission is asked only when an editor would open now: not for a trigger this grid does not edit on
+// (moving the current cell, a plain press) and not for the first click on a selected cell, which the view
+// turns into an edit of its own once the double-click time has passed.
 bool ControlTableGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
-    if (trigger != QAbstractItemView::NoEditTriggers && index.isValid() && permission_ &&
-        !permission_(ControlTableModel::gridRow(index.row()), index.column()))
+    const bool opensNow = index.isValid() && state() != EditingState && indexWidget(index) == nullptr &&
+                          (trigger == AllEditTriggers ||
+                           (trigger != SelectedClicked && (editTriggers() & trigger) != 0));
+    if (opensNow && permission_ && !permission_(ControlTableModel::gridRow(index.row()), index.column()))
         return false;
     return QTableView::edit(index, trigger, event);
 }

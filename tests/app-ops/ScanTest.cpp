@@ -1,0 +1,177 @@
+// The bus scan against the demo virtual bus: every generation, plain and advanced passes, with and without
+// the rates above 3 Mbps; devices are listed at their own rate only; the scan stops at any moment.
+#include "WindowHarness.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+
+using namespace korven;
+using namespace korven::opstest;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+QStringList q(const Lines& l) {
+    QStringList out;
+    for (const std::string& s : l) out << QString::fromStdString(s);
+    return out;
+}
+
+bool contains(const std::vector<std::uint32_t>& v, std::uint32_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
+}  // namespace
+
+class ScanTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { bus_ = std::make_unique<VirtualBus>(std::vector<std::string>{"--demo"}); }
+    void cleanupTestCase() { bus_.reset(); }
+
+    // Generation 1 from the highest rate down to 400000: which rates are tried, and who is listed where.
+    void protocol1FromTheTop_data() {
+        QTest::addColumn<bool>("over3m");
+        QTest::addColumn<bool>("advanced");
+        QTest::newRow("plain") << false << false;
+        QTest::newRow("plain OVER3M") << true << false;
+        QTest::newRow("advanced") << false << true;
+        QTest::newRow("advanced OVER3M") << true << true;
+    }
+    void protocol1FromTheTop() {
+        QFETCH(bool, over3m);
+        QFETCH(bool, advanced);
+        WindowHarness h({.generation = 1, .over3m = over3m});
+        QVERIFY(h.openPort(*bus_, 1000000));
+        h.answer = [](const gui::DialogRequest& r) { return r.text.contains("max baudrate") ? gui::dbYes : gui::dbOK; };
+        h->Ping2CheckBox->setChecked(advanced);
+        h->ScanButton->click();
+        QVERIFY(h->scanRunning());
+        QVERIFY(WaitFor([&] { return !h->ActionDXReadAll->isEnabled(); }, 2000));
+        QCOMPARE(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
+                 Qt::WaitCursor);
+        QVERIFY(!h->ActionDXReadAll->isEnabled());
+        QVERIFY(!h->ActionAutoUpdateStart->isEnabled());
+        QVERIFY(!h->BaudrateComboBox->isEnabled());
+        QVERIFY(WaitFor([&] { return contains(h.rates, 400000); }, 60000));
+        h->ScanButton->click();  // the user's stop
+        QVERIFY(!h->scanRunning());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(h->ActionDXReadAll->isEnabled());
+        QVERIFY(h->BaudrateComboBox->isEnabled());
+        QVERIFY(!h->ScanButton->isChecked());
+        QCOMPARE(h->StatusPanel1->value(), 0);
+
+        const std::vector<std::uint32_t> expected =
+            over3m ? std::vector<std::uint32_t>{4000000, 3500000, 3000000, 2500000, 2250000, 2000000, 1000000,
+                                                666667,  500000,  400000}
+                   : std::vector<std::uint32_t>{3000000, 2000000, 1000000, 666667, 500000, 400000};
+        QCOMPARE(h.rates, expected);
+        const Lines list = h.deviceList();
+        const Lines want = {"5 MX-64 3000000",     "1 AX-12 1000000",    "2 AX-18 1000000", "100 AX-S1 1000000",
+                            "101 NAVCUBE 1000000", "200 IOBOX2 1000000", "4 RX-28 500000"};
+        QCOMPARE(q(list), q(want));
+        QVERIFY(h.dialogs.size() == 1);  // only the start question
+    }
+
+    // A start rate in the register sequence joins it there: the 57143 pass finds the two devices of code 34.
+    void protocol1FromARateText() {
+        WindowHarness h({.generation = 1});
+        QVERIFY(h.openPort(*bus_, 57143));
+        h->ScanButton->click();
+        QVERIFY(WaitFor([&] { return contains(h.rates, 55556); }, 20000));
+        h->ScanButton->click();
+        QCOMPARE(h->DeviceListColumnListBox->topLevelItemCount(), 2);
+        QCOMPARE(q(h.deviceList()), q(Lines{"0 SONAR3 57143", "3 MX-28 57143"}));
+    }
+
+    // Generations 2 and 3: the sweep is used up and the scan ends by itself, without a message.
+    void protocol2And3EndByThemselves_data() {
+        QTest::addColumn<int>("generation");
+        QTest::addColumn<bool>("advanced");
+        QTest::newRow("DYNAMIXEL2 plain") << 2 << false;
+        QTest::newRow("DYNAMIXEL2 advanced") << 2 << true;
+        QTest::newRow("DYNAMIXEL2(PRO) plain") << 3 << false;
+        QTest::newRow("DYNAMIXEL2(PRO) advanced") << 3 << true;
+    }
+    void protocol2And3EndByThemselves() {
+        QFETCH(int, generation);
+        QFETCH(bool, advanced);
+        WindowHarness h({.generation = generation});
+        QVERIFY(h.openPort(*bus_, 57600));
+        h->Ping2CheckBox->setChecked(advanced);
+        h->ScanButton->click();
+        QVERIFY(WaitFor([&] { return !h->scanRunning(); }, 90000));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(!h->ScanButton->isChecked());
+        qDebug() << q(h.deviceList());
+        if (generation == 2) {
+            QCOMPARE(h.rates, (std::vector<std::uint32_t>{1000000, 115200, 57600, 9600}));
+            QCOMPARE(q(h.deviceList()), q(Lines{"1 XL-320 1000000"}));
+        } else {
+            QCOMPARE(h.rates, (std::vector<std::uint32_t>{3000000, 2000000, 1000000, 115200, 57600, 38400}));
+            QCOMPARE(q(h.deviceList()), q(Lines{"200 THERMCAM 1000000", "2 H54-200-S500-R 57600", "100 NAVCUBE2 57600"}));
+        }
+        QCOMPARE(h.dialogs.size(), std::size_t{1});  // the start question only
+    }
+
+    // The user's stop at many moments of a scan, the Delete key refused while it runs, the port closed under
+    // it; the window stays consistent and responsive.
+    void stopAtAnyMoment() {
+        WindowHarness h({.generation = 2});
+        QVERIFY(h.openPort(*bus_, 1000000));
+        for (int delay : {0, 1, 5, 20, 55, 80, 150, 400}) {
+            h->ScanButton->click();
+            QTest::qWait(delay);
+            h->ScanButton->click();
+            QVERIFY(!h->scanRunning());
+            QVERIFY(QApplication::overrideCursor() == nullptr);
+            QVERIFY(h->ActionDXReadAll->isEnabled());
+        }
+        // Rapid double presses while steps are being handed over.
+        for (int i = 0; i < 20; ++i) {
+            h->ScanButton->click();
+            QCoreApplication::processEvents();
+            h->ScanButton->click();
+        }
+        QVERIFY(!h->scanRunning());
+
+        // Delete is refused during the scan, allowed afterwards.
+        h->ScanButton->click();
+        QVERIFY(WaitFor([&] { return h->DeviceListColumnListBox->topLevelItemCount() == 1; }, 5000));
+        h->DeviceListColumnListBox->setCurrentItem(h->DeviceListColumnListBox->topLevelItem(0));
+        QTest::keyClick(h->DeviceListColumnListBox, Qt::Key_Delete);
+        QCOMPARE(h->DeviceListColumnListBox->topLevelItemCount(), 1);
+        // The port closes under the running scan.
+        h->ActionPortClose->trigger();
+        QVERIFY(!h->scanRunning());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QTest::keyClick(h->DeviceListColumnListBox, Qt::Key_Delete);
+        QCOMPARE(h->DeviceListColumnListBox->topLevelItemCount(), 0);
+    }
+
+    // The bus vanishes in the middle of a pass: the scan ends by itself without a message.
+    void busVanishesDuringScan() {
+        VirtualBus lost({"--demo"});
+        WindowHarness h({.generation = 3});
+        QVERIFY(h.openPort(lost, 57600));
+        h->ScanButton->click();
+        QTest::qWait(300);
+        lost.kill();
+        QVERIFY(WaitFor([&] { return !h->scanRunning(); }, 20000));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QCOMPARE(h.dialogs.size(), std::size_t{1});
+    }
+
+private:
+    std::unique_ptr<VirtualBus> bus_;
+};
+
+int main(int argc, char** argv) {
+    PrepareEnvironment();
+    QApplication app(argc, argv);
+    ScanTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "ScanTest.moc"
