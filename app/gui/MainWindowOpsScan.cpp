@@ -217,8 +217,11 @@ void TForm1::ActionScanStopExecute() {
         auto worker = std::move(MMThreadScan);
         worker.reset();  // waits, serving the worker's hand-overs, then restores the cursor
     }
+    // Steps served while waiting (a start step among them) may have bound the button again.
     StatusPanel1->setValue(0);
     ScanButton->setChecked(false);
+    ScanButton->setText(ActionScanStart->text());
+    ScanButton->setProperty("boundAction", QVariant::fromValue(ActionScanStart));
     ActionDXReadAll->setEnabled(true);
     ActionAutoUpdateStart->setEnabled(true);
     ActionAutoUpdateStop->setEnabled(true);
