@@ -45,6 +45,12 @@ void paint(QLabel* l, const QColor& c) {
     l->setPalette(p);
 }
 
+// The window's own controls are destroyed after the window's part of the object: none of their last
+// signals (a line edit losing its focus, a list losing its rows) may reach the window's handlers then.
+void detachChildren(QObject* window) {
+    for (QObject* child : window->findChildren<QObject*>()) QObject::disconnect(child, nullptr, window, nullptr);
+}
+
 TRect virtualScreenRect(const QWidget* w) {
     const QScreen* s = w->screen() != nullptr ? w->screen() : QGuiApplication::primaryScreen();
     const QRect v = s != nullptr ? s->virtualGeometry() : QRect(0, 0, 1024, 768);
@@ -67,6 +73,7 @@ TForm1::~TForm1() {
         if (devid != 0 && bus_.loaded()) bus_.entries().ClosePort(devid);
         devid = 0;
     }
+    detachChildren(this);
 }
 
 void TForm1::FormCreate() {
@@ -96,7 +103,10 @@ void TForm1::FormCreate() {
 
     // 8. Bind the stored generation; the process ends when that fails.
     settings_ = ReadKorvenSettings(ini_);
-    if (!SwitchProtocol(settings_.ProtocolVersion)) throw std::runtime_error("bus library binding failed");
+    if (!SwitchProtocol(settings_.ProtocolVersion)) {
+        detachChildren(this);
+        throw std::runtime_error("bus library binding failed");
+    }
 
     // 9. The other settings, each on its own.
     if (settings_.ComPort) {
@@ -319,7 +329,7 @@ void TForm1::setLampHints(int generation) {
 
 void TForm1::ShowDeviceStatus(std::uint16_t s) {
     for (int k = 0; k < 8; ++k) {
-        const QColor c = (s >> k & 1U) != 0 ? vclRed() : vclMaroon();
+        const QColor c = ((static_cast<unsigned>(s) >> k) & 1U) != 0 ? vclRed() : vclMaroon();
         lampColours_[static_cast<std::size_t>(k)] = c;
         paint(MMLED[static_cast<std::size_t>(k)], c);
     }
