@@ -16,6 +16,7 @@ public:
     explicit ControlTableGrid(QWidget* parent = nullptr);
 
     ControlTableModel& tableModel() { return model_; }
+    using QTableView::edit;  // edit(index): opens the editor of a cell, as a double click would
 
     // Rebuilds rows, joins and column widths for a working table; the view repaints once.
     void rebuild(const WorkingTable* table);

@@ -19,6 +19,8 @@ QStringList q(const Lines& l) {
     return out;
 }
 
+constexpr int kScanOffset = 3;  // ms of reply allowance: short, as every silent ping waits it out
+
 bool contains(const std::vector<std::uint32_t>& v, std::uint32_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
 }  // namespace
@@ -42,7 +44,7 @@ private slots:
         QFETCH(bool, over3m);
         QFETCH(bool, advanced);
         WindowHarness h({.generation = 1, .over3m = over3m});
-        QVERIFY(h.openPort(*bus_, 1000000));
+        QVERIFY(h.openPort(*bus_, 1000000, kScanOffset));
         h.answer = [](const gui::DialogRequest& r) { return r.text.contains("max baudrate") ? gui::dbYes : gui::dbOK; };
         h->Ping2CheckBox->setChecked(advanced);
         h->ScanButton->click();
@@ -77,7 +79,7 @@ private slots:
     // A start rate in the register sequence joins it there: the 57143 pass finds the two devices of code 34.
     void protocol1FromARateText() {
         WindowHarness h({.generation = 1});
-        QVERIFY(h.openPort(*bus_, 57143));
+        QVERIFY(h.openPort(*bus_, 57143, kScanOffset));
         h->ScanButton->click();
         QVERIFY(WaitFor([&] { return contains(h.rates, 55556); }, 20000));
         h->ScanButton->click();
@@ -98,7 +100,7 @@ private slots:
         QFETCH(int, generation);
         QFETCH(bool, advanced);
         WindowHarness h({.generation = generation});
-        QVERIFY(h.openPort(*bus_, 57600));
+        QVERIFY(h.openPort(*bus_, 57600, kScanOffset));
         h->Ping2CheckBox->setChecked(advanced);
         h->ScanButton->click();
         QVERIFY(WaitFor([&] { return !h->scanRunning(); }, 90000));
@@ -122,7 +124,7 @@ private slots:
     // it; the window stays consistent and responsive.
     void stopAtAnyMoment() {
         WindowHarness h({.generation = 2});
-        QVERIFY(h.openPort(*bus_, 1000000));
+        QVERIFY(h.openPort(*bus_, 1000000, kScanOffset));
         for (int delay : {0, 1, 5, 20, 55, 80, 150, 400}) {
             h->ScanButton->click();
             QTest::qWait(delay);
@@ -157,7 +159,7 @@ private slots:
     void busVanishesDuringScan() {
         VirtualBus lost({"--demo"});
         WindowHarness h({.generation = 3});
-        QVERIFY(h.openPort(lost, 57600));
+        QVERIFY(h.openPort(lost, 57600, kScanOffset));
         h->ScanButton->click();
         QTest::qWait(300);
         lost.kill();

@@ -64,7 +64,7 @@ WindowHarness::~WindowHarness() {
     gui::SetDialogResponder({});
 }
 
-bool WindowHarness::openPort(const VirtualBus& bus, std::uint32_t rate) {
+bool WindowHarness::openPort(const VirtualBus& bus, std::uint32_t rate, int timeoutOffsetMs) {
     gui::TForm1& w = *window_;
     w.RefreshPortList();
     int index = -1;
@@ -76,7 +76,7 @@ bool WindowHarness::openPort(const VirtualBus& bus, std::uint32_t rate) {
     if (index < 0) return false;
     w.ComboPortNum->setCurrentIndex(index);
     w.BaudrateComboBox->setEditText(QString::number(rate));
-    w.setTimeoutOffsetItem(3);  // a short reply allowance that a busy machine still meets
+    w.setTimeoutOffsetItem(timeoutOffsetMs);
     w.ActionPortOpen->trigger();
     rates.clear();
     return w.comactive();

@@ -34,8 +34,9 @@ public:
     gui::TForm1& w() { return *window_; }
     gui::TForm1* operator->() { return window_.get(); }
 
-    // Opens the port on a virtual bus at a rate; the bus library's reply offset is 0 ms.
-    bool openPort(const VirtualBus& bus, std::uint32_t rate);
+    // Opens the port on a virtual bus at a rate. The reply allowance of the bus library: generous by default,
+    // so that a machine busy with other work still meets it; scans pass a short one.
+    bool openPort(const VirtualBus& bus, std::uint32_t rate, int timeoutOffsetMs = 20);
 
     // Dialogs seen so far (caption and text) and the answer the next ones get.
     struct Seen {
