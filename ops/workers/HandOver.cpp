@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <sys/prctl.h>
+
 namespace korven::ops {
 
 HandOver::HandOver() : uiThread_(std::this_thread::get_id()) {}
@@ -101,6 +103,9 @@ WorkerThread::~WorkerThread() {
 
 void WorkerThread::start() {
     thread_ = std::thread([this] {
+        // The workers pause for a few milliseconds between bus transactions; a narrow timer slack keeps
+        // those pauses close to what they ask for (the default lets every sleep run 50 us long or more).
+        (void)::prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
         try {
             Execute();
         } catch (...) {
