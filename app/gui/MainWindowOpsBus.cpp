@@ -11,6 +11,7 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <exception>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -197,11 +198,13 @@ void TForm1::DeviceListColumnListBoxClick() {
     if (MMThreadScan) ActionScanStop->trigger();
     const bool wasRunning = AssignedMMThreadAutUpdate();
     ActionAutoUpdateStop->trigger();
-    {
+    QString failure;
+    try {
         BusLockHold hold(busLock_);
         const int id = item->text(0).toInt();
+        const QString rateText = item->text(2);
         if (SetIDComboBox->value() != id) SetIDComboBox->setValue(id);  // runs SetIDComboBoxChange
-        changecombaud(item->text(2).toUInt());
+        changecombaud(rateText.toUInt());
         SetCommIndicator("Sending", yellow());
         std::uint16_t model = 0;
         std::uint16_t status = 0;
@@ -212,9 +215,15 @@ void TForm1::DeviceListColumnListBoxClick() {
             SelectControlTable(model);
             ActionDXReadAll->trigger();
         }
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = "Unknown error";
     }
+    // The lock is released by now; the list gets the focus back and auto update runs again if it ran.
     DeviceListColumnListBox->setFocus();
     if (wasRunning) ActionAutoUpdateStart->trigger();
+    if (!failure.isEmpty()) ShowError(this, failure);
 }
 
 void TForm1::DeviceListDeleteSelected() {

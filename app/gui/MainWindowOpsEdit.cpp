@@ -145,6 +145,13 @@ void TForm1::connectOperations() {
         connect(b, &QPushButton::clicked, this, [b] {
             if (auto* a = b->property("boundAction").value<QAction*>()) a->trigger();
         });
+    // The auto-update button follows its actions (a scan disables them), so that a press can never leave it
+    // down with nothing running.
+    for (QAction* a : {ActionAutoUpdateStart, ActionAutoUpdateStop})
+        connect(a, &QAction::changed, this, [this] {
+            AutoUpdateButton->setEnabled(ActionAutoUpdateStart->isEnabled() && ActionAutoUpdateStop->isEnabled() &&
+                                         devid != 0);
+        });
     connect(DeviceListColumnListBox, &QTreeWidget::itemClicked, this, [this] { DeviceListColumnListBoxClick(); });
     DeviceListColumnListBox->installEventFilter(this);
     connect(SetIDComboBox, &QSpinBox::valueChanged, this, [this] { SetIDComboBoxChange(); });

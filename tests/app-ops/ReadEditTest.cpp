@@ -229,6 +229,7 @@ private slots:
         WindowHarness h;
         QVERIFY(h.openPort(own, 1000000));
         h->ActionDXReadAll->trigger();
+        QCOMPARE(h->DXTableSize, 50);
         own.control("fault 1 1 drop");
         const int row = h.gridRowOf(30);
         h->SGGetEditorType(row);

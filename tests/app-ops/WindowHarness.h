@@ -36,7 +36,7 @@ public:
 
     // Opens the port on a virtual bus at a rate. The reply allowance of the bus library: generous by default,
     // so that a machine busy with other work still meets it; scans pass a short one.
-    bool openPort(const VirtualBus& bus, std::uint32_t rate, int timeoutOffsetMs = 20);
+    bool openPort(const VirtualBus& bus, std::uint32_t rate, int timeoutOffsetMs = 100);
 
     // Dialogs seen so far (caption and text) and the answer the next ones get.
     struct Seen {
