@@ -133,7 +133,11 @@ private slots:
         h->ActionDXReadAll->trigger();
         QCOMPARE(h->DXDeviceType, std::uint16_t{54024});
         QCOMPARE(h->DXTableSize, 894);
-        h->chooseModelByName("THERMCAM");
+        QAction* choice = nullptr;  // the grid's context menu
+        for (QAction* a : h->SpTBXPopupMenu2->actions())
+            if (a->text() == "THERMCAM") choice = a;
+        QVERIFY(choice != nullptr);
+        choice->trigger();
         QCOMPARE(h->DXTableSize, 9624);
         QCOMPARE(word(h.w(), 0), std::uint16_t{54024});  // the image keeps the servo's bytes
         const ControlTableGrid& g = *h->SG;

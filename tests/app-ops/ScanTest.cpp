@@ -19,7 +19,13 @@ QStringList q(const Lines& l) {
     return out;
 }
 
-constexpr int kScanOffset = 3;  // ms of reply allowance: short, as every silent ping waits it out
+// Reply allowance of the scans: short, as every silent ping waits it out; a slow (sanitizer) build can
+// give a longer one in KORVEN_SCAN_TEST_OFFSET_MS.
+const int kScanOffset = [] {
+    bool ok = false;
+    const int v = qEnvironmentVariableIntValue("KORVEN_SCAN_TEST_OFFSET_MS", &ok);
+    return ok ? v : 3;
+}();
 
 bool contains(const std::vector<std::uint32_t>& v, std::uint32_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
