@@ -57,6 +57,17 @@ private slots:
         QVERIFY(h->MMThreadAutoUpdate == nullptr);
         QVERIFY(!h->AutoUpdateButton->isChecked());
         QVERIFY(!h->busLock().heldByCurrentThread());
+
+        // Presses at every moment of a cycle; the window closes with auto update running.
+        for (int delay : {0, 1, 2, 3, 5, 8, 13, 21}) {
+            h->AutoUpdateButton->click();
+            QTest::qWait(delay);
+            h->AutoUpdateButton->click();
+            QVERIFY(h->MMThreadAutoUpdate == nullptr);
+            QVERIFY(!h->AutoUpdateButton->isChecked());
+        }
+        h->AutoUpdateButton->click();
+        QVERIFY(WaitFor([&] { return cycles(h.w()) > 1; }, 5000));
     }
 
     // The device goes: 21 failed reads end the worker, the button pops up, the grid keeps the last bytes.

@@ -159,6 +159,12 @@ private slots:
         QVERIFY(QApplication::overrideCursor() == nullptr);
         QTest::keyClick(h->DeviceListColumnListBox, Qt::Key_Delete);
         QCOMPARE(h->DeviceListColumnListBox->topLevelItemCount(), 0);
+
+        // The window closes while a scan runs.
+        QVERIFY(h.openPort(*bus_, 1000000, kScanOffset));
+        h->ScanButton->click();
+        QTest::qWait(100);
+        QVERIFY(h->scanRunning());
     }
 
     // The bus vanishes in the middle of a pass: the scan ends by itself without a message.
