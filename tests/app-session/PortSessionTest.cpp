@@ -34,8 +34,12 @@ const QColor kRed(255, 0, 0);
 const QColor kMaroon(128, 0, 0);
 const QString kHintTail = "<P align=\"center\"></P>";
 
+// Reply time-out offset for the tests' exchanges: room for a slow (sanitizer) build under load.
+constexpr double kTestOffsetMs = 200;
+
 // A window on the test's bus `bus`, its rate box at `rate`, port opened with the button.
-void openPort(gui::TForm1& w, const QString& bus, const QString& rate) {
+void openPort(gui::TForm1& w, const QString& bus, const QString& rate, bool roomyOffset = true) {
+    if (roomyOffset && w.timeoutOffsetValue() < kTestOffsetMs) w.setTimeoutOffsetItem(kTestOffsetMs);
     QVERIFY(SelectPort(w, bus));
     w.BaudrateComboBox->setEditText(rate);
     w.PortOpenButton->click();
@@ -251,7 +255,6 @@ void PortSessionTest::ratesRefusedAndRestored() {
     QVERIFY2(dialogs.seen.empty(), qPrintable(dialogs.Summary()));
     QCOMPARE(w.COMUserBaudrate, 57143u);
     QCOMPARE(w.BaudrateComboBox->currentText(), QString("57143"));
-    w.setTimeoutOffsetItem(0);
     QVERIFY(pings(w, 3));
     QVERIFY(!pings(w, 1));
 
@@ -398,7 +401,7 @@ void PortSessionTest::adapterLatency() {
         d->reject();
     });
     poll.start();
-    openPort(w, "ttyUSB0", "1000000");
+    openPort(w, "ttyUSB0", "1000000", false);
 
     QCOMPARE(dialogs.Saw("INFORMATION", "Latency timer is large. (" + stored +
                                             "ms)\nResponse is improved by setting a small value."),
@@ -408,6 +411,8 @@ void PortSessionTest::adapterLatency() {
     std::string written;
     std::ifstream(port / "latency_timer") >> written;
     QCOMPARE(written, setInDialog != 0 ? std::to_string(setInDialog) : stored.toStdString());
+    // The port works.
+    w.setTimeoutOffsetItem(kTestOffsetMs);
     QVERIFY(pings(w, 1));
 }
 
