@@ -24,7 +24,7 @@ bool HandOver::runSync(std::function<void()> step) {
         sync_.push_back(s);
     }
     cv_.notify_all();
-    QMetaObject::invokeMethod(this, [this] { serveSync(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "serveSync", Qt::QueuedConnection);
     std::unique_lock l(m_);
     cv_.wait(l, [&] { return s->done || !alive_->load(); });
     return s->done;
@@ -36,12 +36,28 @@ void HandOver::post(std::function<void()> step) {
         step();
         return;
     }
-    QMetaObject::invokeMethod(
-        this,
-        [alive = alive_, fn = std::move(step)] {
-            if (alive->load()) fn();
-        },
-        Qt::QueuedConnection);
+    // The step waits in this object's own queue; the window thread's event only says "run the next one", so
+    // every byte a step carries passes from thread to thread under this object's mutex.
+    {
+        std::lock_guard l(m_);
+        posted_.push_back(std::move(step));
+    }
+    QMetaObject::invokeMethod(this, "runPosted", Qt::QueuedConnection);
+}
+
+void HandOver::runPosted() {
+    std::function<void()> step;
+    {
+        std::lock_guard l(m_);
+        if (posted_.empty()) return;
+        step = std::move(posted_.front());
+        posted_.pop_front();
+    }
+    if (!alive_->load()) return;
+    try {
+        step();
+    } catch (...) {
+    }
 }
 
 void HandOver::serveSync() {
@@ -86,6 +102,7 @@ void HandOver::shutDown() {
         std::lock_guard l(m_);
         for (auto& s : sync_) s->done = false;
         sync_.clear();
+        posted_.clear();
     }
     cv_.notify_all();
 }

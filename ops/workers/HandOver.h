@@ -29,7 +29,9 @@ public:
     void post(std::function<void()> step);
 
     // Window side: run the pending synchronous steps now.
-    void serveSync();
+    Q_INVOKABLE void serveSync();
+    // Window side: run the oldest queued step.
+    Q_INVOKABLE void runPosted();
     // Window side: wait until `finished` holds, serving synchronous steps meanwhile.
     void waitServing(const std::function<bool()>& finished);
     // Wakes a window thread that is waiting (the worker calls this when it ends).
@@ -46,6 +48,7 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<std::shared_ptr<SyncStep>> sync_;
+    std::deque<std::function<void()>> posted_;
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     std::thread::id uiThread_;
 };

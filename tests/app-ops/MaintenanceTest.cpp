@@ -39,6 +39,7 @@ private slots:
 
         // The editor is chosen: the worker waits for the lock.
         const int row = h.gridRowOf(30);
+        h->SG->scrollTo(h->SG->model()->index(row - 1, 2));  // the user edits a cell on screen
         h->SGGetEditorType(row);
         QTest::qWait(60);
         const std::int64_t during = cycles(h.w());
