@@ -34,7 +34,7 @@ private slots:
         QVERIFY(WaitFor([&] { return cycles(h.w()) > 3; }, 5000));
         QVERIFY(h->AutoUpdateButton->isChecked());
         QCOMPARE(h->DXDeviceType, std::uint16_t{12});
-        QCOMPARE(h.valueText(3), std::string("1"));
+        QVERIFY(WaitFor([&] { return h.valueText(3) == "1"; }, 2000));  // results reach the grid queued
         QVERIFY(h->DoEdit);
 
         // The editor is chosen: the worker waits for the lock.
