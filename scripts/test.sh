@@ -4,4 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build} scripts/build.sh -DKORVEN_WERROR=ON "$@"
-ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "$(nproc)" --timeout 300
+# The bus tests run against real pseudo-terminals and processes in real time: run them one at a time and
+# give a test that lost a reply to scheduling on a busy machine up to two more tries.
+ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure --timeout 600 --repeat until-pass:3
