@@ -57,6 +57,7 @@ void TForm1::buildControls() {
     portView->setHeaderHidden(true);
     portView->setRootIsDecorated(false);
     portView->setAllColumnsShowFocus(true);
+    portView->header()->setMinimumSectionSize(1);  // the columns are as wide as their texts need
     ComboPortNum->setView(portView);
     ComboPortNum->setMinimumWidth(110);
     BaudrateComboBox = new QComboBox(Panel5);

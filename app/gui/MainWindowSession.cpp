@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTreeView>
 
 namespace korven::gui {
@@ -35,6 +36,11 @@ std::optional<std::int32_t> integerText(const QString& s) {
     const int v = s.trimmed().toInt(&ok, 10);
     if (!ok) return std::nullopt;
     return v;
+}
+
+// The margins an entry of the port list keeps around its text, both sides together.
+int PortListTextMargins(const QWidget* list) {
+    return 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
 }
 
 }  // namespace
@@ -67,9 +73,11 @@ void TForm1::RefreshPortList() {
     const QSignalBlocker block(ComboPortNum);
     model->removeRows(0, model->rowCount());
     model->setColumnCount(2);
+    // Each column's widest text as the list shows it: in the list's font, with the margins an entry keeps
+    // around its text.
     int widest0 = 0;
     int widest1 = 0;
-    const QFontMetrics fm(ComboPortNum->font());
+    const QFontMetrics fm(ComboPortNum->view()->font());
     try {
         for (const PortEntry& p : platform_->listPorts()) {
             auto* name = new QStandardItem(p.name);
@@ -85,8 +93,9 @@ void TForm1::RefreshPortList() {
         }
     } catch (...) {
     }
-    const int w0 = static_cast<int>(RoundHalfAway(1.2 * widest0));
-    const int w1 = static_cast<int>(RoundHalfAway(1.2 * widest1)) + 10;
+    const int margins = PortListTextMargins(ComboPortNum->view());
+    const int w0 = static_cast<int>(RoundHalfAway(1.2 * (widest0 + margins)));
+    const int w1 = static_cast<int>(RoundHalfAway(1.2 * (widest1 + margins))) + 10;
     if (auto* view = qobject_cast<QTreeView*>(ComboPortNum->view())) {
         view->setColumnWidth(0, w0);
         view->setColumnWidth(1, w1);

@@ -4,6 +4,7 @@
 #include "SessionTestSupport.h"
 
 #include "AdapterPropertiesDialog.h"
+#include "BusAccess.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -82,6 +83,7 @@ private slots:
     void adapterLatency_data();
     void adapterLatency();
     void terminatorItemWithoutInterface();
+    void blockHelpersAndImageDecoders();
 };
 
 void PortSessionTest::openAndCloseByTheUser() {
@@ -423,6 +425,45 @@ void PortSessionTest::terminatorItemWithoutInterface() {
     // No "KB-401" interface is attached: reading its state fails and the item is greyed out.
     emit w.SpTBXPopupMenu1->aboutToShow();
     QVERIFY(!w.TerminatorSpTBXItem->isEnabled());
+}
+
+void PortSessionTest::blockHelpersAndImageDecoders() {
+    TestEnvironment env;
+    VirtualBus bus("block");
+    QVERIFY(bus.Started());
+    gui::TForm1 w(env.Options(false));
+    w.show();
+    openPort(w, "block", "1000000");
+
+    // Goal position and moving speed of the AX-12 as one 4-byte value, least significant byte first.
+    std::uint16_t status = 0xFFFF;
+    QVERIFY(WriteBlock4(w.busEntries(), w.devid, 1, 30, 0x00400123u, status) != 0);
+    QCOMPARE(status, std::uint16_t{0});
+    std::uint32_t value = 0;
+    QVERIFY(ReadBlock4(w.busEntries(), w.devid, 1, 30, value, status) != 0);
+    QCOMPARE(value, 0x00400123u);
+    std::uint16_t word = 0;
+    QVERIFY(w.busEntries().ReadWordData(w.devid, 1, 30, &word, &status) != 0);
+    QCOMPARE(word, std::uint16_t{0x0123});
+    // An absent device: no success, a failed status word.
+    QCOMPARE(ReadBlock4(w.busEntries(), w.devid, 77, 30, value, status), 0);
+    QVERIFY(status >= 0x100);
+
+    // Without the block entries the helpers make no call.
+    const BusEntries none{};
+    status = 7;
+    QCOMPARE(ReadBlock4(none, w.devid, 1, 30, value, status), 0);
+    QCOMPARE(WriteBlock4(none, w.devid, 1, 30, value, status), 0);
+    QCOMPARE(status, std::uint16_t{7});
+
+    const std::uint8_t image[] = {0xFF, 0xF7, 0x00, 0x04, 0xFF, 0x03, 0x00, 0xF8, 0x34, 0x12, 0xFE, 0xFF};
+    QCOMPARE(DecodeSignMagnitude11(image), -1023);      // bits 11 to 15 ignored
+    QCOMPARE(DecodeSignMagnitude11(image + 2), 0);      // sign without magnitude
+    QCOMPARE(DecodeSignMagnitude11(image + 4), 1023);
+    QCOMPARE(DecodeSignMagnitude11(image + 6), 0);
+    QCOMPARE(LoadUInt16(image + 8), std::uint16_t{0x1234});
+    QCOMPARE(LoadInt16(image + 10), std::int16_t{-2});
+    QCOMPARE(LoadInt32(image + 8), static_cast<std::int32_t>(0xFFFE1234u));
 }
 
 QTEST_MAIN(PortSessionTest)

@@ -14,8 +14,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QFontMetrics>
+#include <QStyle>
+#include <QTreeView>
+
 #include <filesystem>
 #include <fstream>
+
+#include <sys/resource.h>
 
 using namespace korven;
 using namespace korven::sessiontest;
@@ -70,9 +76,12 @@ void StartupTest::defaultsWithoutSettingsFile() {
     TestEnvironment env;
     VirtualBus bus("vb");
     QVERIFY(bus.Started());
+    const int niceBefore = getpriority(PRIO_PROCESS, 0);
     gui::TForm1 w(env.Options());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The priority is raised where the system permits it.
+    QVERIFY(getpriority(PRIO_PROCESS, 0) <= niceBefore);
 
     // The stored generation's default, 1, is bound.
     QCOMPARE(w.VARNEL_VER, 1);
@@ -154,11 +163,20 @@ void StartupTest::defaultsWithoutSettingsFile() {
     QVERIFY(vb >= 0);
     QCOMPARE(w.ComboPortNum->model()->index(vb, 1).data().toString(), QString("virtual bus"));
     QCOMPARE(w.selectedPortName(), QString("vb"));
+    // Columns 1.2 times as wide as their widest text as shown (with the entry's margins), the
+    // description's plus 10.
+    const auto* view = qobject_cast<QTreeView*>(w.ComboPortNum->view());
+    QVERIFY(view != nullptr);
+    const QFontMetrics fm(view->font());
+    const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    QCOMPARE(view->columnWidth(0), qRound(1.2 * (fm.horizontalAdvance("vb") + margins)));
+    QCOMPARE(view->columnWidth(1), qRound(1.2 * (fm.horizontalAdvance("virtual bus") + margins)) + 10);
 
     // Nothing is written before the window closes; then every key.
     QVERIFY(!env.IniExists());
     QVERIFY(w.close());
     QVERIFY(w.closeStepsDone());
+    QCOMPARE(getpriority(PRIO_PROCESS, 0), niceBefore);
     QCOMPARE(env.IniValue("SYS", "PROTOCOL VERSION"), std::optional<std::string>("1"));
     QCOMPARE(env.IniValue("SYS", "COM"), std::optional<std::string>("vb"));
     QCOMPARE(env.IniValue("SYS", "BAUD"), std::optional<std::string>("57143"));
