@@ -257,7 +257,6 @@ private:
     bool shownOnce_ = false;
     bool closeDone_ = false;
     bool settingBaudText_ = false;
-    bool keepingOnScreen_ = false;
     bool editLockHeld_ = false;
     bool imageHoldsDevice_ = false;
     std::unique_ptr<GridEditing> editing_;
