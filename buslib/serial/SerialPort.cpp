@@ -151,17 +151,13 @@ bool SerialPort::WriteAll(std::span<const std::uint8_t> bytes, Clock::time_point
 }
 
 SerialPort::ReadResult SerialPort::ReadSome(std::span<std::uint8_t> buffer, Clock::time_point deadline) {
-    bool readyBefore = false;
     for (;;) {
         const ssize_t n = ::read(fd_.Get(), buffer.data(), buffer.size());
         if (n > 0) return {ReadStatus::Data, static_cast<std::size_t>(n)};
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return {ReadStatus::Error, 0};
-        // Reported readable, yet nothing to read: the other end has hung up (a vanished pseudo-terminal).
-        if (n == 0 && readyBefore) return {ReadStatus::Error, 0};
         // n == 0 (nothing with VMIN = 0) or EAGAIN: wait for input.
         const int w = WaitFor(fd_.Get(), POLLIN, deadline);
-        readyBefore = w > 0;
         if (w == 0) return {ReadStatus::Timeout, 0};
         if (w < 0) return {ReadStatus::Error, 0};
     }
