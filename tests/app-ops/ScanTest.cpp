@@ -19,12 +19,13 @@ QStringList q(const Lines& l) {
     return out;
 }
 
-// Reply allowance of the scans: short, as every silent ping waits it out; a slow (sanitizer) build can
+// Reply allowance of the scans: short, as every silent ping waits it out, yet enough for a loaded machine;
+// a slow (sanitizer) build can
 // give a longer one in KORVEN_SCAN_TEST_OFFSET_MS.
 const int kScanOffset = [] {
     bool ok = false;
     const int v = qEnvironmentVariableIntValue("KORVEN_SCAN_TEST_OFFSET_MS", &ok);
-    return ok ? v : 3;
+    return ok ? v : 10;
 }();
 
 bool contains(const std::vector<std::uint32_t>& v, std::uint32_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
@@ -106,7 +107,8 @@ private slots:
         QFETCH(int, generation);
         QFETCH(bool, advanced);
         WindowHarness h({.generation = generation});
-        QVERIFY(h.openPort(*bus_, 57600, kScanOffset));
+        // A protocol 2.0 advanced pass is one broadcast ping per rate: a longer reply allowance costs little.
+        QVERIFY(h.openPort(*bus_, 57600, advanced ? 10 * kScanOffset : kScanOffset));
         h->Ping2CheckBox->setChecked(advanced);
         h->ScanButton->click();
         QVERIFY(WaitFor([&] { return !h->scanRunning(); }, 90000));
@@ -116,7 +118,11 @@ private slots:
             QCOMPARE(h.rates, (std::vector<std::uint32_t>{1000000, 115200, 57600, 9600}));
             // Every protocol 2.0 device answers; the plain pass admits only those whose baud register names
             // the rate, the advanced pass lists every device that answered ("???" when it could not be read).
-            if (!advanced) QCOMPARE(q(h.deviceList()), q(Lines{"1 XL-320 1000000"}));
+            if (!advanced)
+                QCOMPARE(q(h.deviceList()).join(", "), QString("1 XL-320 1000000"));
+            else
+                QCOMPARE(q(h.deviceList()).join(", "), QString("1 XL-320 1000000, 200 THERMCAM 1000000, "
+                                                               "2 H54-200-S500-R 57600, 100 NAVCUBE2 57600"));
         } else {
             QCOMPARE(h.rates, (std::vector<std::uint32_t>{3000000, 2000000, 1000000, 115200, 57600, 38400}));
             // The generation-2 XL-320 speaks protocol 2.0 too; its byte 8 names no rate, which means 1000000.
