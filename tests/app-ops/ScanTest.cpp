@@ -20,8 +20,7 @@ QStringList q(const Lines& l) {
 }
 
 // Reply allowance of the scans: short, as every silent ping waits it out, yet enough for a loaded machine;
-// a slow (sanitizer) build can
-// give a longer one in KORVEN_SCAN_TEST_OFFSET_MS.
+// a slow (sanitizer) build can give a longer one in KORVEN_SCAN_TEST_OFFSET_MS.
 const int kScanOffset = [] {
     bool ok = false;
     const int v = qEnvironmentVariableIntValue("KORVEN_SCAN_TEST_OFFSET_MS", &ok);
