@@ -59,12 +59,12 @@ private:
         const int a = w_.MemMapInfo.addressOfGridRow(gridRow);
         if (a < 0) return new QLineEdit(parent);
         const TMemMapInfo& row = w_.MemMapInfo.rows[static_cast<std::size_t>(a)];
-        const EditorSpec spec = EditorFor(row, w_.MemMapInfo.gridSpan[static_cast<std::size_t>(gridRow)]);
-        switch (spec.kind) {
+        const EditorSpec editorSpec = EditorFor(row, w_.MemMapInfo.gridSpan[static_cast<std::size_t>(gridRow)]);
+        switch (editorSpec.kind) {
             case EditorKind::Spin: {
                 auto* e = new QLineEdit(parent);
                 e->setAlignment(Qt::AlignRight);
-                e->setMaxLength(spec.maxLength);
+                e->setMaxLength(editorSpec.maxLength);
                 e->setValidator(new QRegularExpressionValidator(QRegularExpression("[-+]?[0-9]*"), e));
                 return e;
             }
@@ -72,14 +72,14 @@ private:
                 // Hexadecimal digits behind a "0x" prefix; the prefix counts in the length.
                 auto* e = new QLineEdit(parent);
                 e->setAlignment(Qt::AlignRight);
-                e->setMaxLength(spec.maxLength);
+                e->setMaxLength(editorSpec.maxLength);
                 e->setValidator(new QRegularExpressionValidator(QRegularExpression("(0x)?[0-9A-Fa-f]*"), e));
                 e->setProperty("hexEditor", true);
                 return e;
             }
             case EditorKind::List: {
                 auto* c = new QComboBox(parent);
-                for (const std::string& s : spec.listEntries) c->addItem(QString::fromStdString(s));
+                for (const std::string& s : editorSpec.listEntries) c->addItem(QString::fromStdString(s));
                 return c;
             }
             case EditorKind::Text: break;
