@@ -44,7 +44,8 @@ private:
     unsigned long restore_ = 0;
 };
 
-// Waits for `events` on fd until the deadline. 1 ready, 0 deadline passed, -1 error or hang-up.
+// Waits for `events` on fd until the deadline. 1 ready, 2 ready with the other end hung up (what is left
+// can still be read), 0 deadline passed, -1 error or hang-up.
 int WaitFor(int fd, short events, SerialPort::Clock::time_point deadline) {
     const PreciseTimerSlack slack;
     for (;;) {
@@ -56,7 +57,7 @@ int WaitFor(int fd, short events, SerialPort::Clock::time_point deadline) {
             return -1;
         }
         if (r == 0) return 0;
-        if (p.revents & events) return 1;
+        if (p.revents & events) return (p.revents & POLLHUP) != 0 ? 2 : 1;
         return -1;  // POLLERR, POLLHUP or POLLNVAL without data
     }
 }
@@ -151,15 +152,22 @@ bool SerialPort::WriteAll(std::span<const std::uint8_t> bytes, Clock::time_point
 }
 
 SerialPort::ReadResult SerialPort::ReadSome(std::span<std::uint8_t> buffer, Clock::time_point deadline) {
+    bool hungUp = false;
     for (;;) {
         const ssize_t n = ::read(fd_.Get(), buffer.data(), buffer.size());
         if (n > 0) return {ReadStatus::Data, static_cast<std::size_t>(n)};
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return {ReadStatus::Error, 0};
+        // Nothing left to read after the poll reported a hang-up (a vanished pseudo-terminal keeps polling
+        // readable): the line is gone. Without the hang-up a readable line that reads nothing is waited on,
+        // but never past the deadline.
+        if (hungUp) return {ReadStatus::Error, 0};
+        if (Clock::now() >= deadline && n == 0) return {ReadStatus::Timeout, 0};
         // n == 0 (nothing with VMIN = 0) or EAGAIN: wait for input.
         const int w = WaitFor(fd_.Get(), POLLIN, deadline);
         if (w == 0) return {ReadStatus::Timeout, 0};
         if (w < 0) return {ReadStatus::Error, 0};
+        hungUp = w == 2;
     }
 }
 
