@@ -43,12 +43,24 @@ void TMMThreadScan::warnLater(const QString& text) {
     QMetaObject::invokeMethod(&w_, [w = &w_, text] { ShowWarning(w, text); }, Qt::QueuedConnection);
 }
 
+// A pass pings hundreds of IDs a second. Lamp and go-on refreshes that the window has not run yet are not
+// queued a second time: the pending one shows the latest status and reads the latest state when it runs,
+// so the window thread is not kept busy by steps that only repeat each other.
 void TMMThreadScan::queueStatus(std::uint16_t status) {
-    handOver().post([this, status] { w_.ShowDeviceStatus(status); });
+    pendingStatus_ = status;
+    if (statusQueued_.exchange(true)) return;
+    handOver().post([this] {
+        statusQueued_ = false;
+        w_.ShowDeviceStatus(pendingStatus_);
+    });
 }
 
 void TMMThreadScan::queueComactRefresh() {
-    handOver().post([this] { ctx_.comact = w_.comactive() && w_.ScanButton->isChecked(); });
+    if (refreshQueued_.exchange(true)) return;
+    handOver().post([this] {
+        refreshQueued_ = false;
+        ctx_.comact = w_.comactive() && w_.ScanButton->isChecked();
+    });
 }
 
 void TMMThreadScan::queueSending() {

@@ -50,6 +50,9 @@ private:
 
     TForm1& w_;
     TScanContext ctx_;
+    std::atomic<std::uint16_t> pendingStatus_{0};
+    std::atomic<bool> statusQueued_{false};
+    std::atomic<bool> refreshQueued_{false};
 };
 
 struct TAutoUpdateContext {

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
+
+#include <sys/prctl.h>
 
 using namespace korven;
 using namespace korven::opstest;
@@ -117,6 +120,7 @@ void BM_PlainScanPass(benchmark::State& state) {
     }
     double silentMs = 0;
     double passMs = 0;
+    double pausesMs = 0;
     for (auto _ : state) {
         // 254 silent pings through the library.
         const BusEntries& e = h->busEntries();
@@ -126,6 +130,14 @@ void BM_PlainScanPass(benchmark::State& state) {
             e.Ping(h->devid, static_cast<std::uint8_t>(id), &s);
         }
         silentMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        // The 254 prescribed 2 ms pauses as this machine keeps them (a worker's narrow timer slack).
+        std::thread pauses([&] {
+            (void)::prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+            const auto p0 = std::chrono::steady_clock::now();
+            for (int id = 0; id < 254; ++id) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            pausesMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - p0).count();
+        });
+        pauses.join();
 
         // The scan's first pass (1000000) lasts from its rate change to the next one (115200).
         QElapsedTimer t;
@@ -147,6 +159,8 @@ void BM_PlainScanPass(benchmark::State& state) {
     state.counters["silent_254_ms"] = silentMs;
     state.counters["pass_ms"] = passMs;
     state.counters["pass_less_pauses_ms"] = passMs - 50.0 - 254 * 2.0;
+    state.counters["pauses_254_ms"] = pausesMs;
+    state.counters["pass_less_kept_pauses_ms"] = passMs - 50.0 - pausesMs;
 }
 BENCHMARK(BM_PlainScanPass)->Unit(benchmark::kMillisecond)->Iterations(3);
 
