@@ -74,6 +74,12 @@ void TMMThreadScan::Execute() {
     // Start step.
     handOver().runSync([this] {
         TForm1& w = w_;
+        // Stopped before it began (the stop serves this step while it waits): nothing to set up.
+        if (terminateRequested()) {
+            ctx_.ChangeBaudOk = false;
+            ctx_.comact = false;
+            return;
+        }
         w.ScanButton->setText(w.ActionScanStop->text());
         w.ScanButton->setProperty("boundAction", QVariant::fromValue(w.ActionScanStop));
         for (QAction* a : {w.ActionDXReset, w.ActionDXReadAll, w.ActionAutoUpdateStart, w.ActionAutoUpdateStop})
@@ -234,6 +240,7 @@ void TForm1::ActionScanStopExecute() {
     ScanButton->setChecked(false);
     ScanButton->setText(ActionScanStart->text());
     ScanButton->setProperty("boundAction", QVariant::fromValue(ActionScanStart));
+    BaudrateComboBox->setEnabled(true);
     ActionDXReadAll->setEnabled(true);
     ActionAutoUpdateStart->setEnabled(true);
     ActionAutoUpdateStop->setEnabled(true);

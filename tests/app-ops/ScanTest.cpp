@@ -143,6 +143,8 @@ private slots:
             QVERIFY2(!h->scanRunning(), qPrintable(QString("stopped after %1 ms").arg(delay)));
             QVERIFY(QApplication::overrideCursor() == nullptr);
             QVERIFY(h->ActionDXReadAll->isEnabled());
+            QVERIFY(h->BaudrateComboBox->isEnabled());
+            QVERIFY(h->AutoUpdateButton->isEnabled());
         }
         // Rapid double presses while steps are being handed over.
         for (int i = 0; i < 20; ++i) {
