@@ -1,7 +1,7 @@
 #include "settings/AtomicFile.h"
 
 #include "settings/IniErrors.h"
-#include "settings/UniqueFd.h"
+#include "util/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,7 +43,7 @@ void WriteAll(int fd, std::string_view data) {
 // Flushes the folder entry of a rename. Some file systems refuse fsync on a folder; the rename
 // itself has happened by then, so that is not reported.
 void SyncFolder(const std::filesystem::path& folder) {
-    const TUniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Valid()) ::fsync(dir.Get());
 }
 
@@ -72,12 +72,12 @@ void ReplaceFileAtomically(const std::filesystem::path& path, std::string_view c
     struct stat original {};
     const bool existed = ::stat(path.c_str(), &original) == 0;
 
-    TUniqueFd fd;
+    UniqueFd fd;
     std::filesystem::path tempPath;
     for (int attempt = 0; attempt < 100 && !fd.Valid(); ++attempt) {
         tempPath = folder / (TempPrefix(path) + std::to_string(::getpid()) + "-" +
                              std::to_string(gTempCounter.fetch_add(1, std::memory_order_relaxed)));
-        fd = TUniqueFd(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        fd = UniqueFd(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (!fd.Valid() && errno != EEXIST) Fail("cannot create a temporary file beside " + path.string(), errno);
     }
     if (!fd.Valid()) Fail("cannot create a temporary file beside " + path.string(), EEXIST);

@@ -1,6 +1,6 @@
 #include "settings/BoundedRead.h"
 
-#include "settings/UniqueFd.h"
+#include "util/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@ namespace korven {
 TBoundedRead ReadFileBounded(const std::filesystem::path& path, std::size_t limit) {
     TBoundedRead result;
     if (path.empty()) return result;
-    const TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.Valid()) {
         result.Outcome = (errno == ENOENT || errno == ENOTDIR) ? TReadOutcome::Missing : TReadOutcome::Unreadable;
         return result;

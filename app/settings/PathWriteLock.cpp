@@ -48,7 +48,7 @@ std::filesystem::path TPathWriteLock::LockFileOf(const std::filesystem::path& pa
 TPathWriteLock::TPathWriteLock(const std::filesystem::path& path)
     : mutex_(MutexFor(RegistryKey(path))), held_(*mutex_) {
     const std::filesystem::path lockPath = LockFileOf(path);
-    lockFd_ = TUniqueFd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+    lockFd_ = UniqueFd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
     if (!lockFd_.Valid()) {
         throw TIniWriteError("cannot open the lock file " + lockPath.string() + ": " + std::strerror(errno));
     }

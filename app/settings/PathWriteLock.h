@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/UniqueFd.h"
+#include "util/UniqueFd.h"
 
 #include <filesystem>
 #include <memory>
@@ -25,7 +25,7 @@ public:
 private:
     std::shared_ptr<std::mutex> mutex_;
     std::unique_lock<std::mutex> held_;
-    TUniqueFd lockFd_;
+    UniqueFd lockFd_;
 };
 
 }  // namespace korven

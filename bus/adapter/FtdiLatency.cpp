@@ -1,7 +1,7 @@
 #include "adapter/FtdiLatency.h"
 
 #include "ports/SysfsAttribute.h"
-#include "ports/UniqueFd.h"
+#include "util/UniqueFd.h"
 #include "ports/UsbDevice.h"
 
 #include <cstring>
@@ -12,7 +12,6 @@
 
 namespace korven::adapter {
 namespace fs = std::filesystem;
-using ports::UniqueFd;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "adapter/GpioCbus.h"
 
-#include "ports/UniqueFd.h"
+#include "util/UniqueFd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,7 +13,6 @@
 namespace korven::adapter {
 namespace {
 
-using ports::UniqueFd;
 
 // The label ftdi_sio gives its GPIO chip.
 constexpr std::string_view kFtdiCbusLabel = "ftdi-cbus";

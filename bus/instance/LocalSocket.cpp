@@ -33,14 +33,14 @@ bool FitsSocketAddress(const fs::path& path) {
     return FillAddress(path, addr);
 }
 
-OwnedFd ListenLocal(const fs::path& path, std::string& error) {
+UniqueFd ListenLocal(const fs::path& path, std::string& error) {
     const fs::path temporary = path.parent_path() / ("." + path.filename().string() + ".bind");
     sockaddr_un addr{};
     if (!FillAddress(temporary, addr)) {
         error = "socket path too long: " + path.string();
         return {};
     }
-    OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!fd.Valid()) {
         error = std::string("cannot create a socket: ") + std::strerror(errno);
         return {};
@@ -59,10 +59,10 @@ OwnedFd ListenLocal(const fs::path& path, std::string& error) {
     return fd;
 }
 
-TConnectOutcome ConnectLocal(const fs::path& path, OwnedFd& out) {
+TConnectOutcome ConnectLocal(const fs::path& path, UniqueFd& out) {
     sockaddr_un addr{};
     if (!FillAddress(path, addr)) return TConnectOutcome::coFailed;
-    OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!fd.Valid()) return TConnectOutcome::coFailed;
     int rc = 0;
     do {
@@ -84,10 +84,10 @@ TConnectOutcome ConnectLocal(const fs::path& path, OwnedFd& out) {
     }
 }
 
-OwnedFd AcceptLocal(int listenFd) {
+UniqueFd AcceptLocal(int listenFd) {
     for (;;) {
         const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd >= 0) return OwnedFd(fd);
+        if (fd >= 0) return UniqueFd(fd);
         // A connection that was reset before we took it is simply gone; look for the next one.
         if (errno != EINTR && errno != ECONNABORTED) return {};
     }

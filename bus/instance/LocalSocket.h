@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "instance/OwnedFd.h"
+#include "util/UniqueFd.h"
 
 namespace korven {
 
@@ -19,7 +19,7 @@ bool FitsSocketAddress(const std::filesystem::path& path);
 // under a hidden temporary name beside `path` and renamed into place once it listens, so a peer that
 // finds the name can always connect, and an old socket file at `path` is replaced in one step.
 // Invalid with `error` set on failure.
-OwnedFd ListenLocal(const std::filesystem::path& path, std::string& error);
+UniqueFd ListenLocal(const std::filesystem::path& path, std::string& error);
 
 enum class TConnectOutcome {
     coConnected,  // connected; the descriptor is non-blocking
@@ -30,10 +30,10 @@ enum class TConnectOutcome {
 };
 
 // Connects to the socket at `path` without blocking; `out` holds the connection on coConnected.
-TConnectOutcome ConnectLocal(const std::filesystem::path& path, OwnedFd& out);
+TConnectOutcome ConnectLocal(const std::filesystem::path& path, UniqueFd& out);
 
 // One pending connection of `listenFd`, non-blocking and close-on-exec; invalid when none is waiting.
-OwnedFd AcceptLocal(int listenFd);
+UniqueFd AcceptLocal(int listenFd);
 
 // The user id of the process at the other end of a connected local socket.
 std::optional<uid_t> PeerUid(int fd);

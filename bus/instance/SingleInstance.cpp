@@ -112,7 +112,7 @@ SingleInstance::TStartResult SingleInstance::Start() {
     }
     if (!ResolvePaths()) return TStartResult::srUnguarded;
 
-    OwnedFd lock(::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd lock(::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     struct stat st {};
     if (!lock.Valid() || ::fstat(lock.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         error_ = "cannot use the lock file " + lockPath_.string();
@@ -143,7 +143,7 @@ SingleInstance::TStartResult SingleInstance::AskRunningInstance() {
     // The lock is held, so an instance runs. It may not be listening yet (it takes the lock first):
     // try again for a while. Whatever happens, this start ends.
     const Clock::time_point deadline = Clock::now() + kAnswerTimeout;
-    OwnedFd fd;
+    UniqueFd fd;
     for (;;) {
         const TConnectOutcome outcome = ConnectLocal(socketPath_, fd);
         if (outcome == TConnectOutcome::coConnected) break;
@@ -179,7 +179,7 @@ SingleInstance::TStartResult SingleInstance::AskRunningInstance() {
 
 void SingleInstance::AcceptRequests() {
     for (;;) {
-        OwnedFd fd = AcceptLocal(listener_.Get());
+        UniqueFd fd = AcceptLocal(listener_.Get());
         if (!fd.Valid()) break;
         if (!PeerIsSameUser(fd.Get()) || requests_.size() >= kMaxPendingRequests) continue;
         const std::uint64_t id = nextRequestId_++;

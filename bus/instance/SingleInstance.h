@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "instance/OwnedFd.h"
+#include "util/UniqueFd.h"
 
 class QSocketNotifier;
 
@@ -60,7 +60,7 @@ signals:
 
 private:
     struct TRequest {
-        OwnedFd fd;
+        UniqueFd fd;
         std::string received;
         std::chrono::steady_clock::time_point deadline;
         QPointer<QSocketNotifier> notifier;
@@ -80,8 +80,8 @@ private:
     std::filesystem::path socketPath_;
     std::string error_;
 
-    OwnedFd lock_;
-    OwnedFd listener_;
+    UniqueFd lock_;
+    UniqueFd listener_;
     bool ownsSocket_ = false;
     QPointer<QSocketNotifier> listenNotifier_;
     QTimer reaper_;

@@ -1,6 +1,6 @@
 #include "ports/SysfsAttribute.h"
 
-#include "ports/UniqueFd.h"
+#include "util/UniqueFd.h"
 
 #include <cerrno>
 #include <charconv>

@@ -186,7 +186,7 @@ bool TSendData::SendData() {
             ++count.answered;
             continue;
         }
-        OwnedFd fd;
+        UniqueFd fd;
         const TConnectOutcome outcome = ConnectLocal(path, fd);
         if (outcome == TConnectOutcome::coRefused) {
             // Left behind by a member that ended without cleaning up.
@@ -257,7 +257,7 @@ void TSendData::Deliver(std::uint32_t kind, std::vector<std::uint8_t> bytes) {
 
 void TSendData::AcceptIncoming() {
     while (listener_.Valid()) {
-        OwnedFd fd = AcceptLocal(listener_.Get());
+        UniqueFd fd = AcceptLocal(listener_.Get());
         if (!fd.Valid()) break;
         if (!PeerIsSameUser(fd.Get()) || incoming_.size() >= kMaxIncoming) continue;  // closed unanswered
         const std::uint64_t id = nextIncomingId_++;
@@ -298,7 +298,7 @@ void TSendData::ServeIncoming(std::uint64_t id) {
     }
     const std::uint32_t kind = GetLe32(in.data.data());
     std::vector<std::uint8_t> bytes(in.data.begin() + kHeaderSize, in.data.end());
-    OwnedFd fd = std::move(in.fd);
+    UniqueFd fd = std::move(in.fd);
     DropIncoming(id);
     Deliver(kind, std::move(bytes));
     const std::uint8_t answer = kAcknowledge;

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "instance/OwnedFd.h"
+#include "util/UniqueFd.h"
 
 class QSocketNotifier;
 
@@ -101,7 +101,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     struct TIncoming {
-        OwnedFd fd;
+        UniqueFd fd;
         std::vector<std::uint8_t> data;
         Clock::time_point deadline;
         QPointer<QSocketNotifier> notifier;
@@ -128,7 +128,7 @@ private:
     std::string error_;
     TDeliveryCount lastDelivery_;
 
-    OwnedFd listener_;
+    UniqueFd listener_;
     std::filesystem::path socketPath_;
     QPointer<QSocketNotifier> listenNotifier_;
     std::map<std::uint64_t, TIncoming> incoming_;

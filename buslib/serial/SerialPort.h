@@ -6,7 +6,7 @@
 // (TIOCEXCL, plus an advisory lock that also holds against privileged openers), in low-latency mode where
 // the driver offers it. All waits are poll()-based against absolute deadlines.
 
-#include "UniqueFd.h"
+#include "util/UniqueFd.h"
 
 #include <chrono>
 #include <cstddef>

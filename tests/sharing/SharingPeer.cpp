@@ -29,14 +29,14 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "instance/OwnedFd.h"
+#include "util/UniqueFd.h"
 #include "sharing/PortSharingPolicy.h"
 #include "sharing/SendData.h"
 #include "sharing/WaitKeepingEventLoop.h"
 
 namespace {
 
-using korven::OwnedFd;
+using korven::UniqueFd;
 using korven::PortSharingPolicy;
 using korven::TPortNoticeKind;
 using korven::TRemoteAction;
@@ -73,7 +73,7 @@ private:
     bool PortActive() const { return port_.Valid(); }
 
     bool OpenFakePort(const std::string& name) {
-        OwnedFd fd(::open((portFolder_ / name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        UniqueFd fd(::open((portFolder_ / name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
         if (!fd.Valid() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return false;
         port_ = std::move(fd);
         return true;
@@ -178,7 +178,7 @@ private:
     std::filesystem::path portFolder_;
     TSendData channel_;
     PortSharingPolicy policy_;
-    OwnedFd port_;
+    UniqueFd port_;
     std::string mine_;
     std::string label_ = "[]";
     QSocketNotifier input_;

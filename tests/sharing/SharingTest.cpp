@@ -158,7 +158,7 @@ TEST_F(PortSharing, StaleSocketFilesAreRemovedOthersLeftAlone) {
     // A socket whose process has gone: bound, never listened, its descriptor closed.
     const fs::path stale = Channel() / "999999-1-deadbeef.sock";
     {
-        OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+        UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         stale.native().copy(addr.sun_path, sizeof(addr.sun_path) - 1);
@@ -214,7 +214,7 @@ std::vector<std::uint8_t> Frame(std::uint32_t kind, std::uint32_t size, const st
 
 // Sends `bytes` to the member at `socket`, optionally ends the sending side, and reads the reply.
 RawReply SendRaw(const fs::path& socket, const std::vector<std::uint8_t>& bytes, bool endSending) {
-    OwnedFd fd;
+    UniqueFd fd;
     RawReply reply;
     if (ConnectLocal(socket, fd) != TConnectOutcome::coConnected) return reply;
     std::size_t done = 0;
