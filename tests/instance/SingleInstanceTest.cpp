@@ -114,7 +114,7 @@ TEST_F(SingleInstanceStart, GarbageOnTheInstanceSocketIsIgnored) {
     SingleInstance probe(exeA_);
     const fs::path socket = root_ / "run" / ("korven-" + probe.Identity() + ".sock");
     for (const std::string& garbage : {std::string("hello\n"), std::string("rai"), std::string(4096, 'r'), std::string()}) {
-        OwnedFd fd;
+        UniqueFd fd;
         ASSERT_EQ(ConnectLocal(socket, fd), TConnectOutcome::coConnected);
         (void)::send(fd.Get(), garbage.data(), garbage.size(), MSG_NOSIGNAL);
     }
