@@ -1,6 +1,6 @@
 #include "EditLists.h"
 
-#include "util/Rounding.h"
+#include "app/util/Rounding.h"
 
 #include <initializer_list>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The bus library of one protocol generation and one port opened through it, released in reverse order.
 
-#include "BusLibrary.h"
+#include "bus/binding/BusLibrary.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #include "CommandLine.h"
 
 #include "CliError.h"
-#include "ModelTable.h"
-#include "settings/KorvenSettings.h"
+#include "catalogue/ModelTable.h"
+#include "app/settings/KorvenSettings.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,9 +2,9 @@
 // One device as the main window sees it: the working control table, the memory image and the value column
 // of the grid. Read All runs through the shared core; the bytes enter the image the window's way.
 
-#include "core/ReadAll.h"
-#include "rules/GridTextModel.h"
-#include "selection/Selection.h"
+#include "ops/core/ReadAll.h"
+#include "grid/rules/GridTextModel.h"
+#include "catalogue/selection/Selection.h"
 
 #include <cstdint>
 #include <span>

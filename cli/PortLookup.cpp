@@ -1,8 +1,8 @@
 #include "PortLookup.h"
 
 #include "CliError.h"
-#include "ports/PortEnumerator.h"
-#include "ports/PortListRules.h"
+#include "bus/ports/PortEnumerator.h"
+#include "bus/ports/PortListRules.h"
 
 namespace korven::cli {
 

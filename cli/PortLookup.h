@@ -1,7 +1,7 @@
 #pragma once
 // The ports the tool can talk to and what a --port value names.
 
-#include "ports/PortEntry.h"
+#include "bus/ports/PortEntry.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "StatusText.h"
 
-#include <varnel/varnel.h>
+#include "buslib/include/varnel/varnel.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 
 #include "CliError.h"
 #include "CommandLine.h"
-#include "commands/Commands.h"
+#include "cli/commands/Commands.h"
 
 #include <exception>
 #include <iostream>

@@ -1,6 +1,6 @@
 #include "MonitorWindow.h"
 
-#include "WindowMover.h"
+#include "app/widgets/WindowMover.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>

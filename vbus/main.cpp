@@ -1,12 +1,12 @@
 // korven-vbus: simulated bus devices behind a pseudo-terminal (see cli/CommandLine.h for the options).
 
-#include "VirtualBusDirectory.h"
-#include "bus/SimulationClock.h"
-#include "bus/VirtualBus.h"
-#include "cli/CommandLine.h"
-#include "control/ControlSocket.h"
-#include "pty/PtyServer.h"
-#include "publish/BusLink.h"
+#include "common/VirtualBusDirectory.h"
+#include "vbus/bus/SimulationClock.h"
+#include "vbus/bus/VirtualBus.h"
+#include "vbus/cli/VbusCommandLine.h"
+#include "vbus/control/ControlSocket.h"
+#include "vbus/pty/PtyServer.h"
+#include "vbus/publish/BusLink.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "AdapterPropertiesDialog.h"
 
-#include "adapter/FtdiLatency.h"
+#include "bus/adapter/FtdiLatency.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

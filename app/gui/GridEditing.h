@@ -3,7 +3,7 @@
 
 #include "MainWindow.h"
 
-#include "rules/EditRules.h"
+#include "grid/rules/EditRules.h"
 
 #include <QComboBox>
 #include <QLineEdit>

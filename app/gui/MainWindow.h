@@ -2,14 +2,14 @@
 // The main window `TForm1`: the bus session, the selected device's catalogue state, the grid, the device
 // list and the worker threads.
 
-#include "BusLibrary.h"
-#include "ControlTableGrid.h"
-#include "DeviceImage.h"
-#include "core/BusLock.h"
-#include "selection/Selection.h"
-#include "settings/IniGT.h"
-#include "settings/KorvenSettings.h"
-#include "settings/SettingsLocation.h"
+#include "bus/binding/BusLibrary.h"
+#include "grid/widgets/ControlTableGrid.h"
+#include "catalogue/DeviceImage.h"
+#include "ops/core/BusLock.h"
+#include "catalogue/selection/Selection.h"
+#include "app/settings/IniGT.h"
+#include "app/settings/KorvenSettings.h"
+#include "app/settings/SettingsLocation.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // The main window's controls, actions and menus as designed.
 #include "MainWindow.h"
 #include "SpinMenuItem.h"
-#include "WindowMover.h"
-#include "util/Rounding.h"
+#include "app/widgets/WindowMover.h"
+#include "app/util/Rounding.h"
 
 #include <QActionGroup>
 #include <QGridLayout>

@@ -1,19 +1,19 @@
 // The main window's creation, show, close query and close; protocol selection and status presentation;
 // table selection and the device image.
-#include "Dialogs.h"
+#include "app/widgets/Dialogs.h"
 #include "GridEditing.h"
 #include "MainWindow.h"
 #include "MainWindowWorkers.h"
-#include "MonitorWindow.h"
+#include "monitors/MonitorWindow.h"
 #include "PlatformLinks.h"
 #include "SpinMenuItem.h"
-#include "WindowMover.h"
+#include "app/widgets/WindowMover.h"
 
-#include "ModelTable.h"
-#include "settings/SettingsLocation.h"
-#include "util/FileVersion.h"
-#include "util/Rounding.h"
-#include "util/ScreenPlacement.h"
+#include "catalogue/ModelTable.h"
+#include "app/settings/SettingsLocation.h"
+#include "app/util/FileVersion.h"
+#include "app/util/Rounding.h"
+#include "app/util/ScreenPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,11 +1,10 @@
 // Read All, device selection, auto update, factory reset and system write.
-#include "Dialogs.h"
+#include "app/widgets/Dialogs.h"
 #include "MainWindow.h"
 #include "MainWindowWorkers.h"
 
-#include "core/ReadAll.h"
-#include "rules/DeviceList.h"
-#include "buslib/protocol/SystemWriteBlock.h"
+#include "ops/core/ReadAll.h"
+#include "ops/rules/DeviceList.h"
 
 #include <QKeyEvent>
 #include <QTreeWidgetItem>
@@ -306,8 +305,9 @@ void TForm1::SysWriteButtonClick() {
     const bool answered = bus_.entries().Ping(devid, target, &status) != 0;
     ShowDeviceStatus(status);
     if (answered) {
-        const bool sent = bus_.entries().TxPacket(devid, target, 13, protocol::kSystemWriteBlock.data(),
-                                                  static_cast<std::int32_t>(protocol::kSystemWriteBlock.size()), &status) != 0;
+        const std::uint8_t block[VARNEL_SYSTEM_WRITE_BLOCK_SIZE] = VARNEL_SYSTEM_WRITE_BLOCK;
+        const bool sent = bus_.entries().TxPacket(devid, target, VARNEL_INST_SYSTEM_WRITE, block,
+                                                  VARNEL_SYSTEM_WRITE_BLOCK_SIZE, &status) != 0;
         ShowDeviceStatus(status);
         if (sent) {
             std::uint8_t reply[21] = {};

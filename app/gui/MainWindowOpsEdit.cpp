@@ -1,14 +1,14 @@
 // Editing a value cell: permission, the editor per edit type, the bus lock held for the edit, the write of
 // exactly the item's width and the read-back after a failed write. Also the wiring of the bus operations.
-#include "Dialogs.h"
+#include "app/widgets/Dialogs.h"
 #include "MainWindow.h"
 #include "GridEditing.h"
 #include "MainWindowWorkers.h"
 #include "PlatformLinks.h"
 
-#include "EditLists.h"
-#include "rules/EditRules.h"
-#include "rules/ValueText.h"
+#include "catalogue/EditLists.h"
+#include "grid/rules/EditRules.h"
+#include "grid/rules/ValueText.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

@@ -1,11 +1,11 @@
 // The bus scan: rate sweep, plain and advanced passes, the device list, and the scan's stop.
-#include "Dialogs.h"
+#include "app/widgets/Dialogs.h"
 #include "MainWindow.h"
 #include "MainWindowWorkers.h"
 
-#include "ModelTable.h"
-#include "rules/DeviceList.h"
-#include "rules/ScanRules.h"
+#include "catalogue/ModelTable.h"
+#include "ops/rules/DeviceList.h"
+#include "ops/rules/ScanRules.h"
 
 #include <QApplication>
 #include <QTreeWidgetItem>

@@ -1,10 +1,10 @@
 // The serial port session: open, close, rate changes, the port list and its refresh.
-#include "Dialogs.h"
+#include "app/widgets/Dialogs.h"
 #include "MainWindow.h"
 #include "PlatformLinks.h"
 #include "SpinMenuItem.h"
 
-#include "util/Rounding.h"
+#include "app/util/Rounding.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

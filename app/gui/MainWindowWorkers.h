@@ -2,9 +2,9 @@
 // The window's worker threads: the bus scan and the auto update. Their steps on the window thread are
 // closures over one shared context record; values the window steps write for a worker are atomics.
 
-#include "BusLibrary.h"
-#include "DeviceImage.h"
-#include "workers/HandOver.h"
+#include "bus/binding/BusLibrary.h"
+#include "catalogue/DeviceImage.h"
+#include "ops/workers/HandOver.h"
 
 #include <QString>
 

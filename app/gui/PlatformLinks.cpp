@@ -3,13 +3,13 @@
 #include "AdapterPropertiesDialog.h"
 #include "MainWindow.h"
 
-#include "VirtualBusDirectory.h"
-#include "adapter/FtdiLatency.h"
-#include "adapter/TerminatorControl.h"
-#include "ports/DeviceChangeMonitor.h"
-#include "ports/PortEnumerator.h"
-#include "sharing/PortSharingPolicy.h"
-#include "sharing/SendData.h"
+#include "common/VirtualBusDirectory.h"
+#include "bus/adapter/FtdiLatency.h"
+#include "bus/adapter/TerminatorControl.h"
+#include "bus/ports/DeviceChangeMonitor.h"
+#include "bus/ports/PortEnumerator.h"
+#include "bus/sharing/PortSharingPolicy.h"
+#include "bus/sharing/SendData.h"
 
 #include <sys/resource.h>
 

@@ -3,7 +3,7 @@
 // taken only when it differs from the current one and lies within the item's range, and only then the
 // change handler runs.
 
-#include "settings/SpinItem.h"
+#include "app/settings/SpinItem.h"
 
 #include <QWidgetAction>
 

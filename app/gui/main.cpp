@@ -1,7 +1,7 @@
 // Process start: one instance per executable path; the main window, then the six monitor windows.
 #include "MainWindow.h"
-#include "MonitorWindows.h"
-#include "instance/SingleInstance.h"
+#include "monitors/MonitorWindows.h"
+#include "bus/instance/SingleInstance.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

@@ -1,7 +1,7 @@
-#include "settings/AtomicFile.h"
+#include "AtomicFile.h"
 
-#include "settings/IniErrors.h"
-#include "util/UniqueFd.h"
+#include "IniErrors.h"
+#include "common/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

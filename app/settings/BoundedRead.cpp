@@ -1,6 +1,6 @@
-#include "settings/BoundedRead.h"
+#include "BoundedRead.h"
 
-#include "util/UniqueFd.h"
+#include "common/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

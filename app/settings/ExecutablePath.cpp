@@ -1,4 +1,4 @@
-#include "settings/ExecutablePath.h"
+#include "ExecutablePath.h"
 
 #include <system_error>
 

@@ -1,9 +1,9 @@
-#include "settings/IniFileAccess.h"
+#include "IniFileAccess.h"
 
-#include "settings/AtomicFile.h"
-#include "settings/BoundedRead.h"
-#include "settings/IniErrors.h"
-#include "settings/PathWriteLock.h"
+#include "AtomicFile.h"
+#include "BoundedRead.h"
+#include "IniErrors.h"
+#include "PathWriteLock.h"
 
 #include <system_error>
 

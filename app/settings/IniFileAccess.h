@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/IniText.h"
+#include "IniText.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/IniGTTypes.h"
+#include "IniGTTypes.h"
 
 #include <cstdint>
 #include <string>

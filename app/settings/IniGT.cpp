@@ -1,9 +1,9 @@
-#include "settings/IniGT.h"
+#include "IniGT.h"
 
-#include "settings/ExecutablePath.h"
-#include "settings/IniErrors.h"
-#include "settings/Utf8.h"
-#include "settings/ValueText.h"
+#include "ExecutablePath.h"
+#include "IniErrors.h"
+#include "Utf8.h"
+#include "IniValueText.h"
 
 #include <algorithm>
 

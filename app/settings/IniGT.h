@@ -1,8 +1,8 @@
 #pragma once
-#include "settings/IniFileAccess.h"
-#include "settings/IniFont.h"
-#include "settings/IniGTTypes.h"
-#include "settings/WindowGeometry.h"
+#include "IniFileAccess.h"
+#include "IniFont.h"
+#include "IniGTTypes.h"
+#include "WindowGeometry.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "settings/IniText.h"
+#include "IniText.h"
 
-#include "settings/IniErrors.h"
+#include "IniErrors.h"
 
 #include <unordered_set>
 

@@ -1,8 +1,8 @@
-#include "settings/KorvenSettings.h"
+#include "KorvenSettings.h"
 
-#include "settings/IniErrors.h"
-#include "settings/ValueText.h"
-#include "util/Rounding.h"
+#include "IniErrors.h"
+#include "IniValueText.h"
+#include "app/util/Rounding.h"
 
 #include <algorithm>
 #include <limits>

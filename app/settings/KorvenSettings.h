@@ -1,7 +1,7 @@
 #pragma once
-#include "settings/IniGT.h"
-#include "settings/SpinItem.h"
-#include "settings/WindowGeometry.h"
+#include "IniGT.h"
+#include "SpinItem.h"
+#include "WindowGeometry.h"
 
 #include <cstdint>
 #include <optional>

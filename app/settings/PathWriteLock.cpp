@@ -1,6 +1,6 @@
-#include "settings/PathWriteLock.h"
+#include "PathWriteLock.h"
 
-#include "settings/IniErrors.h"
+#include "IniErrors.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,5 +1,5 @@
 #pragma once
-#include "util/UniqueFd.h"
+#include "common/UniqueFd.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/IniGT.h"
+#include "IniGT.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "util/FileVersion.h"
+#include "FileVersion.h"
 
-#include "util/BuildVersion.h"
+#include "app/util/BuildVersion.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "util/ReplaceAll.h"
+#include "ReplaceAll.h"
 
 namespace korven {
 

@@ -1,4 +1,4 @@
-#include "util/Rounding.h"
+#include "Rounding.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "util/ScreenPlacement.h"
+#include "ScreenPlacement.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,5 +1,5 @@
 #pragma once
-#include "util/Geometry.h"
+#include "common/Geometry.h"
 
 namespace korven {
 

@@ -1,6 +1,6 @@
 // Benchmarks of the window's bus operations. Run: app_ops_bench (QT_QPA_PLATFORM=offscreen is set here).
-#include "MainWindowWorkers.h"
-#include "WindowHarness.h"
+#include "app/gui/MainWindowWorkers.h"
+#include "tests/app/gui/WindowHarness.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,7 +15,7 @@
 #include <sys/prctl.h>
 
 using namespace korven;
-using namespace korven::opstest;
+using namespace korven::gui::test;
 
 namespace {
 
@@ -65,7 +65,7 @@ BENCHMARK(BM_VisibleRowsRenderStep)->Unit(benchmark::kMicrosecond);
 // 3 ms, for two seconds per iteration: successful cycles per second, and how late a 10 ms window timer fires
 // meanwhile (responsiveness).
 void BM_AutoUpdateCycles(benchmark::State& state) {
-    VirtualBus bus({"--device", "MX-28:1:1:1"});
+    VirtualBusProcess bus({"--device", "MX-28:1:1:1"});
     WindowHarness h({.generation = 1});
     if (!h.openPort(bus, 1000000, static_cast<int>(state.range(0)))) {
         state.SkipWithError("port");
@@ -112,7 +112,7 @@ BENCHMARK(BM_AutoUpdateCycles)->Unit(benchmark::kMillisecond)->Iterations(2)->Ar
 // library at the same rate and offset 0. The pass also holds the prescribed pauses (50 ms after the rate
 // change, 2 ms before each ping); both figures are reported.
 void BM_PlainScanPass(benchmark::State& state) {
-    VirtualBus bus({"--device", "AX-12:1:3:1"});  // answers only at 500000
+    VirtualBusProcess bus({"--device", "AX-12:1:3:1"});  // answers only at 500000
     WindowHarness h({.generation = 2});
     if (!h.openPort(bus, 1000000, 0)) {
         state.SkipWithError("port");

@@ -9,10 +9,10 @@
 // Counters: model_us (modelled time), limit_us (the target), over_us (mean time above the model),
 // within (1 when the mean meets the target), cpu_ms_per_100 (processor time of 100 transactions).
 
-#include "Protocol2.h"
-#include "VarnelBinding.h"
-#include "VirtualBusProcess.h"
-#include "WireTime.h"
+#include "buslib/protocol/Protocol2.h"
+#include "tests/buslib/VarnelBinding.h"
+#include "tests/support/VirtualBusProcess.h"
+#include "buslib/protocol/WireTime.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,8 +26,8 @@
 
 namespace {
 
-using korven::testbus::VarnelBinding;
-using korven::testbus::VirtualBusProcess;
+using korven::buslib::test::VarnelBinding;
+using korven::testsupport::VirtualBusProcess;
 using Clock = std::chrono::steady_clock;
 
 double Micros(std::chrono::nanoseconds ns) { return static_cast<double>(ns.count()) / 1000.0; }
@@ -57,9 +57,9 @@ Setup& BusFor(int generation) {
         generation == 1 ? std::vector<std::string>{"MX-28:1:34:1", "MX-28:2:1:1", "MX-28:3:252:1"}
                         : std::vector<std::string>{"54024:1:1:3", "54024:2:3:3", "54024:3:5:3", "54024:10:3:3",
                                                    "54024:11:3:3", "54024:120:3:3", "54024:252:3:3"};
-    s.bus = std::make_unique<VirtualBusProcess>(specs);
+    s.bus = std::make_unique<VirtualBusProcess>(VirtualBusProcess::deviceArgs(specs));
     s.lib = std::make_unique<VarnelBinding>(generation);
-    s.h = s.lib->OpenPort(s.bus->PtyPath().c_str(), 1'000'000);
+    s.h = s.lib->OpenPort(s.bus->ptyPath().c_str(), 1'000'000);
     s.lib->SetTimeOutOffset(s.h, 20);
     // Return delay 0, so the model is the wire time alone.
     const std::uint16_t rdt = generation == 1 ? 5 : 9;

@@ -1,6 +1,6 @@
 // Table selection and value-column rendering of the largest table (the thermal camera's 9624 rows).
-#include "rules/GridTextModel.h"
-#include "selection/Selection.h"
+#include "grid/rules/GridTextModel.h"
+#include "catalogue/selection/Selection.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,15 +2,15 @@
 // the simulation costs. The round-trip benchmarks report the model's figure as "model_us" next to the
 // measured real time per exchange; the difference is scheduling latency of the machine.
 
-#include "bus/VirtualBus.h"
-#include "devices/DemoSet.h"
-#include "pty/LineRate.h"
-#include "pty/PtyServer.h"
+#include "vbus/bus/VirtualBus.h"
+#include "vbus/devices/DemoSet.h"
+#include "vbus/pty/LineRate.h"
+#include "vbus/pty/PtyServer.h"
 
-#include "PacketParser.h"
-#include "Protocol1.h"
-#include "Protocol2.h"
-#include "WireTime.h"
+#include "buslib/protocol/PacketParser.h"
+#include "buslib/protocol/Protocol1.h"
+#include "buslib/protocol/Protocol2.h"
+#include "buslib/protocol/WireTime.h"
 
 #include <benchmark/benchmark.h>
 

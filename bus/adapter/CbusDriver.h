@@ -2,7 +2,7 @@
 // The calls the terminator control makes on an FTDI chip's CBUS pins. The system's implementation
 // goes through the kernel's GPIO lines or libftdi; tests put a stand-in in its place.
 
-#include "adapter/FtdiChips.h"
+#include "FtdiChips.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "adapter/FtdiChips.h"
+#include "FtdiChips.h"
 
-#include "ports/NaturalOrder.h"
-#include "ports/SysfsAttribute.h"
+#include "bus/ports/NaturalOrder.h"
+#include "bus/ports/SysfsAttribute.h"
 
 #include <algorithm>
 #include <set>

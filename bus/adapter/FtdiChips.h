@@ -1,7 +1,7 @@
 #pragma once
 // The FTDI USB-serial chips attached now, found in the kernel's device tree.
 
-#include "ports/UsbDevice.h"
+#include "bus/ports/UsbDevice.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "adapter/FtdiLatency.h"
+#include "FtdiLatency.h"
 
-#include "ports/SysfsAttribute.h"
-#include "util/UniqueFd.h"
-#include "ports/UsbDevice.h"
+#include "bus/ports/SysfsAttribute.h"
+#include "common/UniqueFd.h"
+#include "bus/ports/UsbDevice.h"
 
 #include <cstring>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "adapter/GpioCbus.h"
+#include "GpioCbus.h"
 
-#include "util/UniqueFd.h"
+#include "common/UniqueFd.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "adapter/LatencyRules.h"
+#include "LatencyRules.h"
 
 namespace korven::adapter {
 

@@ -1,6 +1,6 @@
-#include "adapter/LibFtdiCbus.h"
+#include "LibFtdiCbus.h"
 
-#include "adapter/CbusDriver.h"
+#include "CbusDriver.h"
 
 #include <ftdi.h>
 

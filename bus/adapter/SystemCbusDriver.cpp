@@ -1,7 +1,7 @@
-#include "adapter/SystemCbusDriver.h"
+#include "SystemCbusDriver.h"
 
-#include "adapter/GpioCbus.h"
-#include "adapter/LibFtdiCbus.h"
+#include "GpioCbus.h"
+#include "LibFtdiCbus.h"
 
 #include <utility>
 

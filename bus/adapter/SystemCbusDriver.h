@@ -3,7 +3,7 @@
 // (the open serial port keeps running), else libftdi with the kernel driver detached and re-attached
 // around the operation.
 
-#include "adapter/CbusDriver.h"
+#include "CbusDriver.h"
 
 #include <filesystem>
 

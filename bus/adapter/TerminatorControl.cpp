@@ -1,6 +1,6 @@
-#include "adapter/TerminatorControl.h"
+#include "TerminatorControl.h"
 
-#include "adapter/SystemCbusDriver.h"
+#include "SystemCbusDriver.h"
 
 #include <algorithm>
 #include <exception>

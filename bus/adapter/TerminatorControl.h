@@ -3,7 +3,7 @@
 // mode. Every operation finds the interface afresh and holds the chip only while it works; nothing is
 // kept open between operations.
 
-#include "adapter/CbusDriver.h"
+#include "CbusDriver.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <array>
 #include <filesystem>
 #include <mutex>
 
@@ -18,10 +17,6 @@ std::string executableFolder() {
     return ec ? std::string() : exe.parent_path().string();
 }
 
-template <class Fn>
-void resolve(void* handle, const std::string& name, Fn& out) {
-    out = reinterpret_cast<Fn>(dlsym(handle, name.c_str()));
-}
 
 }  // namespace
 
@@ -62,40 +57,18 @@ bool BusLibrary::load(std::string_view baseName, std::string_view prefix) {
         return false;
     }
     const std::string p(prefix);
-    BusEntries& e = entries_;
-    resolve(handle_, p + "OpenPort", e.OpenPort);
-    resolve(handle_, p + "ClosePort", e.ClosePort);
-    resolve(handle_, p + "SetBaudrate", e.SetBaudrate);
-    resolve(handle_, p + "SetTimeOutOffset", e.SetTimeOutOffset);
-    resolve(handle_, p + "Active", e.Active);
-    resolve(handle_, p + "TxPacket", e.TxPacket);
-    resolve(handle_, p + "RxPacket", e.RxPacket);
-    resolve(handle_, p + "ReadByteData", e.ReadByteData);
-    resolve(handle_, p + "WriteByteData", e.WriteByteData);
-    resolve(handle_, p + "ReadWordData", e.ReadWordData);
-    resolve(handle_, p + "WriteWordData", e.WriteWordData);
-    resolve(handle_, p + "ReadBlockData", e.ReadBlockData);
-    resolve(handle_, p + "WriteBlockData", e.WriteBlockData);
-    resolve(handle_, p + "Ping", e.Ping);
-    resolve(handle_, p + "Ping2", e.Ping2);
-    resolve(handle_, p + "WriteSyncData", e.WriteSyncData);
-    resolve(handle_, p + "Reset", e.Reset);
-    const std::array<const void*, 16> required{
-        reinterpret_cast<const void*>(e.OpenPort),      reinterpret_cast<const void*>(e.ClosePort),
-        reinterpret_cast<const void*>(e.SetBaudrate),   reinterpret_cast<const void*>(e.SetTimeOutOffset),
-        reinterpret_cast<const void*>(e.Active),        reinterpret_cast<const void*>(e.TxPacket),
-        reinterpret_cast<const void*>(e.RxPacket),      reinterpret_cast<const void*>(e.ReadByteData),
-        reinterpret_cast<const void*>(e.WriteByteData), reinterpret_cast<const void*>(e.ReadWordData),
-        reinterpret_cast<const void*>(e.WriteWordData), reinterpret_cast<const void*>(e.ReadBlockData),
-        reinterpret_cast<const void*>(e.WriteBlockData), reinterpret_cast<const void*>(e.Ping),
-        reinterpret_cast<const void*>(e.Ping2),         reinterpret_cast<const void*>(e.WriteSyncData)};
-    for (const void* fn : required)
-        if (fn == nullptr) {
-            const std::string keepPath = path_;
-            unload();
-            error_ = keepPath + " lacks a required entry";
-            return false;
-        }
+    bool complete = true;
+#define KORVEN_RESOLVE_(name, result, params, args, required)                                           \
+    entries_.name = reinterpret_cast<Varnel##name##Fn>(dlsym(handle_, (p + #name).c_str()));             \
+    if ((required) && entries_.name == nullptr) complete = false;
+    VARNEL_ENTRIES(KORVEN_RESOLVE_)
+#undef KORVEN_RESOLVE_
+    if (!complete) {
+        const std::string keepPath = path_;
+        unload();
+        error_ = keepPath + " lacks a required entry";
+        return false;
+    }
     error_.clear();
     return true;
 }

@@ -2,31 +2,18 @@
 // Binding of the bus library of one protocol generation, loaded at run time: base name + "_x64.so" from the
 // executable's folder first, then the system's library search; seventeen entries found by prefix + name.
 
-#include <varnel/varnel.h>
+#include "buslib/include/varnel/varnel.h"
 
 #include <string>
 #include <string_view>
 
 namespace korven {
 
+// The entries of a bound library, one pointer per entry of the list; Reset is optional.
 struct BusEntries {
-    VarnelOpenPortFn OpenPort = nullptr;
-    VarnelClosePortFn ClosePort = nullptr;
-    VarnelSetBaudrateFn SetBaudrate = nullptr;
-    VarnelSetTimeOutOffsetFn SetTimeOutOffset = nullptr;
-    VarnelActiveFn Active = nullptr;
-    VarnelTxPacketFn TxPacket = nullptr;
-    VarnelRxPacketFn RxPacket = nullptr;
-    VarnelReadByteDataFn ReadByteData = nullptr;
-    VarnelWriteByteDataFn WriteByteData = nullptr;
-    VarnelReadWordDataFn ReadWordData = nullptr;
-    VarnelWriteWordDataFn WriteWordData = nullptr;
-    VarnelReadBlockDataFn ReadBlockData = nullptr;
-    VarnelWriteBlockDataFn WriteBlockData = nullptr;
-    VarnelPingFn Ping = nullptr;
-    VarnelPing2Fn Ping2 = nullptr;
-    VarnelWriteSyncDataFn WriteSyncData = nullptr;
-    VarnelResetFn Reset = nullptr;  // optional
+#define KORVEN_BUS_ENTRY_(name, result, params, args, required) Varnel##name##Fn name = nullptr;
+    VARNEL_ENTRIES(KORVEN_BUS_ENTRY_)
+#undef KORVEN_BUS_ENTRY_
 };
 
 struct BusVariant {

@@ -1,4 +1,4 @@
-#include "instance/LocalSocket.h"
+#include "LocalSocket.h"
 
 #include <cerrno>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "util/UniqueFd.h"
+#include "common/UniqueFd.h"
 
 namespace korven {
 

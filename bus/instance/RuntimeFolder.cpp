@@ -1,4 +1,4 @@
-#include "instance/RuntimeFolder.h"
+#include "RuntimeFolder.h"
 
 #include <cerrno>
 #include <cstdlib>

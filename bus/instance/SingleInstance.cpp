@@ -1,4 +1,4 @@
-#include "instance/SingleInstance.h"
+#include "SingleInstance.h"
 
 #include <QCryptographicHash>
 #include <QSocketNotifier>
@@ -16,8 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "instance/LocalSocket.h"
-#include "instance/RuntimeFolder.h"
+#include "LocalSocket.h"
+#include "RuntimeFolder.h"
 
 namespace korven {
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "util/UniqueFd.h"
+#include "common/UniqueFd.h"
 
 class QSocketNotifier;
 

@@ -1,6 +1,6 @@
-#include "ports/DeviceChangeMonitor.h"
+#include "DeviceChangeMonitor.h"
 
-#include "VirtualBusDirectory.h"
+#include "common/VirtualBusDirectory.h"
 
 #include <QPointer>
 

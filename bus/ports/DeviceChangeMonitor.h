@@ -6,7 +6,7 @@
 // Without udev (no daemon, no netlink access) only the virtual-bus folder is watched; nothing is
 // reported as an error.
 
-#include "ports/DirectoryWatch.h"
+#include "DirectoryWatch.h"
 
 #include <QObject>
 #include <QSocketNotifier>

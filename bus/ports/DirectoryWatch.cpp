@@ -1,4 +1,4 @@
-#include "ports/DirectoryWatch.h"
+#include "DirectoryWatch.h"
 
 #include <QStringList>
 

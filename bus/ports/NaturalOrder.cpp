@@ -1,4 +1,4 @@
-#include "ports/NaturalOrder.h"
+#include "NaturalOrder.h"
 
 #include <cstddef>
 

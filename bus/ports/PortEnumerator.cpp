@@ -1,11 +1,11 @@
-#include "ports/PortEnumerator.h"
+#include "PortEnumerator.h"
 
-#include "VirtualBusDirectory.h"
-#include "ports/NaturalOrder.h"
-#include "ports/SysfsAttribute.h"
-#include "ports/TtyClassification.h"
-#include "ports/UdevDescription.h"
-#include "ports/UsbDevice.h"
+#include "common/VirtualBusDirectory.h"
+#include "NaturalOrder.h"
+#include "SysfsAttribute.h"
+#include "TtyClassification.h"
+#include "UdevDescription.h"
+#include "UsbDevice.h"
 
 #include <algorithm>
 #include <optional>

@@ -2,7 +2,7 @@
 // The serial ports that exist now: the kernel's serial devices backed by hardware, and the virtual
 // buses published in the virtual-bus folder.
 
-#include "ports/PortEntry.h"
+#include "PortEntry.h"
 
 #include <filesystem>
 #include <vector>

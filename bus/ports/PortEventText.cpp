@@ -1,4 +1,4 @@
-#include "ports/PortEventText.h"
+#include "PortEventText.h"
 
 namespace korven::ports {
 

@@ -1,7 +1,7 @@
-#include "ports/PortListRules.h"
+#include "PortListRules.h"
 
-#include "ports/PortEventText.h"
-#include "util/Rounding.h"
+#include "PortEventText.h"
+#include "app/util/Rounding.h"
 
 #include <algorithm>
 #include <cstdint>

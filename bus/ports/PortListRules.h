@@ -2,7 +2,7 @@
 // Rules of the port list that do not depend on widgets: finding an entry, keeping the selection over a
 // refresh, noticing that the open port has gone, and the column widths.
 
-#include "ports/PortEntry.h"
+#include "PortEntry.h"
 
 #include <span>
 #include <string>

@@ -1,6 +1,6 @@
-#include "ports/SysfsAttribute.h"
+#include "SysfsAttribute.h"
 
-#include "util/UniqueFd.h"
+#include "common/UniqueFd.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "ports/TtyClassification.h"
+#include "TtyClassification.h"
 
-#include "ports/SysfsAttribute.h"
+#include "SysfsAttribute.h"
 
 #include <array>
 #include <string>

@@ -1,6 +1,6 @@
-#include "ports/UdevDescription.h"
+#include "UdevDescription.h"
 
-#include "ports/SysfsAttribute.h"
+#include "SysfsAttribute.h"
 
 #include <libudev.h>
 

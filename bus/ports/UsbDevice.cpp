@@ -1,6 +1,6 @@
-#include "ports/UsbDevice.h"
+#include "UsbDevice.h"
 
-#include "ports/SysfsAttribute.h"
+#include "SysfsAttribute.h"
 
 namespace korven::ports {
 namespace fs = std::filesystem;

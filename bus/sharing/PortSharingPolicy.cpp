@@ -1,8 +1,8 @@
-#include "sharing/PortSharingPolicy.h"
+#include "PortSharingPolicy.h"
 
 #include <utility>
 
-#include "sharing/SendData.h"
+#include "SendData.h"
 
 namespace korven {
 

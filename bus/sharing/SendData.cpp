@@ -1,4 +1,4 @@
-#include "sharing/SendData.h"
+#include "SendData.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -15,8 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "instance/LocalSocket.h"
-#include "instance/RuntimeFolder.h"
+#include "bus/instance/LocalSocket.h"
+#include "bus/instance/RuntimeFolder.h"
 
 namespace korven {
 namespace fs = std::filesystem;

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util/UniqueFd.h"
+#include "common/UniqueFd.h"
 
 class QSocketNotifier;
 

@@ -1,4 +1,4 @@
-#include "sharing/WaitKeepingEventLoop.h"
+#include "WaitKeepingEventLoop.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "BusSession.h"
 
-#include "PacketParser.h"
-#include "Protocol1.h"
-#include "Protocol2.h"
+#include "buslib/protocol/PacketParser.h"
+#include "buslib/protocol/Protocol1.h"
+#include "buslib/protocol/Protocol2.h"
 #include "ReplyReader.h"
 #include "TimeoutRule.h"
 

@@ -3,8 +3,8 @@
 // lock, so calls from several threads run one transaction at a time.
 
 #include "Outcome.h"
-#include "Protocol.h"
-#include "SerialPort.h"
+#include "buslib/protocol/Protocol.h"
+#include "buslib/serial/SerialPort.h"
 
 #include <chrono>
 #include <cstdint>

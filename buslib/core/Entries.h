@@ -3,7 +3,7 @@
 // forward here with their generation; every entry catches whatever goes wrong inside and reports it in the
 // status word, so nothing escapes through the C boundary.
 
-#include <varnel/varnel.h>
+#include "buslib/include/varnel/varnel.h"
 
 #include <cstdint>
 

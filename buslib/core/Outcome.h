@@ -2,7 +2,7 @@
 // Result of one library operation: success and the status word (the device's error byte below 256, the
 // reason of a failed exchange from 256 on).
 
-#include <varnel/varnel.h>
+#include "buslib/include/varnel/varnel.h"
 
 #include <cstdint>
 

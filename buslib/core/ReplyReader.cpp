@@ -1,7 +1,7 @@
 #include "ReplyReader.h"
 
-#include "Protocol1.h"
-#include "Protocol2.h"
+#include "buslib/protocol/Protocol1.h"
+#include "buslib/protocol/Protocol2.h"
 
 #include <algorithm>
 #include <array>

@@ -7,8 +7,8 @@
 // adapters do not echo.)
 
 #include "Outcome.h"
-#include "PacketParser.h"
-#include "SerialPort.h"
+#include "buslib/protocol/PacketParser.h"
+#include "buslib/serial/SerialPort.h"
 
 #include <chrono>
 #include <cstddef>

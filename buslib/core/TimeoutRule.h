@@ -2,9 +2,9 @@
 // How long a transaction waits for its reply: the wire time of request and expected reply at the current
 // rate, plus the caller's offset, plus a fixed margin for the scheduling of this process.
 
-#include "WireTime.h"
+#include "buslib/protocol/WireTime.h"
 
-#include <varnel/varnel.h>
+#include "buslib/include/varnel/varnel.h"
 
 #include <chrono>
 #include <cstddef>

@@ -2,6 +2,9 @@
 // Shared vocabulary of the two bus protocols: the version, the instruction numbers and the packet that the
 // parser hands out for either direction.
 
+#include "buslib/include/varnel/varnel.h"
+
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -14,16 +17,19 @@ inline constexpr std::uint8_t kBroadcastId = 0xFE;
 
 // Instruction numbers common to both protocols (protocol 2.0 adds a few of its own, see Protocol2.h).
 namespace instr {
-inline constexpr std::uint8_t kPing = 0x01;
-inline constexpr std::uint8_t kRead = 0x02;
-inline constexpr std::uint8_t kWrite = 0x03;
-inline constexpr std::uint8_t kRegWrite = 0x04;
-inline constexpr std::uint8_t kAction = 0x05;
-inline constexpr std::uint8_t kFactoryReset = 0x06;
-inline constexpr std::uint8_t kSystemWrite = 0x0D;  // parameter block: SystemWriteBlock.h
-inline constexpr std::uint8_t kSyncWrite = 0x83;
-inline constexpr std::uint8_t kBulkRead = 0x92;
+inline constexpr std::uint8_t kPing = VARNEL_INST_PING;
+inline constexpr std::uint8_t kRead = VARNEL_INST_READ;
+inline constexpr std::uint8_t kWrite = VARNEL_INST_WRITE;
+inline constexpr std::uint8_t kRegWrite = VARNEL_INST_REG_WRITE;
+inline constexpr std::uint8_t kAction = VARNEL_INST_ACTION;
+inline constexpr std::uint8_t kFactoryReset = VARNEL_INST_FACTORY_RESET;
+inline constexpr std::uint8_t kSystemWrite = VARNEL_INST_SYSTEM_WRITE;
+inline constexpr std::uint8_t kSyncWrite = VARNEL_INST_SYNC_WRITE;
+inline constexpr std::uint8_t kBulkRead = VARNEL_INST_BULK_READ;
 }  // namespace instr
+
+// Parameter block of the system write.
+inline constexpr std::array<std::uint8_t, VARNEL_SYSTEM_WRITE_BLOCK_SIZE> kSystemWriteBlock = VARNEL_SYSTEM_WRITE_BLOCK;
 
 // One packet as framed on the wire, either direction.
 //

@@ -99,26 +99,26 @@ void RequestLowLatency(int fd) {
 
 std::optional<SerialPort> SerialPort::Open(const std::string& path, std::uint32_t baudrate) {
     if (path.empty() || !RateSupported(baudrate)) return std::nullopt;
-    UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.Valid()) return std::nullopt;
-    if (!::isatty(fd.Get())) return std::nullopt;
-    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return std::nullopt;
-    if (::ioctl(fd.Get(), TIOCEXCL) != 0) return std::nullopt;
+    PortFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) return std::nullopt;
+    if (!::isatty(fd.get())) return std::nullopt;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return std::nullopt;
+    if (::ioctl(fd.get(), TIOCEXCL) != 0) return std::nullopt;
     SerialPort port(std::move(fd));
     if (!port.SetBaudrate(baudrate)) return std::nullopt;
-    RequestLowLatency(port.fd_.Get());
+    RequestLowLatency(port.fd_.get());
     port.DiscardInput();
     return port;
 }
 
 SerialPort::~SerialPort() {
-    if (fd_.Valid()) (void)::ioctl(fd_.Get(), TIOCNXCL);
+    if (fd_.valid()) (void)::ioctl(fd_.get(), TIOCNXCL);
 }
 
 bool SerialPort::SetBaudrate(std::uint32_t baudrate) {
-    if (!fd_.Valid() || !RateSupported(baudrate)) return false;
-    if (!ConfigureRaw(fd_.Get(), baudrate)) {
-        if (baudrate_ != 0) (void)ConfigureRaw(fd_.Get(), baudrate_);  // keep the previous rate in force
+    if (!fd_.valid() || !RateSupported(baudrate)) return false;
+    if (!ConfigureRaw(fd_.get(), baudrate)) {
+        if (baudrate_ != 0) (void)ConfigureRaw(fd_.get(), baudrate_);  // keep the previous rate in force
         return false;
     }
     baudrate_ = baudrate;
@@ -126,27 +126,27 @@ bool SerialPort::SetBaudrate(std::uint32_t baudrate) {
 }
 
 bool SerialPort::Healthy() const {
-    if (!fd_.Valid()) return false;
-    pollfd p{fd_.Get(), 0, 0};
+    if (!fd_.valid()) return false;
+    pollfd p{fd_.get(), 0, 0};
     if (::poll(&p, 1, 0) < 0) return false;
     return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
 }
 
 void SerialPort::DiscardInput() {
-    if (fd_.Valid()) (void)::ioctl(fd_.Get(), TCFLSH, TCIFLUSH);
+    if (fd_.valid()) (void)::ioctl(fd_.get(), TCFLSH, TCIFLUSH);
 }
 
 bool SerialPort::WriteAll(std::span<const std::uint8_t> bytes, Clock::time_point deadline) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_.Get(), bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return false;
-        if (WaitFor(fd_.Get(), POLLOUT, deadline) != 1) return false;
+        if (WaitFor(fd_.get(), POLLOUT, deadline) != 1) return false;
     }
     return true;
 }
@@ -154,7 +154,7 @@ bool SerialPort::WriteAll(std::span<const std::uint8_t> bytes, Clock::time_point
 SerialPort::ReadResult SerialPort::ReadSome(std::span<std::uint8_t> buffer, Clock::time_point deadline) {
     bool hungUp = false;
     for (;;) {
-        const ssize_t n = ::read(fd_.Get(), buffer.data(), buffer.size());
+        const ssize_t n = ::read(fd_.get(), buffer.data(), buffer.size());
         if (n > 0) return {ReadStatus::Data, static_cast<std::size_t>(n)};
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return {ReadStatus::Error, 0};
@@ -164,7 +164,7 @@ SerialPort::ReadResult SerialPort::ReadSome(std::span<std::uint8_t> buffer, Cloc
         if (hungUp) return {ReadStatus::Error, 0};
         if (Clock::now() >= deadline && n == 0) return {ReadStatus::Timeout, 0};
         // n == 0 (nothing with VMIN = 0) or EAGAIN: wait for input.
-        const int w = WaitFor(fd_.Get(), POLLIN, deadline);
+        const int w = WaitFor(fd_.get(), POLLIN, deadline);
         if (w == 0) return {ReadStatus::Timeout, 0};
         if (w < 0) return {ReadStatus::Error, 0};
         hungUp = w == 2;

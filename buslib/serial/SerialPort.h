@@ -6,7 +6,7 @@
 // (TIOCEXCL, plus an advisory lock that also holds against privileged openers), in low-latency mode where
 // the driver offers it. All waits are poll()-based against absolute deadlines.
 
-#include "util/UniqueFd.h"
+#include "PortFd.h"
 
 #include <chrono>
 #include <cstddef>
@@ -58,9 +58,9 @@ public:
     }
 
 private:
-    explicit SerialPort(UniqueFd fd) : fd_(std::move(fd)) {}
+    explicit SerialPort(PortFd fd) : fd_(std::move(fd)) {}
 
-    UniqueFd fd_;
+    PortFd fd_;
     std::uint32_t baudrate_ = 0;
 };
 

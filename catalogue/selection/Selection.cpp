@@ -1,6 +1,6 @@
-#include "selection/Selection.h"
+#include "Selection.h"
 
-#include "util/Rounding.h"
+#include "app/util/Rounding.h"
 
 #include <algorithm>
 #include <array>

@@ -3,9 +3,9 @@
 // protocol generation, the factory defaults of a model, the working copy of a table with its run-time
 // adjustments and its grid-row mapping, and how the port and target ID follow a device's bytes.
 
-#include "ControlTables.h"
-#include "DeviceImage.h"
-#include "MemMapInfo.h"
+#include "catalogue/ControlTables.h"
+#include "catalogue/DeviceImage.h"
+#include "catalogue/MemMapInfo.h"
 
 #include <cstdint>
 #include <optional>

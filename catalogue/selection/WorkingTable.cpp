@@ -1,4 +1,4 @@
-#include "selection/Selection.h"
+#include "Selection.h"
 
 namespace korven {
 

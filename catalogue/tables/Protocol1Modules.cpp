@@ -1,6 +1,6 @@
 // Control tables of the protocol-1 sensors and modules: AX-S1, IR ARRAY, SONAR3, IOBOX1,
 // MDRV-A/MDRV-B, IOBOX2 and NAVCUBE.
-#include "ControlTables.h"
+#include "catalogue/ControlTables.h"
 
 namespace korven {
 

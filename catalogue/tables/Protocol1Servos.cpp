@@ -1,5 +1,5 @@
 // Control tables of the protocol-1 servos and the protocol-1/2 fall-back table.
-#include "ControlTables.h"
+#include "catalogue/ControlTables.h"
 
 namespace korven {
 

@@ -1,6 +1,6 @@
 // Control tables of the protocol-2 servo (XL-320) and of the generation-3 devices: the PRO servos,
 // the NAVCUBE2 inertial module, the THERMCAM thermal camera and the generation-3 fall-back table.
-#include "ControlTables.h"
+#include "catalogue/ControlTables.h"
 
 #include <string>
 

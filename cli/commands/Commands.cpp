@@ -1,4 +1,4 @@
-#include "commands/Commands.h"
+#include "Commands.h"
 
 #include <array>
 

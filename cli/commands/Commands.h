@@ -1,7 +1,7 @@
 #pragma once
 // The tool's commands: their command-line shape and what each one runs.
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <ostream>
 #include <span>

@@ -1,9 +1,9 @@
-#include "commands/DeviceCommand.h"
+#include "DeviceCommand.h"
 
-#include "CliError.h"
-#include "PortLookup.h"
-#include "StatusText.h"
-#include "settings/KorvenSettings.h"
+#include "cli/CliError.h"
+#include "cli/PortLookup.h"
+#include "cli/StatusText.h"
+#include "app/settings/KorvenSettings.h"
 
 namespace korven::cli {
 

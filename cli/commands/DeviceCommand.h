@@ -2,10 +2,10 @@
 // Steps the commands that talk to one device share: opening the port of the command line, Read All with
 // its failure message, and the record of a grid row.
 
-#include "BusConnection.h"
-#include "CommandLine.h"
-#include "DeviceView.h"
-#include "RecordOutput.h"
+#include "cli/BusConnection.h"
+#include "cli/CommandLine.h"
+#include "cli/DeviceView.h"
+#include "cli/RecordOutput.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "commands/ListChoice.h"
+#include "ListChoice.h"
 
-#include "CommandLine.h"
-#include "EditLists.h"
-#include "rules/EditRules.h"
+#include "cli/CommandLine.h"
+#include "catalogue/EditLists.h"
+#include "grid/rules/EditRules.h"
 
 #include <algorithm>
 #include <cctype>

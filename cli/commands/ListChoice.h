@@ -3,7 +3,7 @@
 // ("3 (lock)") and nothing else; on the command line the entry can be given whole, by its number ("3") or
 // by its item text ("lock").
 
-#include "MemMapInfo.h"
+#include "catalogue/MemMapInfo.h"
 
 #include <optional>
 #include <string>

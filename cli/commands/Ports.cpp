@@ -1,9 +1,9 @@
 // ports: the serial ports of the machine and the virtual buses, as the window's port list shows them.
 
-#include "CliError.h"
-#include "PortLookup.h"
-#include "RecordOutput.h"
-#include "commands/Commands.h"
+#include "cli/CliError.h"
+#include "cli/PortLookup.h"
+#include "cli/RecordOutput.h"
+#include "Commands.h"
 
 namespace korven::cli {
 

@@ -1,9 +1,9 @@
 // read: Read All of one device, then every visible row of its table as the grid shows it. The port stays
 // at the rate given: the tool does not follow the device's baud register on its own.
 
-#include "commands/Commands.h"
-#include "CliError.h"
-#include "commands/DeviceCommand.h"
+#include "Commands.h"
+#include "cli/CliError.h"
+#include "DeviceCommand.h"
 
 namespace korven::cli {
 

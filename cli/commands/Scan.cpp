@@ -10,12 +10,12 @@
 // generations 2 and 3 it lists every device that answered. A device whose identification read fails in
 // the multi-device pass is listed with "???".
 
-#include "CliError.h"
-#include "commands/Commands.h"
-#include "commands/DeviceCommand.h"
-#include "rules/DeviceList.h"
-#include "rules/ScanRules.h"
-#include "settings/KorvenSettings.h"
+#include "cli/CliError.h"
+#include "Commands.h"
+#include "DeviceCommand.h"
+#include "ops/rules/DeviceList.h"
+#include "ops/rules/ScanRules.h"
+#include "app/settings/KorvenSettings.h"
 
 #include <algorithm>
 #include <array>

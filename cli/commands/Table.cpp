@@ -1,12 +1,12 @@
 // table: the working control table a model number gets under a generation, every row with every field.
 // MODEL is a model number or a name of the model table.
 
-#include "CliError.h"
-#include "EditLists.h"
-#include "ModelTable.h"
-#include "commands/Commands.h"
-#include "RecordOutput.h"
-#include "selection/Selection.h"
+#include "cli/CliError.h"
+#include "catalogue/EditLists.h"
+#include "catalogue/ModelTable.h"
+#include "Commands.h"
+#include "cli/RecordOutput.h"
+#include "catalogue/selection/Selection.h"
 
 #include <array>
 

@@ -7,14 +7,14 @@
 // the window follows) is where the read-back goes. The address must start a visible item; read-only items
 // are refused before anything is sent, as the grid never opens an editor on them. Both are usage errors.
 
-#include "CliError.h"
-#include "ModelTable.h"
-#include "StatusText.h"
-#include "commands/Commands.h"
-#include "commands/DeviceCommand.h"
-#include "commands/ListChoice.h"
-#include "rules/EditRules.h"
-#include "rules/ValueText.h"
+#include "cli/CliError.h"
+#include "catalogue/ModelTable.h"
+#include "cli/StatusText.h"
+#include "Commands.h"
+#include "DeviceCommand.h"
+#include "ListChoice.h"
+#include "grid/rules/EditRules.h"
+#include "grid/rules/ValueText.h"
 
 #include <chrono>
 #include <thread>

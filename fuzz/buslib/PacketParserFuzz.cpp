@@ -2,9 +2,9 @@
 // either protocol and any size limit. Besides the sanitizers' checks, every packet handed out must be
 // framed exactly as the codec would frame it, and must lie within the limit.
 
-#include "PacketParser.h"
-#include "Protocol1.h"
-#include "Protocol2.h"
+#include "buslib/protocol/PacketParser.h"
+#include "buslib/protocol/Protocol1.h"
+#include "buslib/protocol/Protocol2.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // Fuzzes the INI reader: the text model's look-ups and edits, the value parsers, and the
 // component's typed reads of a real file. Every input is a settings file's bytes. Besides
 // crashes and sanitizer reports, the checks below abort on broken invariants.
-#include "settings/IniErrors.h"
-#include "settings/IniGT.h"
-#include "settings/IniText.h"
-#include "settings/Utf8.h"
-#include "settings/ValueText.h"
+#include "app/settings/IniErrors.h"
+#include "app/settings/IniGT.h"
+#include "app/settings/IniText.h"
+#include "app/settings/Utf8.h"
+#include "app/settings/IniValueText.h"
 
 #include <unistd.h>
 

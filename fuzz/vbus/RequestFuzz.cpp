@@ -2,9 +2,9 @@
 // out of bounds or hang, whatever the packets claim (addresses, lengths, IDs, sync and bulk lists).
 // The first byte picks the line rate; each following chunk of up to 64 bytes arrives as one read.
 
-#include "bus/RequestStream.h"
-#include "bus/VirtualBus.h"
-#include "devices/DemoSet.h"
+#include "vbus/bus/RequestStream.h"
+#include "vbus/bus/VirtualBus.h"
+#include "vbus/devices/DemoSet.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
-#include "rules/EditRules.h"
+#include "EditRules.h"
 
-#include "EditLists.h"
-#include "ValueCheck.h"
+#include "catalogue/EditLists.h"
+#include "catalogue/ValueCheck.h"
 
 #include <algorithm>
 #include <bit>

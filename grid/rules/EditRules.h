@@ -1,7 +1,7 @@
 #pragma once
 // How an edited value cell becomes the bytes written to the device.
 
-#include "MemMapInfo.h"
+#include "catalogue/MemMapInfo.h"
 
 #include <cstdint>
 #include <optional>

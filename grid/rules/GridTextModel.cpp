@@ -1,6 +1,6 @@
-#include "rules/GridTextModel.h"
+#include "GridTextModel.h"
 
-#include "rules/ValueText.h"
+#include "ValueText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,8 +2,8 @@
 // The value column of the control-table grid as data: one text per grid row, kept in step with the
 // device image. The grid widget only draws these texts.
 
-#include "DeviceImage.h"
-#include "selection/Selection.h"
+#include "catalogue/DeviceImage.h"
+#include "catalogue/selection/Selection.h"
 
 #include <cstdint>
 #include <span>

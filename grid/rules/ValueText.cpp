@@ -1,7 +1,7 @@
-#include "rules/ValueText.h"
+#include "ValueText.h"
 
-#include "EditLists.h"
-#include "EngineeringValue.h"
+#include "catalogue/EditLists.h"
+#include "catalogue/EngineeringValue.h"
 
 #include <bit>
 #include <cmath>

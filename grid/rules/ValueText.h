@@ -1,7 +1,7 @@
 #pragma once
 // The text a value cell shows for the bytes of one item.
 
-#include "MemMapInfo.h"
+#include "catalogue/MemMapInfo.h"
 
 #include <cstdint>
 #include <span>

@@ -2,8 +2,8 @@
 // The control-table grid's data: address, caption and value text of every visible row of the working
 // table, and the value cell's colour by storage class. It draws what GridTextModel holds.
 
-#include "rules/GridTextModel.h"
-#include "selection/Selection.h"
+#include "grid/rules/GridTextModel.h"
+#include "catalogue/selection/Selection.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

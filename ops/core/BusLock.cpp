@@ -1,4 +1,4 @@
-#include "core/BusLock.h"
+#include "BusLock.h"
 
 namespace korven {
 

@@ -1,6 +1,6 @@
-#include "core/ReadAll.h"
+#include "ReadAll.h"
 
-#include "selection/Selection.h"
+#include "catalogue/selection/Selection.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // Read All: one block read of the selected table's length from address 0, re-read with the device's own
 // table when another model answered, with the short fall-back table when the device refuses the range.
 
-#include "BusLibrary.h"
-#include "DeviceImage.h"
+#include "bus/binding/BusLibrary.h"
+#include "catalogue/DeviceImage.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "rules/DeviceList.h"
+#include "DeviceList.h"
 
-#include "ModelTable.h"
-#include "rules/ScanRules.h"
-#include "selection/Selection.h"
+#include "catalogue/ModelTable.h"
+#include "ScanRules.h"
+#include "catalogue/selection/Selection.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 #pragma once
 // Rows of the detected-devices list: their texts and where a newly read device is inserted.
 
-#include "DeviceImage.h"
+#include "catalogue/DeviceImage.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "rules/ScanRules.h"
+#include "ScanRules.h"
 
-#include "selection/Selection.h"
-#include "util/Rounding.h"
+#include "catalogue/selection/Selection.h"
+#include "app/util/Rounding.h"
 
 #include <algorithm>
 #include <charconv>

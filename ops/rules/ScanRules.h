@@ -1,7 +1,7 @@
 #pragma once
 // The scan's rate sweep per protocol generation and the admission of a device that answered.
 
-#include "DeviceImage.h"
+#include "catalogue/DeviceImage.h"
 
 #include <cstdint>
 #include <optional>

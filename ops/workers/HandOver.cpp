@@ -1,4 +1,4 @@
-#include "workers/HandOver.h"
+#include "HandOver.h"
 
 #include <QMetaObject>
 #include <QThread>

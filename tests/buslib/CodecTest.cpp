@@ -1,10 +1,10 @@
 // Known-answer tests of the packet codec against published packets, and the parser's handling of noise,
 // damage and split input.
 
-#include "PacketParser.h"
-#include "Protocol1.h"
-#include "Protocol2.h"
-#include "SystemWriteBlock.h"
+#include "buslib/protocol/PacketParser.h"
+#include "buslib/protocol/Protocol1.h"
+#include "buslib/protocol/Protocol2.h"
+#include "buslib/protocol/Protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-using korven::testbus::VarnelBinding;
+using korven::buslib::test::VarnelBinding;
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& file) {
     std::set<std::string> names;

@@ -3,7 +3,7 @@
 // threads and handles.
 
 #include "PtyDevices.h"
-#include "SystemWriteBlock.h"
+#include "buslib/protocol/Protocol.h"
 #include "VarnelBinding.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +17,11 @@
 namespace {
 
 using korven::protocol::ProtocolVersion;
-using korven::testbus::Device;
-using korven::testbus::Fault;
-using korven::testbus::MakeDevice;
-using korven::testbus::PtyDeviceBus;
-using korven::testbus::VarnelBinding;
+using korven::buslib::test::Device;
+using korven::buslib::test::Fault;
+using korven::buslib::test::MakeDevice;
+using korven::buslib::test::PtyDeviceBus;
+using korven::buslib::test::VarnelBinding;
 using namespace std::chrono_literals;
 
 constexpr std::uint32_t kRate = 1'000'000;

@@ -1,10 +1,10 @@
 #include "PtyDevices.h"
 
-#include "PacketParser.h"
-#include "Protocol1.h"
-#include "Protocol2.h"
-#include "SystemWriteBlock.h"
-#include "WireTime.h"
+#include "buslib/protocol/PacketParser.h"
+#include "buslib/protocol/Protocol1.h"
+#include "buslib/protocol/Protocol2.h"
+#include "buslib/protocol/Protocol.h"
+#include "buslib/protocol/WireTime.h"
 
 // termios2 comes from the kernel headers; <termios.h> stays out of this file.
 #include <asm/termbits.h>
@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace korven::testbus {
+namespace korven::buslib::test {
 
 using protocol::ProtocolVersion;
 using Clock = std::chrono::steady_clock;
@@ -220,7 +220,7 @@ std::vector<std::uint8_t> PtyDeviceBus::Answer(Device& d, const protocol::Packet
     case protocol::instr::kFactoryReset:
         restartAfter = true;
         return Status(d, d.alarm, {});
-    case protocol::kSystemWriteInstruction:
+    case protocol::instr::kSystemWrite:
         if (!std::ranges::equal(p, protocol::kSystemWriteBlock)) return Status(d, instructionError, {});
         return Status(d, d.alarm, {});
     default:
@@ -323,4 +323,4 @@ void PtyDeviceBus::Run() {
     }
 }
 
-}  // namespace korven::testbus
+}  // namespace korven::buslib::test

@@ -4,7 +4,7 @@
 // protocol would, at the line rate the library set on the slave side (read back from the master). Each
 // device can be given a fault to show how the library copes with a misbehaving bus.
 
-#include "Protocol.h"
+#include "buslib/protocol/Protocol.h"
 
 #include <atomic>
 #include <chrono>
@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace korven::testbus {
+namespace korven::buslib::test {
 
 enum class Fault {
     None,
@@ -93,4 +93,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace korven::testbus
+}  // namespace korven::buslib::test

@@ -2,36 +2,22 @@
 // Loads one of the built bus libraries from the build's bin/ folder and resolves its seventeen entries, as
 // the application does at run time.
 
-#include <varnel/varnel.h>
+#include "buslib/include/varnel/varnel.h"
 
 #include <dlfcn.h>
 
 #include <stdexcept>
 #include <string>
 
-namespace korven::testbus {
+namespace korven::buslib::test {
 
 struct VarnelBinding {
     void* handle = nullptr;
     int generation = 1;
     std::string prefix;
-    VarnelOpenPortFn OpenPort = nullptr;
-    VarnelClosePortFn ClosePort = nullptr;
-    VarnelSetBaudrateFn SetBaudrate = nullptr;
-    VarnelSetTimeOutOffsetFn SetTimeOutOffset = nullptr;
-    VarnelActiveFn Active = nullptr;
-    VarnelTxPacketFn TxPacket = nullptr;
-    VarnelRxPacketFn RxPacket = nullptr;
-    VarnelReadByteDataFn ReadByteData = nullptr;
-    VarnelWriteByteDataFn WriteByteData = nullptr;
-    VarnelReadWordDataFn ReadWordData = nullptr;
-    VarnelWriteWordDataFn WriteWordData = nullptr;
-    VarnelReadBlockDataFn ReadBlockData = nullptr;
-    VarnelWriteBlockDataFn WriteBlockData = nullptr;
-    VarnelPingFn Ping = nullptr;
-    VarnelPing2Fn Ping2 = nullptr;
-    VarnelWriteSyncDataFn WriteSyncData = nullptr;
-    VarnelResetFn Reset = nullptr;
+#define KORVEN_TEST_ENTRY_(name, result, params, args, required) Varnel##name##Fn name = nullptr;
+    VARNEL_ENTRIES(KORVEN_TEST_ENTRY_)
+#undef KORVEN_TEST_ENTRY_
 
     static std::string FileOf(int generation) {
         const char* base = generation == 2 ? VARNEL_BASE_NAME_GEN2
@@ -46,23 +32,9 @@ struct VarnelBinding {
     explicit VarnelBinding(int gen) : generation(gen), prefix(PrefixOf(gen)) {
         handle = ::dlopen(FileOf(gen).c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) throw std::runtime_error(::dlerror());
-        Resolve("OpenPort", OpenPort);
-        Resolve("ClosePort", ClosePort);
-        Resolve("SetBaudrate", SetBaudrate);
-        Resolve("SetTimeOutOffset", SetTimeOutOffset);
-        Resolve("Active", Active);
-        Resolve("TxPacket", TxPacket);
-        Resolve("RxPacket", RxPacket);
-        Resolve("ReadByteData", ReadByteData);
-        Resolve("WriteByteData", WriteByteData);
-        Resolve("ReadWordData", ReadWordData);
-        Resolve("WriteWordData", WriteWordData);
-        Resolve("ReadBlockData", ReadBlockData);
-        Resolve("WriteBlockData", WriteBlockData);
-        Resolve("Ping", Ping);
-        Resolve("Ping2", Ping2);
-        Resolve("WriteSyncData", WriteSyncData);
-        Resolve("Reset", Reset);
+#define KORVEN_TEST_RESOLVE_(name, result, params, args, required) Resolve(#name, name);
+        VARNEL_ENTRIES(KORVEN_TEST_RESOLVE_)
+#undef KORVEN_TEST_RESOLVE_
     }
     VarnelBinding(const VarnelBinding&) = delete;
     VarnelBinding& operator=(const VarnelBinding&) = delete;
@@ -79,4 +51,4 @@ private:
     }
 };
 
-}  // namespace korven::testbus
+}  // namespace korven::buslib::test

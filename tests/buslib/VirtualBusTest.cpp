@@ -1,9 +1,9 @@
 // The three libraries end to end against the virtual bus program (korven-vbus): its devices hold real
 // control tables, keep to their rates and reply with the timing and errors of their protocol.
 
-#include "SystemWriteBlock.h"
+#include "buslib/protocol/Protocol.h"
 #include "VarnelBinding.h"
-#include "VirtualBusProcess.h"
+#include "tests/support/VirtualBusProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 
 namespace {
 
-using korven::testbus::VarnelBinding;
-using korven::testbus::VirtualBusProcess;
+using korven::buslib::test::VarnelBinding;
+using korven::testsupport::VirtualBusProcess;
 using namespace std::chrono_literals;
 
 struct GenerationSetup {
@@ -43,15 +43,15 @@ const GenerationSetup kSetups[] = {
 class VirtualBusTest : public ::testing::TestWithParam<GenerationSetup> {
 protected:
     void SetUp() override {
-        if (!VirtualBusProcess::Available()) GTEST_SKIP() << "korven-vbus not built";
+        if (!VirtualBusProcess::available()) GTEST_SKIP() << "korven-vbus not built";
         const auto& s = GetParam();
         const std::string gen = std::to_string(s.generation);
         // A second device of the generation and one of another generation on the same line.
         const std::string other = s.generation == 1 ? "AX-12:4:1:1" : s.generation == 2 ? "XL-320:4:3:2" : "54024:4:3:3";
         const std::string foreign = s.generation == 1 ? "XL-320:2:3:2" : "AX-12:2:1:1";
-        vbus_ = std::make_unique<VirtualBusProcess>(std::vector<std::string>{s.device, other, foreign});
+        vbus_ = std::make_unique<VirtualBusProcess>(VirtualBusProcess::deviceArgs({s.device, other, foreign}));
         lib_ = std::make_unique<VarnelBinding>(s.generation);
-        h_ = lib_->OpenPort(vbus_->LinkPath().c_str(), 1'000'000);  // through the published link
+        h_ = lib_->OpenPort(vbus_->linkPath().c_str(), 1'000'000);  // through the published link
         ASSERT_NE(h_, 0u);
         lib_->SetTimeOutOffset(h_, 40);
     }
@@ -94,7 +94,7 @@ TEST_P(VirtualBusTest, ReadAllWriteAndErrors) {
     EXPECT_EQ(st, s.rangeError);
 
     // Raw system write: the status packet's ID and error byte where the callers look for them.
-    ASSERT_NE(lib_->TxPacket(h_, 1, korven::protocol::kSystemWriteInstruction,
+    ASSERT_NE(lib_->TxPacket(h_, 1, korven::protocol::instr::kSystemWrite,
                              korven::protocol::kSystemWriteBlock.data(), 9, &st), 0);
     std::array<std::uint8_t, 21> raw{};
     std::int32_t count = 0;
@@ -130,22 +130,22 @@ TEST_P(VirtualBusTest, FaultsThroughTheControlSocket) {
     } cases[] = {{"drop", VARNEL_STATUS_TIMEOUT}, {"corrupt", VARNEL_STATUS_CHECKSUM}, {"delay 100", VARNEL_STATUS_TIMEOUT}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
-        ASSERT_EQ(vbus_->Control("fault 1 " + Gen() + " " + c.fault), "ok\n");
+        ASSERT_EQ(vbus_->control("fault 1 " + Gen() + " " + c.fault), "ok\n");
         EXPECT_EQ(lib_->ReadBlockData(h_, 1, 0, buf.data(), 5, &st), 0);
         EXPECT_EQ(st, c.status);
-        ASSERT_EQ(vbus_->Control("fault 1 " + Gen() + " none"), "ok\n");
+        ASSERT_EQ(vbus_->control("fault 1 " + Gen() + " none"), "ok\n");
         std::this_thread::sleep_for(150ms);  // a delayed reply has gone by
         EXPECT_NE(lib_->ReadBlockData(h_, 1, 0, buf.data(), 5, &st), 0);
     }
     // The device vanishes and comes back.
-    ASSERT_EQ(vbus_->Control("remove 4 " + Gen()), "ok\n");
+    ASSERT_EQ(vbus_->control("remove 4 " + Gen()), "ok\n");
     EXPECT_EQ(lib_->Ping(h_, 4, &st), 0);
 }
 
 TEST_P(VirtualBusTest, ResetMovesDeviceToFactoryIdAndRate) {
     const auto& s = GetParam();
-    VirtualBusProcess bus({s.resetDevice});
-    const VarnelHandle h = lib_->OpenPort(bus.PtyPath().c_str(), s.resetRate);
+    VirtualBusProcess bus(VirtualBusProcess::deviceArgs({s.resetDevice}));
+    const VarnelHandle h = lib_->OpenPort(bus.ptyPath().c_str(), s.resetRate);
     ASSERT_NE(h, 0u);
     lib_->SetTimeOutOffset(h, 40);
     std::uint16_t st = 0;

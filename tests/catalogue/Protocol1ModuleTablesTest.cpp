@@ -1,8 +1,8 @@
 // The control tables of the protocol-1 sensors and modules, pinned line by line.
-#include "ControlTables.h"
-#include "EditLists.h"
-#include "EngineeringValue.h"
-#include "ValueCheck.h"
+#include "catalogue/ControlTables.h"
+#include "catalogue/EditLists.h"
+#include "catalogue/EngineeringValue.h"
+#include "catalogue/ValueCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The protocol-1 servo tables pinned line by line against their register layouts, plus the
 // rules every table keeps, the engineering texts of their conversions and the value checks
 // that depend on their ranges and sets.
-#include "ControlTables.h"
-#include "EditLists.h"
-#include "EngineeringValue.h"
-#include "ValueCheck.h"
+#include "catalogue/ControlTables.h"
+#include "catalogue/EditLists.h"
+#include "catalogue/EngineeringValue.h"
+#include "catalogue/ValueCheck.h"
 
 #include <gtest/gtest.h>
 

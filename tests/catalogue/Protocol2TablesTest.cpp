@@ -1,10 +1,10 @@
 // The control tables of the XL-320, the generation-3 fall-back, the PRO servos, NAVCUBE2 and THERMCAM,
 // pinned value by value, plus the rules every table keeps.
-#include "ControlTables.h"
-#include "EditLists.h"
-#include "EngineeringValue.h"
-#include "ValueCheck.h"
-#include "selection/Selection.h"
+#include "catalogue/ControlTables.h"
+#include "catalogue/EditLists.h"
+#include "catalogue/EngineeringValue.h"
+#include "catalogue/ValueCheck.h"
+#include "catalogue/selection/Selection.h"
 
 #include <gtest/gtest.h>
 

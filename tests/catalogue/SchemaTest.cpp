@@ -1,8 +1,8 @@
-#include "ControlTables.h"
-#include "EditLists.h"
-#include "EngineeringValue.h"
-#include "ModelTable.h"
-#include "ValueCheck.h"
+#include "catalogue/ControlTables.h"
+#include "catalogue/EditLists.h"
+#include "catalogue/EngineeringValue.h"
+#include "catalogue/ModelTable.h"
+#include "catalogue/ValueCheck.h"
 
 #include <gtest/gtest.h>
 

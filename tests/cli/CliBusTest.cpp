@@ -8,14 +8,14 @@
 
 #include "CliTestSupport.h"
 
-#include "selection/Selection.h"
+#include "catalogue/selection/Selection.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <utility>
 
-namespace korven::test {
+namespace korven::cli::test {
 namespace {
 
 using Device = std::pair<int, std::string>;  // ID, model name
@@ -263,4 +263,4 @@ TEST_F(CliBus, PortsListsTheBusAndItsNameOpensIt) {
 }
 
 }  // namespace
-}  // namespace korven::test
+}  // namespace korven::cli::test

@@ -3,12 +3,12 @@
 
 #include "CliTestSupport.h"
 
-#include "EditLists.h"
-#include "selection/Selection.h"
+#include "catalogue/EditLists.h"
+#include "catalogue/selection/Selection.h"
 
 #include <gtest/gtest.h>
 
-namespace korven::test {
+namespace korven::cli::test {
 namespace {
 
 TEST(CliCommandLine, UsageErrorsExitWithTwoBeforeTouchingTheBus) {
@@ -163,4 +163,4 @@ TEST(CliTable, TextHasOneLineOfThirteenFieldsPerRow) {
 }
 
 }  // namespace
-}  // namespace korven::test
+}  // namespace korven::cli::test

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-namespace korven::test {
+namespace korven::cli::test {
 namespace {
 
 std::string uniqueBusName() {
@@ -63,4 +63,4 @@ std::vector<std::string> Fields(const std::string& line) {
     }
 }
 
-}  // namespace korven::test
+}  // namespace korven::cli::test

@@ -2,7 +2,7 @@
 // What the end-to-end tests of korven-cli share: running the tool, a demo virtual bus of its own, and
 // reading the tool's output.
 
-#include "Subprocess.h"
+#include "tests/support/Subprocess.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
-namespace korven::test {
+namespace korven::cli::test {
+
+using testsupport::BackgroundProcess;
+using testsupport::ProcessResult;
+using testsupport::RunProcess;
 
 // Runs korven-cli from the build's bin folder with the given arguments.
 ProcessResult RunCli(const std::vector<std::string>& args,
@@ -47,4 +51,4 @@ std::vector<std::string> Fields(const std::string& line);
 inline const std::string kTestOffset = "100";
 inline const std::string kScanOffset = "15";
 
-}  // namespace korven::test
+}  // namespace korven::cli::test

@@ -1,7 +1,7 @@
 // The tool's JSON writer and text lists, checked against Qt's JSON parser as an independent reader.
 
-#include "Json.h"
-#include "RecordOutput.h"
+#include "cli/Json.h"
+#include "cli/RecordOutput.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

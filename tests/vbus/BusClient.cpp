@@ -1,8 +1,8 @@
 #include "BusClient.h"
 
-#include "Protocol1.h"
-#include "Protocol2.h"
-#include "pty/LineRate.h"
+#include "buslib/protocol/Protocol1.h"
+#include "buslib/protocol/Protocol2.h"
+#include "vbus/pty/LineRate.h"
 
 #include <array>
 #include <stdexcept>

@@ -2,8 +2,8 @@
 // A test client of a virtual bus: opens the pseudo-terminal slave like a serial port, sets the line rate,
 // sends instruction packets and collects the status packets that come back.
 
-#include "PacketParser.h"
-#include "Protocol.h"
+#include "buslib/protocol/PacketParser.h"
+#include "buslib/protocol/Protocol.h"
 
 #include <chrono>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // A virtual bus served in-process on a real pseudo-terminal, with a client on its slave end.
 
 #include "BusClient.h"
-#include "bus/SimulationClock.h"
-#include "bus/VirtualBus.h"
-#include "pty/PtyServer.h"
+#include "vbus/bus/SimulationClock.h"
+#include "vbus/bus/VirtualBus.h"
+#include "vbus/pty/PtyServer.h"
 
 #include <gtest/gtest.h>
 

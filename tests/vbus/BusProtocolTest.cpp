@@ -3,9 +3,9 @@
 
 #include "BusFixture.h"
 
-#include "Protocol1.h"
-#include "Protocol2.h"
-#include "SystemWriteBlock.h"
+#include "buslib/protocol/Protocol1.h"
+#include "buslib/protocol/Protocol2.h"
+#include "buslib/protocol/Protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -261,7 +261,7 @@ TEST_F(VirtualBusTest, SystemWriteRestartsRamButKeepsEeprom) {
     const std::vector<std::uint8_t> block(protocol::kSystemWriteBlock.begin(), protocol::kSystemWriteBlock.end());
     ASSERT_TRUE(client->call1(1, instr::kWrite, {25, 1}));  // LED (RAM)
     ASSERT_TRUE(client->call1(1, instr::kWrite, {5, 10}));  // Return Delay Time (EEPROM)
-    auto reply = client->call1(1, protocol::kSystemWriteInstruction, block);
+    auto reply = client->call1(1, protocol::instr::kSystemWrite, block);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->Error(), 0);
     auto table = client->read1(1, 0, 30);
@@ -270,7 +270,7 @@ TEST_F(VirtualBusTest, SystemWriteRestartsRamButKeepsEeprom) {
     EXPECT_EQ((*table)[5], 10);
 
     ASSERT_TRUE(client->call2(1, instr::kWrite, Cat(Le16(25), {5})));
-    reply = client->call2(1, protocol::kSystemWriteInstruction, block);
+    reply = client->call2(1, protocol::instr::kSystemWrite, block);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->Error(), 0);
     table = client->read2(1, 25, 1);

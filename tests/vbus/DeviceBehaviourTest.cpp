@@ -1,9 +1,9 @@
 // Simulated devices stepped directly: factory images, restarts and resets, and the live values the
 // monitor windows show.
 
-#include "devices/DemoSet.h"
-#include "devices/SimDevice.h"
-#include "selection/Selection.h"
+#include "vbus/devices/DemoSet.h"
+#include "vbus/devices/SimDevice.h"
+#include "catalogue/selection/Selection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The runtime folder of virtual buses and the listing the port list relies on.
 
-#include "VirtualBusDirectory.h"
+#include "common/VirtualBusDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "BusClient.h"
 
-#include "Protocol1.h"
-#include "Protocol2.h"
+#include "buslib/protocol/Protocol1.h"
+#include "buslib/protocol/Protocol2.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Device specifications, device files, the command line and the control commands.
 
-#include "bus/VirtualBus.h"
-#include "cli/CommandLine.h"
-#include "cli/DeviceFile.h"
-#include "control/ControlCommands.h"
-#include "devices/DemoSet.h"
+#include "vbus/bus/VirtualBus.h"
+#include "vbus/cli/VbusCommandLine.h"
+#include "vbus/cli/DeviceFile.h"
+#include "vbus/control/ControlCommands.h"
+#include "vbus/devices/DemoSet.h"
 
 #include <gtest/gtest.h>
 

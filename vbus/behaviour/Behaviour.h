@@ -2,7 +2,7 @@
 // Live behaviour of a simulated device: how its measured rows change over time and how it reacts to
 // writes from the bus. One behaviour object per device; the bus holds the device lock around every call.
 
-#include "devices/DeviceMemory.h"
+#include "vbus/devices/DeviceMemory.h"
 
 #include <cstdint>
 #include <memory>

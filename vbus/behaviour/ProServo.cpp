@@ -8,7 +8,7 @@
 #include "Behaviour.h"
 #include "Kinematics.h"
 #include "Noise.h"
-#include "selection/Selection.h"
+#include "catalogue/selection/Selection.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include "Behaviour.h"
 #include "Kinematics.h"
 #include "Noise.h"
-#include "devices/FactoryValues.h"
+#include "vbus/devices/FactoryValues.h"
 
 #include <algorithm>
 #include <cmath>

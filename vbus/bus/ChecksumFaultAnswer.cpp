@@ -4,8 +4,8 @@
 
 #include "DeviceAnswer.h"
 
-#include "Protocol1.h"
-#include "Protocol2.h"
+#include "buslib/protocol/Protocol1.h"
+#include "buslib/protocol/Protocol2.h"
 
 namespace korven::vbus {
 

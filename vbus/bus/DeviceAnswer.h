@@ -16,9 +16,9 @@
 // Instruction (2) for an unknown instruction, CRC (3) for a packet to its ID with a bad CRC.
 // A refused write changes nothing.
 
-#include "devices/SimDevice.h"
+#include "vbus/devices/SimDevice.h"
 
-#include "Protocol.h"
+#include "buslib/protocol/Protocol.h"
 
 #include <cstdint>
 #include <optional>

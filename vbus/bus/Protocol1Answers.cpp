@@ -3,8 +3,8 @@
 #include "DeviceAnswer.h"
 #include "WriteCheck.h"
 
-#include "Protocol1.h"
-#include "SystemWriteBlock.h"
+#include "buslib/protocol/Protocol1.h"
+#include "buslib/protocol/Protocol.h"
 
 #include <algorithm>
 #include <span>
@@ -89,7 +89,7 @@ std::optional<DeviceAnswer> AnswerProtocol1(SimDevice& device, const protocol::P
         device.factoryReset(ResetScope::All);
         a.after = DeviceAnswer::After::AdoptIdentity;
         break;
-    case protocol::kSystemWriteInstruction:
+    case protocol::instr::kSystemWrite:
         if (!std::equal(p.begin(), p.end(), protocol::kSystemWriteBlock.begin(), protocol::kSystemWriteBlock.end()))
             a = Refuse(p1::err::kInstruction);
         else

@@ -3,8 +3,8 @@
 #include "DeviceAnswer.h"
 #include "WriteCheck.h"
 
-#include "Protocol2.h"
-#include "SystemWriteBlock.h"
+#include "buslib/protocol/Protocol2.h"
+#include "buslib/protocol/Protocol.h"
 
 #include <algorithm>
 #include <span>
@@ -160,7 +160,7 @@ std::optional<DeviceAnswer> AnswerProtocol2(SimDevice& device, const protocol::P
         if (p.empty()) a.after = DeviceAnswer::After::Restart;
         else a = Refuse(p2::err::kDataLength);
         break;
-    case protocol::kSystemWriteInstruction:
+    case protocol::instr::kSystemWrite:
         if (std::equal(p.begin(), p.end(), protocol::kSystemWriteBlock.begin(), protocol::kSystemWriteBlock.end()))
             a.after = DeviceAnswer::After::Restart;
         else

@@ -8,8 +8,8 @@
 // receiver gives up on such a frame when the line falls silent. The stream does the same when asked:
 // idle() hands out the complete packets that follow such an unfinished frame.
 
-#include "PacketParser.h"
-#include "Protocol.h"
+#include "buslib/protocol/PacketParser.h"
+#include "buslib/protocol/Protocol.h"
 
 #include <cstddef>
 #include <cstdint>

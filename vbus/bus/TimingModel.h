@@ -17,7 +17,7 @@
 // delay to the moment it is ready to transmit. Waiting is done with absolute deadlines (timerfd), never
 // by spinning.
 
-#include "WireTime.h"
+#include "buslib/protocol/WireTime.h"
 
 #include <chrono>
 #include <cstddef>

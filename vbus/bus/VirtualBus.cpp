@@ -1,10 +1,10 @@
 #include "VirtualBus.h"
 
 #include "DeviceAnswer.h"
-#include "devices/BaudCodes.h"
+#include "vbus/devices/BaudCodes.h"
 
-#include "Protocol1.h"
-#include "Protocol2.h"
+#include "buslib/protocol/Protocol1.h"
+#include "buslib/protocol/Protocol2.h"
 
 #include <algorithm>
 

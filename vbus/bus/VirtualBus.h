@@ -4,10 +4,10 @@
 // one mutex guards every device.
 
 #include "TimingModel.h"
-#include "devices/SimDevice.h"
+#include "vbus/devices/SimDevice.h"
 
-#include "PacketParser.h"
-#include "Protocol.h"
+#include "buslib/protocol/PacketParser.h"
+#include "buslib/protocol/Protocol.h"
 
 #include <cstdint>
 #include <memory>

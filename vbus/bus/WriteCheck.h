@@ -1,7 +1,7 @@
 #pragma once
 // Whether a device takes a write from the bus, and why not.
 
-#include "devices/SimDevice.h"
+#include "vbus/devices/SimDevice.h"
 
 #include <span>
 

@@ -2,7 +2,7 @@
 // A file of devices: one MODEL:ID:BAUDCODE:GEN[:fault=...] per line; "#" starts a comment; blank lines
 // are skipped. Errors name the file and line. Files over 1 MiB or lines over 256 characters are refused.
 
-#include "devices/DeviceEntry.h"
+#include "vbus/devices/DeviceEntry.h"
 
 #include <filesystem>
 #include <optional>

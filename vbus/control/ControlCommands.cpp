@@ -1,8 +1,8 @@
 #include "ControlCommands.h"
 
-#include "devices/TextNumbers.h"
+#include "vbus/devices/TextNumbers.h"
 
-#include "ModelTable.h"
+#include "catalogue/ModelTable.h"
 
 #include <vector>
 

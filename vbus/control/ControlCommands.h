@@ -9,7 +9,7 @@
 //   help
 // Every answer ends with a line "ok" or "error: <reason>".
 
-#include "bus/VirtualBus.h"
+#include "vbus/bus/VirtualBus.h"
 
 #include <string>
 #include <string_view>

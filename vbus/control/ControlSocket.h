@@ -3,7 +3,7 @@
 // commands of ControlCommands.h. Only peers running as the same user are served; a line longer than
 // 512 bytes ends the connection with an error, and at most 8 clients are served at a time.
 
-#include "bus/VirtualBus.h"
+#include "vbus/bus/VirtualBus.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "DeviceEntry.h"
 
 #include "BaudCodes.h"
-#include "ModelTable.h"
+#include "catalogue/ModelTable.h"
 #include "TextNumbers.h"
 
 #include <vector>

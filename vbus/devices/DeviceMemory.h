@@ -3,7 +3,7 @@
 // access rules the bus applies to it (reads and writes must stay inside the table; writes must not touch
 // read-only rows). The device itself writes anywhere through the set* helpers.
 
-#include "ControlTables.h"
+#include "catalogue/ControlTables.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "BaudCodes.h"
 #include "DeviceLayout.h"
-#include "selection/Selection.h"
+#include "catalogue/selection/Selection.h"
 
 #include <string_view>
 

@@ -3,7 +3,7 @@
 #include "BaudCodes.h"
 #include "DeviceLayout.h"
 #include "FactoryValues.h"
-#include "selection/Selection.h"
+#include "catalogue/selection/Selection.h"
 
 namespace korven::vbus {
 

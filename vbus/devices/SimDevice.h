@@ -8,7 +8,7 @@
 
 #include "DeviceMemory.h"
 #include "DeviceEntry.h"
-#include "behaviour/Behaviour.h"
+#include "vbus/behaviour/Behaviour.h"
 
 #include <chrono>
 #include <cstdint>

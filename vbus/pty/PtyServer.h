@@ -8,9 +8,9 @@
 // next client can open it as it could a real serial port.
 
 #include "PtyPort.h"
-#include "bus/RequestStream.h"
-#include "bus/TimingModel.h"
-#include "bus/VirtualBus.h"
+#include "vbus/bus/RequestStream.h"
+#include "vbus/bus/TimingModel.h"
+#include "vbus/bus/VirtualBus.h"
 
 #include <cstdint>
 #include <deque>

@@ -85,6 +85,22 @@ extern "C" {
  * under Protocol 2.0, 0 under Protocol 1.0. */
 #define VARNEL_PING2_RECORD_SIZE 3
 
+/* Instruction numbers for TxPacket. */
+#define VARNEL_INST_PING 0x01
+#define VARNEL_INST_READ 0x02
+#define VARNEL_INST_WRITE 0x03
+#define VARNEL_INST_REG_WRITE 0x04
+#define VARNEL_INST_ACTION 0x05
+#define VARNEL_INST_FACTORY_RESET 0x06
+#define VARNEL_INST_SYSTEM_WRITE 0x0D /* parameters: VARNEL_SYSTEM_WRITE_BLOCK */
+#define VARNEL_INST_SYNC_WRITE 0x83
+#define VARNEL_INST_BULK_READ 0x92
+
+/* The parameter block of the system write, which makes a device restart its software: a code byte followed
+ * by the eight ASCII bytes "SYSRESET". The same block serves every device and both protocols. */
+#define VARNEL_SYSTEM_WRITE_BLOCK {0xA5, 'S', 'Y', 'S', 'R', 'E', 'S', 'E', 'T'}
+#define VARNEL_SYSTEM_WRITE_BLOCK_SIZE 9
+
 typedef uint64_t VarnelHandle;
 typedef int32_t VarnelBool;
 
@@ -99,11 +115,6 @@ typedef int32_t VarnelBool;
  *   values above 60000 as 60000.
  * Active(h): non-zero only while the port opened by h is open and its line has not hung up.
  */
-typedef VarnelHandle (*VarnelOpenPortFn)(const char* path, uint32_t baudrate);
-typedef void (*VarnelClosePortFn)(VarnelHandle h);
-typedef VarnelBool (*VarnelSetBaudrateFn)(VarnelHandle h, uint32_t baudrate);
-typedef void (*VarnelSetTimeOutOffsetFn)(VarnelHandle h, int32_t offsetMs);
-typedef VarnelBool (*VarnelActiveFn)(VarnelHandle h);
 
 /*
  * TxPacket(h, id, instruction, params, count, status): sends one instruction packet; the library adds the
@@ -118,10 +129,6 @@ typedef VarnelBool (*VarnelActiveFn)(VarnelHandle h);
  *   time-out rule for a packet of capacity bytes). On failure *count := 0. A packet larger than capacity
  *   is not taken (status VARNEL_STATUS_MALFORMED when nothing else arrived).
  */
-typedef VarnelBool (*VarnelTxPacketFn)(VarnelHandle h, uint8_t id, uint8_t instruction, const uint8_t* params,
-                                       int32_t count, uint16_t* status);
-typedef VarnelBool (*VarnelRxPacketFn)(VarnelHandle h, uint8_t* buffer, int32_t capacity, int32_t* count,
-                                       int32_t timeoutMs, uint16_t* status);
 
 /*
  * Register access. Address: 0..255 under Protocol 1.0, 0..65535 under Protocol 2.0. ReadBlockData succeeds
@@ -130,18 +137,6 @@ typedef VarnelBool (*VarnelRxPacketFn)(VarnelHandle h, uint8_t* buffer, int32_t 
  *   less its stuffing bytes) under Protocol 2.0. Anything else fails with VARNEL_STATUS_INVALID_ARGUMENT.
  * Writes to the broadcast ID 254 expect no reply and succeed with status 0 once sent.
  */
-typedef VarnelBool (*VarnelReadByteDataFn)(VarnelHandle h, uint8_t id, uint16_t address, uint8_t* value,
-                                           uint16_t* status);
-typedef VarnelBool (*VarnelWriteByteDataFn)(VarnelHandle h, uint8_t id, uint16_t address, uint8_t value,
-                                            uint16_t* status);
-typedef VarnelBool (*VarnelReadWordDataFn)(VarnelHandle h, uint8_t id, uint16_t address, uint16_t* value,
-                                           uint16_t* status);
-typedef VarnelBool (*VarnelWriteWordDataFn)(VarnelHandle h, uint8_t id, uint16_t address, uint16_t value,
-                                            uint16_t* status);
-typedef VarnelBool (*VarnelReadBlockDataFn)(VarnelHandle h, uint8_t id, uint16_t address, uint8_t* buffer,
-                                            int32_t length, uint16_t* status);
-typedef VarnelBool (*VarnelWriteBlockDataFn)(VarnelHandle h, uint8_t id, uint16_t address, const uint8_t* buffer,
-                                             int32_t length, uint16_t* status);
 
 /*
  * Ping(h, id, status): non-zero when the device with that ID answered.
@@ -155,8 +150,6 @@ typedef VarnelBool (*VarnelWriteBlockDataFn)(VarnelHandle h, uint8_t id, uint16_
  *   Record i is bytes 3i..3i+2 (VARNEL_PING2_RECORD_SIZE). Non-zero when at least one device answered
  *   (status 0, or the alarm bits the replies carried); 0 with status VARNEL_STATUS_TIMEOUT when none did.
  */
-typedef VarnelBool (*VarnelPingFn)(VarnelHandle h, uint8_t id, uint16_t* status);
-typedef VarnelBool (*VarnelPing2Fn)(VarnelHandle h, int32_t* count, uint8_t* records, uint16_t* status);
 
 /*
  * WriteSyncData(h, address, length, data, deviceCount, status): one sync write (broadcast, no reply) of
@@ -165,48 +158,65 @@ typedef VarnelBool (*VarnelPing2Fn)(VarnelHandle h, int32_t* count, uint8_t* rec
  * Reset(h, id, status): factory reset of all parameters (Protocol 2.0: reset parameter 0xFF, ID and rate
  *   included). Non-zero when the device accepted it; it then restarts with its factory ID and rate.
  */
-typedef VarnelBool (*VarnelWriteSyncDataFn)(VarnelHandle h, uint16_t address, int32_t length, const uint8_t* data,
-                                            int32_t deviceCount, uint16_t* status);
-typedef VarnelBool (*VarnelResetFn)(VarnelHandle h, uint8_t id, uint16_t* status);
 
-/* The seventeen operation names in binding order. */
-#define VARNEL_OPERATION_COUNT 17
-#define VARNEL_OPERATION_NAMES                                                                              \
-    "OpenPort", "ClosePort", "SetBaudrate", "SetTimeOutOffset", "Active", "TxPacket", "RxPacket",            \
-        "ReadByteData", "WriteByteData", "ReadWordData", "WriteWordData", "ReadBlockData", "WriteBlockData", \
-        "Ping", "Ping2", "WriteSyncData", "Reset"
+/*
+ * The seventeen entries, in binding order: X(name, result type, (parameters), (arguments), required).
+ * This is the one list of them; the function-pointer types, the declarations, the exported symbols, the
+ * libraries' export lists and every binding are generated from it. Reset is the only optional entry.
+ */
+#define VARNEL_ENTRIES(X)                                                                                       \
+    X(OpenPort, VarnelHandle, (const char* path, uint32_t baudrate), (path, baudrate), 1)                       \
+    X(ClosePort, void, (VarnelHandle h), (h), 1)                                                               \
+    X(SetBaudrate, VarnelBool, (VarnelHandle h, uint32_t baudrate), (h, baudrate), 1)                           \
+    X(SetTimeOutOffset, void, (VarnelHandle h, int32_t offsetMs), (h, offsetMs), 1)                            \
+    X(Active, VarnelBool, (VarnelHandle h), (h), 1)                                                            \
+    X(TxPacket, VarnelBool,                                                                                    \
+      (VarnelHandle h, uint8_t id, uint8_t instruction, const uint8_t* params, int32_t count, uint16_t* status), \
+      (h, id, instruction, params, count, status), 1)                                                          \
+    X(RxPacket, VarnelBool,                                                                                    \
+      (VarnelHandle h, uint8_t* buffer, int32_t capacity, int32_t* count, int32_t timeoutMs, uint16_t* status), \
+      (h, buffer, capacity, count, timeoutMs, status), 1)                                                      \
+    X(ReadByteData, VarnelBool, (VarnelHandle h, uint8_t id, uint16_t address, uint8_t* value, uint16_t* status), \
+      (h, id, address, value, status), 1)                                                                      \
+    X(WriteByteData, VarnelBool, (VarnelHandle h, uint8_t id, uint16_t address, uint8_t value, uint16_t* status), \
+      (h, id, address, value, status), 1)                                                                      \
+    X(ReadWordData, VarnelBool, (VarnelHandle h, uint8_t id, uint16_t address, uint16_t* value, uint16_t* status), \
+      (h, id, address, value, status), 1)                                                                      \
+    X(WriteWordData, VarnelBool,                                                                               \
+      (VarnelHandle h, uint8_t id, uint16_t address, uint16_t value, uint16_t* status),                        \
+      (h, id, address, value, status), 1)                                                                      \
+    X(ReadBlockData, VarnelBool,                                                                               \
+      (VarnelHandle h, uint8_t id, uint16_t address, uint8_t* buffer, int32_t length, uint16_t* status),       \
+      (h, id, address, buffer, length, status), 1)                                                             \
+    X(WriteBlockData, VarnelBool,                                                                              \
+      (VarnelHandle h, uint8_t id, uint16_t address, const uint8_t* buffer, int32_t length, uint16_t* status), \
+      (h, id, address, buffer, length, status), 1)                                                             \
+    X(Ping, VarnelBool, (VarnelHandle h, uint8_t id, uint16_t* status), (h, id, status), 1)                    \
+    X(Ping2, VarnelBool, (VarnelHandle h, int32_t* count, uint8_t* records, uint16_t* status),                 \
+      (h, count, records, status), 1)                                                                          \
+    X(WriteSyncData, VarnelBool,                                                                               \
+      (VarnelHandle h, uint16_t address, int32_t length, const uint8_t* data, int32_t deviceCount,             \
+       uint16_t* status),                                                                                      \
+      (h, address, length, data, deviceCount, status), 1)                                                      \
+    X(Reset, VarnelBool, (VarnelHandle h, uint8_t id, uint16_t* status), (h, id, status), 0)
+
+/* Function-pointer types for binding at run time: VarnelOpenPortFn, VarnelClosePortFn, ... */
+#define VARNEL_FN_TYPE_(name, result, params, args, required) typedef result(*Varnel##name##Fn) params;
+VARNEL_ENTRIES(VARNEL_FN_TYPE_)
+#undef VARNEL_FN_TYPE_
 
 #define VARNEL_CONCAT_(a, b) a##b
 #define VARNEL_CONCAT(a, b) VARNEL_CONCAT_(a, b)
 
-/* Declares the seventeen entries of one library, e.g. VARNEL_DECLARE_ENTRIES(VN2_). */
-#define VARNEL_DECLARE_ENTRIES(P)                                                                              \
-    VarnelHandle VARNEL_CONCAT(P, OpenPort)(const char* path, uint32_t baudrate);                              \
-    void VARNEL_CONCAT(P, ClosePort)(VarnelHandle h);                                                          \
-    VarnelBool VARNEL_CONCAT(P, SetBaudrate)(VarnelHandle h, uint32_t baudrate);                               \
-    void VARNEL_CONCAT(P, SetTimeOutOffset)(VarnelHandle h, int32_t offsetMs);                                 \
-    VarnelBool VARNEL_CONCAT(P, Active)(VarnelHandle h);                                                       \
-    VarnelBool VARNEL_CONCAT(P, TxPacket)(VarnelHandle h, uint8_t id, uint8_t instruction, const uint8_t* params, \
-                                          int32_t count, uint16_t* status);                                    \
-    VarnelBool VARNEL_CONCAT(P, RxPacket)(VarnelHandle h, uint8_t* buffer, int32_t capacity, int32_t* count,   \
-                                          int32_t timeoutMs, uint16_t* status);                                \
-    VarnelBool VARNEL_CONCAT(P, ReadByteData)(VarnelHandle h, uint8_t id, uint16_t address, uint8_t* value,    \
-                                              uint16_t* status);                                               \
-    VarnelBool VARNEL_CONCAT(P, WriteByteData)(VarnelHandle h, uint8_t id, uint16_t address, uint8_t value,    \
-                                               uint16_t* status);                                              \
-    VarnelBool VARNEL_CONCAT(P, ReadWordData)(VarnelHandle h, uint8_t id, uint16_t address, uint16_t* value,   \
-                                              uint16_t* status);                                               \
-    VarnelBool VARNEL_CONCAT(P, WriteWordData)(VarnelHandle h, uint8_t id, uint16_t address, uint16_t value,   \
-                                               uint16_t* status);                                              \
-    VarnelBool VARNEL_CONCAT(P, ReadBlockData)(VarnelHandle h, uint8_t id, uint16_t address, uint8_t* buffer,  \
-                                               int32_t length, uint16_t* status);                              \
-    VarnelBool VARNEL_CONCAT(P, WriteBlockData)(VarnelHandle h, uint8_t id, uint16_t address,                  \
-                                                const uint8_t* buffer, int32_t length, uint16_t* status);      \
-    VarnelBool VARNEL_CONCAT(P, Ping)(VarnelHandle h, uint8_t id, uint16_t* status);                           \
-    VarnelBool VARNEL_CONCAT(P, Ping2)(VarnelHandle h, int32_t* count, uint8_t* records, uint16_t* status);    \
-    VarnelBool VARNEL_CONCAT(P, WriteSyncData)(VarnelHandle h, uint16_t address, int32_t length,               \
-                                               const uint8_t* data, int32_t deviceCount, uint16_t* status);    \
-    VarnelBool VARNEL_CONCAT(P, Reset)(VarnelHandle h, uint8_t id, uint16_t* status);
+/* The operation names in binding order, and how many there are. */
+#define VARNEL_NAME_(name, result, params, args, required) #name,
+#define VARNEL_OPERATION_NAMES VARNEL_ENTRIES(VARNEL_NAME_)
+#define VARNEL_COUNT_(name, result, params, args, required) +1
+#define VARNEL_OPERATION_COUNT (0 VARNEL_ENTRIES(VARNEL_COUNT_))
+
+/* Declares the seventeen entries of one library: define VARNEL_DECLARE_PREFIX (e.g. VN2_) first. */
+#define VARNEL_DECLARE_(name, result, params, args, required) result VARNEL_CONCAT(VARNEL_DECLARE_PREFIX, name) params;
+#define VARNEL_DECLARE_ENTRIES() VARNEL_ENTRIES(VARNEL_DECLARE_)
 
 #ifdef __cplusplus
 }

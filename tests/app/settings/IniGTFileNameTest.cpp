@@ -1,0 +1,95 @@
+#include "tests/support/TempDir.h"
+
+#include "app/settings/ExecutablePath.h"
+#include "app/settings/IniErrors.h"
+#include "app/settings/IniGT.h"
+
+#include <gtest/gtest.h>
+
+using namespace korven;
+
+TEST(IniGTFileName, BareNamesGoWhereDefaultDirSays) {
+    const std::filesystem::path exeDir = ExecutableDirectory();
+    ASSERT_FALSE(exeDir.empty());
+    const std::pair<TIniGTDefaultDir, std::filesystem::path> cases[] = {
+        {ddApplication, exeDir / "KORVEN.INI"},
+        {ddWindows, "/etc/KORVEN.INI"},
+        {ddNone, "KORVEN.INI"},
+    };
+    for (const auto& [dir, expected] : cases) {
+        TIniGT ini;
+        ini.SetDefaultDir(dir);
+        ini.SetFileName("KORVEN.INI");
+        EXPECT_EQ(ini.Path(), expected) << dir;
+        EXPECT_EQ(ini.FileName(), "KORVEN.INI");
+        // A name with a directory part ignores DefaultDir.
+        ini.SetFileName("/var/tmp/x/KORVEN.INI");
+        EXPECT_EQ(ini.Path(), "/var/tmp/x/KORVEN.INI") << dir;
+        ini.SetFileName("sub/KORVEN.INI");
+        EXPECT_EQ(ini.Path(), "sub/KORVEN.INI") << dir;
+    }
+    // Assigning DefaultDir applies the name again.
+    TIniGT ini;
+    ini.SetFileName("a.ini");
+    EXPECT_EQ(ini.Path(), exeDir / "a.ini");
+    ini.SetDefaultDir(ddWindows);
+    EXPECT_EQ(ini.Path(), "/etc/a.ini");
+}
+
+TEST(IniGTFileName, InitialStateAndFenceFlag) {
+    TIniGT ini;
+    EXPECT_EQ(ini.DefaultDir(), ddApplication);
+    EXPECT_EQ(ini.FileName(), "");
+    EXPECT_EQ(ini.Fence(), fnNone);
+    EXPECT_TRUE(ini.Ver11Flg());
+
+    // Design mode: a component whose fence was never assigned moves to the Ver11 fence.
+    TIniGT designed;
+    designed.Loaded(true);
+    EXPECT_EQ(designed.Fence(), fnVer11Mode);
+    EXPECT_EQ(designed.FileName(), "");
+
+    TIniGT assigned;
+    assigned.SetFence(fnDoubleQuote);
+    EXPECT_FALSE(assigned.Ver11Flg());
+    assigned.Loaded(true);
+    EXPECT_EQ(assigned.Fence(), fnDoubleQuote);
+
+    // At run time the fence stays as it is.
+    TIniGT running;
+    running.Loaded();
+    EXPECT_EQ(running.Fence(), fnNone);
+}
+
+TEST(IniGTFileName, LoadedNamesTheFileAfterTheExecutable) {
+    TIniGT ini;
+    ini.Loaded();
+    // The test executable is "settings_tests": extension ".INI" added, lower-cased, first
+    // letter upper-cased.
+    EXPECT_EQ(ini.FileName(), "Settings_tests.ini");
+    EXPECT_EQ(ini.Path(), ExecutableDirectory() / "Settings_tests.ini");
+
+    TIniGT named;
+    named.SetFileName("Keep.INI");
+    named.Loaded();
+    EXPECT_EQ(named.FileName(), "Keep.INI");
+}
+
+TEST(IniGTFileName, NoNameReadsDefaultsAndRefusesWrites) {
+    TIniGT ini;
+    EXPECT_EQ(ini.ReadInt("S", "K", 4), 4);
+    EXPECT_EQ(ini.ReadStr("S", "K", "d"), "d");
+    EXPECT_THROW(ini.WriteInt("S", "K", 1), TIniWriteError);
+}
+
+TEST(IniGTFileName, TheFirstWriteCreatesFileAndFolders) {
+    korven::testsupport::TempDir dir;
+    TIniGT ini;
+    ini.SetFileName((dir / "a/b/c/KORVEN.INI").string());
+    EXPECT_EQ(ini.ReadInt("SYS", "ID", 3), 3);
+    EXPECT_FALSE(std::filesystem::exists(dir / "a"));  // nothing is created by naming or reading
+    ini.EraseSection("SYS");
+    EXPECT_FALSE(std::filesystem::exists(dir / "a/b/c/KORVEN.INI"));  // nothing to write
+    ini.WriteInt("SYS", "ID", 9);
+    EXPECT_EQ(korven::testsupport::ReadText(dir / "a/b/c/KORVEN.INI"), "[SYS]\nID=9\n");
+}

@@ -1,0 +1,131 @@
+// The single-instance guard between real processes started from real paths: copies of a small program
+// that takes the guard of its own executable path.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "tests/support/ChildProcess.h"
+#include "bus/instance/LocalSocket.h"
+#include "bus/instance/SingleInstance.h"
+
+namespace korven {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using korven::testsupport::ChildProcess;
+
+class SingleInstanceStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/korven-instance-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        fs::create_directories(root_ / "run");
+        exeA_ = Install("a");
+        exeB_ = Install("b");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    fs::path Install(const std::string& folder) {
+        const fs::path target = root_ / folder / "korven";
+        fs::create_directories(target.parent_path());
+        fs::copy_file(fs::path(KORVEN_BIN_DIR) / "korven_instance_peer", target);
+        return target;
+    }
+
+    std::unique_ptr<ChildProcess> Start(const fs::path& exe) {
+        return std::make_unique<ChildProcess>(exe.string(), std::vector<std::string>{},
+                                              std::vector<std::string>{"XDG_RUNTIME_DIR=" + (root_ / "run").string()});
+    }
+
+    fs::path root_, exeA_, exeB_;
+};
+
+TEST_F(SingleInstanceStart, ASecondStartFromTheSamePathRaisesTheFirstAndEnds) {
+    auto first = Start(exeA_);
+    const std::optional<std::string> line = first->ReadLine();
+    ASSERT_TRUE(line && line->starts_with("first ")) << line.value_or("(nothing)");
+    EXPECT_EQ(line->substr(6), SingleInstance::IdentityOf(exeA_));
+
+    auto second = Start(exeA_);
+    EXPECT_EQ(second->WaitExit(10s), 3);
+    EXPECT_EQ(second->ReadLine(), "second ");
+    EXPECT_EQ(first->ReadLine(), "raise");
+
+    // A symbolic link resolves to the same executable: the same instance.
+    fs::create_symlink(exeA_, root_ / "link");
+    auto viaLink = Start(root_ / "link");
+    EXPECT_EQ(viaLink->WaitExit(10s), 3);
+    EXPECT_EQ(first->ReadLine(), "raise");
+}
+
+TEST_F(SingleInstanceStart, CopiesFromOtherPathsRunSideBySide) {
+    auto a = Start(exeA_);
+    auto b = Start(exeB_);
+    const auto lineA = a->ReadLine();
+    const auto lineB = b->ReadLine();
+    ASSERT_TRUE(lineA && lineA->starts_with("first ")) << lineA.value_or("(nothing)");
+    ASSERT_TRUE(lineB && lineB->starts_with("first ")) << lineB.value_or("(nothing)");
+    EXPECT_NE(*lineA, *lineB);
+    EXPECT_FALSE(a->WaitExit(200ms).has_value());
+    EXPECT_FALSE(b->WaitExit(200ms).has_value());
+    a->WriteLine("quit");
+    b->WriteLine("quit");
+    EXPECT_EQ(a->WaitExit(), 0);
+    EXPECT_EQ(b->WaitExit(), 0);
+}
+
+TEST_F(SingleInstanceStart, AnInstanceThatCrashedIsTakenOver) {
+    auto crashed = Start(exeA_);
+    ASSERT_TRUE(crashed->ReadUntil("first "));
+    crashed->Signal(SIGKILL);
+    ASSERT_TRUE(crashed->WaitExit().has_value());
+    SingleInstance probe(exeA_);
+    const fs::path socket = root_ / "run" / ("korven-" + probe.Identity() + ".sock");
+    ASSERT_TRUE(IsSocketFile(socket));  // left behind
+
+    auto next = Start(exeA_);
+    ASSERT_TRUE(next->ReadUntil("first "));
+    auto again = Start(exeA_);
+    EXPECT_EQ(again->WaitExit(10s), 3);
+    EXPECT_EQ(next->ReadLine(), "raise");
+
+    // A clean end removes the socket.
+    next->WriteLine("quit");
+    EXPECT_EQ(next->WaitExit(), 0);
+    EXPECT_FALSE(fs::exists(socket));
+}
+
+TEST_F(SingleInstanceStart, GarbageOnTheInstanceSocketIsIgnored) {
+    auto first = Start(exeA_);
+    ASSERT_TRUE(first->ReadUntil("first "));
+    SingleInstance probe(exeA_);
+    const fs::path socket = root_ / "run" / ("korven-" + probe.Identity() + ".sock");
+    for (const std::string& garbage : {std::string("hello\n"), std::string("rai"), std::string(4096, 'r'), std::string()}) {
+        UniqueFd fd;
+        ASSERT_EQ(ConnectLocal(socket, fd), TConnectOutcome::coConnected);
+        (void)::send(fd.Get(), garbage.data(), garbage.size(), MSG_NOSIGNAL);
+    }
+    auto second = Start(exeA_);
+    EXPECT_EQ(second->WaitExit(10s), 3);
+    first->WriteLine("quit");
+    EXPECT_EQ(first->WaitExit(), 0);
+    std::vector<std::string> lines;
+    while (const auto line = first->ReadLine()) lines.push_back(*line);
+    EXPECT_EQ(lines, std::vector<std::string>{"raise"});  // the second start's, none for the garbage
+}
+
+}  // namespace
+}  // namespace korven

@@ -1,0 +1,91 @@
+#include "VbusCommandLine.h"
+
+#include "DeviceFile.h"
+#include "common/VirtualBusDirectory.h"
+#include "vbus/devices/DemoSet.h"
+
+namespace korven::vbus {
+
+std::string UsageText() {
+    return "Usage: korven-vbus [--name NAME] [--demo] [--device MODEL:ID:BAUDCODE:GEN[:fault=F]]... [--file PATH]\n"
+           "\n"
+           "Serves simulated bus devices behind a pseudo-terminal and publishes it as\n"
+           "<runtime folder>/<NAME> (default NAME: vbus0). Prints the link and the terminal path,\n"
+           "then runs until interrupted.\n"
+           "\n"
+           "  --name NAME    bus name: letters, digits, '_', '.', '-' (at most 64)\n"
+           "  --demo         a representative set of servos, sensors and modules\n"
+           "  --device DEVICE  one device: MODEL (number or name such as AX-12), ID, baud code,\n"
+           "                 protocol generation (1, 2 or 3), optionally\n"
+           "                 :fault=drop|corrupt|delay=MS|dup\n"
+           "  --file PATH    devices from a file, one DEVICE per line, '#' comments\n"
+           "  --help         this text\n"
+           "\n"
+           "Control socket <runtime folder>/<NAME>.ctl takes: list, add DEVICE, remove ID GEN,\n"
+           "fault ID GEN drop|corrupt|dup|none|delay MS, quit.\n";
+}
+
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
+    Options options;
+    bool demo = false;
+    bool nameGiven = false;
+    std::optional<std::string> file;
+    std::vector<DeviceEntry> listed;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            options.help = true;
+        } else if (a == "--demo") {
+            demo = true;
+        } else if (a == "--name") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            if (nameGiven) {
+                error = "--name given twice";
+                return std::nullopt;
+            }
+            if (!IsValidBusName(*v)) {
+                error = "invalid bus name \"" + *v +
+                        "\" (letters, digits, '_', '.', '-'; at most 64; not starting with '.' nor ending in .ctl)";
+                return std::nullopt;
+            }
+            options.name = *v;
+            nameGiven = true;
+        } else if (a == "--device") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            auto entry = ParseDeviceEntry(*v, error);
+            if (!entry) return std::nullopt;
+            listed.push_back(*entry);
+        } else if (a == "--file") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            if (file) {
+                error = "--file given twice";
+                return std::nullopt;
+            }
+            file = *v;
+        } else {
+            error = "unknown argument \"" + a + "\"";
+            return std::nullopt;
+        }
+    }
+    if (options.help) return options;
+    if (demo) options.devices = DemoDevices();
+    if (file) {
+        auto fromFile = ReadDeviceFile(*file, error);
+        if (!fromFile) return std::nullopt;
+        options.devices.insert(options.devices.end(), fromFile->begin(), fromFile->end());
+    }
+    options.devices.insert(options.devices.end(), listed.begin(), listed.end());
+    return options;
+}
+
+}  // namespace korven::vbus
