@@ -110,6 +110,7 @@ void TMonitorForm::FormCloseQuery() { StopTrend(); }
 
 void TMonitorForm::FormHide() {
     StopTrend();
+    Button2->setText("Start");  // nothing runs while hidden; the next showing offers Start
     if (chart_ != nullptr) chart_->clear();
     xaxis = 0;
 }

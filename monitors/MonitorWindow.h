@@ -81,7 +81,7 @@ protected:
     virtual void prepareButton2Click() {}
     // The user closes the window (it is then hidden): stops the thread.
     virtual void FormCloseQuery();
-    // The window is hidden: stops the thread, empties the chart, `xaxis` := 0.
+    // The window is hidden: stops the thread, shows "Start", empties the chart, `xaxis` := 0.
     virtual void FormHide();
     // After update() showed or hid the window.
     virtual void shownByUpdate() {}

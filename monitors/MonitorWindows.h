@@ -1,7 +1,8 @@
 #pragma once
-// The six monitor windows, created hidden at start-up.
+// The six monitor windows, created hidden at start-up. The servo monitor TForm2 is in servo/.
 
 #include "monitors/MonitorWindow.h"
+#include "monitors/servo/ServoMonitor.h"
 
 namespace korven::monitors {
 
@@ -15,13 +16,6 @@ public:
     }
 };
 
-// Servo monitor with jog wheel.
-class TForm2 : public TPlainMonitorForm {
-    Q_OBJECT
-public:
-    explicit TForm2(MonitorHost& host, QWidget* parent = nullptr)
-        : TPlainMonitorForm(host, "Dynamixel", {350, 340}, parent) {}
-};
 // AX-S1 sensor monitor.
 class TForm3 : public TPlainMonitorForm {
     Q_OBJECT
