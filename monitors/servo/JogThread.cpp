@@ -33,10 +33,16 @@ void TThreadJog::writeGoal(std::int32_t goal) {
 
 void TThreadJog::Execute() {
     if (!handOver().runSync([this] { steps_.initial(ctx_); })) return;
+    using Clock = std::chrono::steady_clock;
     for (;;) {
+        const auto t0 = Clock::now();
         if (!handOver().runSync([this] { steps_.state(ctx_); })) break;
+        const auto t1 = Clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(kPassMs));
+        const auto t2 = Clock::now();
         if (const auto goal = JogPass(ctx_.jog, ctx_.limits)) writeGoal(*goal);
+        busyNs_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>((t1 - t0) + (Clock::now() - t2)).count());
+        passes_.fetch_add(1);
         if (!ctx_.comactive || !ctx_.doedit || ctx_.limits.PosMax <= 0 || terminateRequested()) break;
     }
 }

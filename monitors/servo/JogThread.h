@@ -9,6 +9,8 @@
 #include "ops/core/BusLock.h"
 #include "ops/workers/HandOver.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -44,6 +46,9 @@ public:
     bool Terminated() const { return terminateRequested() || finished(); }
     // Goals written so far (each write is one bus call).
     std::uint64_t writes() const { return writes_.load(); }
+    // Passes so far and the time they spent outside their 5 ms pause (state step, computation, write).
+    std::uint64_t passes() const { return passes_.load(); }
+    std::chrono::nanoseconds busyTime() const { return std::chrono::nanoseconds(busyNs_.load()); }
 
 protected:
     void Execute() override;
@@ -54,6 +59,8 @@ private:
     JogSteps steps_;
     TJogContext ctx_;
     std::atomic<std::uint64_t> writes_{0};
+    std::atomic<std::uint64_t> passes_{0};
+    std::atomic<std::int64_t> busyNs_{0};
 };
 
 }  // namespace korven::monitors
