@@ -27,6 +27,10 @@ RollingChart::RollingChart(int pointsKept, QWidget* parent)
     axisX_ = new QValueAxis(chart_);
     axisX_->setLabelFormat("%.0f");
     axisX_->setRange(0, 1);
+    // Round sample numbers under the grid lines however far the window has rolled.
+    axisX_->setTickType(QValueAxis::TicksDynamic);
+    axisX_->setTickAnchor(0);
+    axisX_->setTickInterval(std::max(1, pointsKept_ / 4));
     axisY_ = new QValueAxis(chart_);
     axisY_->setLabelFormat("%.0f");
     chart_->addAxis(axisX_, Qt::AlignBottom);
