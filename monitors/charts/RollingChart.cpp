@@ -40,6 +40,9 @@ RollingChart::RollingChart(int pointsKept, QWidget* parent)
     view_->setRubberBand(QChartView::NoRubberBand);
     view_->setInteractive(false);
     view_->setFrameShape(QFrame::NoFrame);
+    // Every refresh moves every line and the bottom axis: one full repaint is cheaper than tracking parts.
+    view_->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    view_->setOptimizationFlags(QGraphicsView::DontSavePainterState | QGraphicsView::DontAdjustForAntialiasing);
 
     auto* legend = new QWidget;
     legendLayout_ = new QVBoxLayout(legend);
