@@ -101,13 +101,12 @@ std::vector<std::uint8_t> readImage(const Checker& c, const JsonValue& device) {
 SavedDevice readDevice(Checker& c, const JsonValue& d, int generation, std::size_t index) {
     c.at("device entry " + std::to_string(index + 1));
     if (!d.isObject()) c.fail("devices[" + std::to_string(index) + "]", "not an object");
-    c.onlyKeys(d, {"id", "model", "modelName", "firmware", "rate", "image", "rows"}, "");
-
     SavedDevice s;
     s.id = static_cast<int>(c.integer(d, "id", "id", 0, 253));
     s.model = static_cast<std::uint16_t>(c.integer(d, "model", "model", 0, 65535));
     s.rate = static_cast<std::uint32_t>(c.integer(d, "rate", "rate", 1, 10500000));
     c.at(deviceName(s.id, s.model, s.rate));
+    c.onlyKeys(d, {"id", "model", "modelName", "firmware", "rate", "image", "rows"}, "");
 
     // A model without a table of its own under the generation is one the catalogue does not know.
     if (&SourceTableFor(generation, s.model) == &SourceTableFor(generation, 0))
