@@ -32,7 +32,7 @@ int RunBackup(const Invocation& inv, std::ostream& out, std::ostream& /*err*/) {
     OpenCommandPort(conn, inv, ScanFirstRate(generation, scope));
     std::vector<ops::DeviceLocation> devices;
     if (!ids.empty() && inv.has("baud")) {
-        for (const int id : ids) devices.push_back({id, scope.rates.front()});
+        for (const int id : ids) devices.push_back({id, scope.rates.front(), 0});
     } else {
         if (!ids.empty()) {
             std::sort(ids.begin(), ids.end());
@@ -40,7 +40,7 @@ int RunBackup(const Invocation& inv, std::ostream& out, std::ostream& /*err*/) {
             scope.ids = ids;
         }
         ScanBus(conn, scope, [&](const ScanFound& f) {
-            if (f.model != "???") devices.push_back({f.id, f.rate});
+            if (f.model != "???") devices.push_back({f.id, f.rate, f.modelNumber});
         });
     }
     if (devices.empty())

@@ -50,7 +50,8 @@ Job targetOption(const ops::BackupFile& file, const std::string& text) {
     const auto id = ParseDecimal(std::string_view(text).substr(eq + 1, at - eq - 1), 0, 253);
     const auto rate = ParseDecimal(std::string_view(text).substr(at + 1), 200, 10500000);
     if (!fileId || !id || !rate) throw bad();
-    return {&savedWithId(file, static_cast<int>(*fileId)), {static_cast<int>(*id), static_cast<std::uint32_t>(*rate)}};
+    const ops::SavedDevice& saved = savedWithId(file, static_cast<int>(*fileId));
+    return {&saved, {static_cast<int>(*id), static_cast<std::uint32_t>(*rate), saved.model}};
 }
 
 std::vector<Job> jobsOf(const Invocation& inv, const ops::BackupFile& file) {
@@ -58,7 +59,7 @@ std::vector<Job> jobsOf(const Invocation& inv, const ops::BackupFile& file) {
     const std::vector<std::string> ids = inv.getAll("id");
     const std::vector<std::string> targets = inv.getAll("target");
     if (ids.empty() && targets.empty()) {
-        for (const ops::SavedDevice& s : file.devices) jobs.push_back({&s, {s.id, s.rate}});
+        for (const ops::SavedDevice& s : file.devices) jobs.push_back({&s, {s.id, s.rate, s.model}});
         return jobs;
     }
     for (const std::string& text : ids) {
@@ -67,7 +68,7 @@ std::vector<Job> jobsOf(const Invocation& inv, const ops::BackupFile& file) {
         bool any = false;
         for (const ops::SavedDevice& s : file.devices)
             if (s.id == *id) {
-                jobs.push_back({&s, {s.id, s.rate}});
+                jobs.push_back({&s, {s.id, s.rate, s.model}});
                 any = true;
             }
         if (!any) throw UsageError("The file holds no device with ID " + text + ".");

@@ -62,7 +62,7 @@ private:
             std::uint16_t status = 0;
             if (bus.Ping(conn_.handle(), static_cast<std::uint8_t>(id), &status) == 0) continue;
             if (!identify(id)) continue;
-            if (AdmitDevice(conn_.generation(), mem_, conn_.rate())) list(id, modelName());
+            if (AdmitDevice(conn_.generation(), mem_, conn_.rate())) list(id, modelName(), mem_.ModelNumber());
         }
     }
 
@@ -78,11 +78,11 @@ private:
             const int id = records[static_cast<std::size_t>(i) * VARNEL_PING2_RECORD_SIZE];
             if (!std::binary_search(scope_.ids.begin(), scope_.ids.end(), id)) continue;
             if (!identify(id)) {
-                list(id, "???");
+                list(id, "???", 0);
                 continue;
             }
             if (conn_.generation() == 1 && !AdmitDevice(1, mem_, conn_.rate())) continue;
-            list(id, modelName());
+            list(id, modelName(), mem_.ModelNumber());
         }
     }
 
@@ -98,7 +98,7 @@ private:
 
     std::string modelName() const { return ScanListRow(0, mem_, conn_.rate()).model; }
 
-    void list(int id, const std::string& model) { found_({id, model, conn_.rate()}); }
+    void list(int id, const std::string& model, std::uint16_t number) { found_({id, model, conn_.rate(), number}); }
 
     BusConnection& conn_;
     const ScanScope& scope_;

@@ -22,6 +22,7 @@ struct ScanFound {
     int id;
     std::string model;  // model name, "Unknown", or "???" when the identification read failed
     std::uint32_t rate;
+    std::uint16_t modelNumber;  // 0 when the identification read failed
 };
 
 struct ScanScope {

@@ -17,6 +17,7 @@ namespace korven::ops {
 struct DeviceLocation {
     int id = 0;
     std::uint32_t rate = 0;
+    std::uint16_t model = 0;  // when known (scan, file): its table is selected first, so one read does
 };
 
 struct DeviceRead {
@@ -24,7 +25,7 @@ struct DeviceRead {
     std::string failure;                   // otherwise, in plain words
 };
 
-// Moves the port to the location's rate and reads the device whole.
+// Moves the port to the location's rate and reads the device whole (Read All).
 DeviceRead ReadDeviceAt(BackupPort& port, DeviceLocation where, bool over3m,
                         const std::function<std::string(std::uint16_t)>& statusText = {});
 

@@ -6,6 +6,7 @@
 #include "ops/backup/RestoreApply.h"
 #include "ops/backup/SettingsDiff.h"
 #include "tests/buslib/VirtualBusProcess.h"
+#include "tests/ops/backup/OpenBusPort.h"
 
 #include <gtest/gtest.h>
 
@@ -16,44 +17,6 @@ namespace {
 
 using Purpose = PlannedWrite::Purpose;
 using State = WriteOutcome::State;
-
-class TestPort final : public BackupPort {
-public:
-    TestPort(int generation, const std::string& pty) : generation_(generation) {
-        const BusVariant v = BusVariantFor(generation);
-        if (!library_.load(v.baseName, v.prefix)) throw std::runtime_error("no bus library: " + library_.lastError());
-        handle_ = bus().OpenPort(pty.c_str(), rate_);
-        if (handle_ == 0) throw std::runtime_error("cannot open " + pty);
-        bus().SetTimeOutOffset(handle_, 100);  // room for a loaded test machine
-    }
-    ~TestPort() override {
-        if (handle_ != 0) bus().ClosePort(handle_);
-    }
-    const BusEntries& bus() const override { return library_.entries(); }
-    VarnelHandle handle() const override { return handle_; }
-    int generation() const override { return generation_; }
-    std::uint32_t rate() const override { return rate_; }
-    bool setRate(std::uint32_t rate) override {
-        if (bus().SetBaudrate(handle_, rate) == 0) return false;
-        rate_ = rate;
-        return true;
-    }
-
-    // A write of the test's own, behind the restore's back.
-    void poke(int id, std::uint32_t rate, int address, std::vector<std::uint8_t> bytes) {
-        ASSERT_TRUE(setRate(rate));
-        std::uint16_t status = 0;
-        ASSERT_NE(bus().WriteBlockData(handle_, static_cast<std::uint8_t>(id), static_cast<std::uint16_t>(address),
-                                       bytes.data(), static_cast<int>(bytes.size()), &status),
-                  0);
-    }
-
-private:
-    int generation_;
-    BusLibrary library_;
-    VarnelHandle handle_ = 0;
-    std::uint32_t rate_ = 1000000;
-};
 
 class Restore : public ::testing::Test {
 protected:
@@ -68,6 +31,9 @@ protected:
     SavedDevice save(int id, std::uint32_t rate, BackupPort& port) { return SaveDevice(read(id, rate, port), id, rate); }
     SavedDevice save(int id) { return save(id, 1000000, *port_); }
 
+    static void poke(OpenBusPort& port, int id, std::uint32_t rate, int address, std::vector<std::uint8_t> bytes) {
+        ASSERT_TRUE(port.poke(id, rate, address, std::move(bytes)));
+    }
     static std::vector<int> addresses(const std::vector<PlannedWrite>& writes) {
         std::vector<int> out;
         for (const PlannedWrite& w : writes) out.push_back(w.address);
@@ -80,13 +46,13 @@ protected:
     }
 
     testbus::VirtualBusProcess bus_;
-    std::optional<TestPort> port_;  // the pseudo-terminal opens once: another generation closes it first
+    std::optional<OpenBusPort> port_;  // the pseudo-terminal opens once: another generation closes it first
 };
 
 TEST_F(Restore, CompareListsTheSettingsThatDifferAndRamOnlyWhenAsked) {
     const SavedDevice saved = save(1);
-    port_->poke(1, 1000000, 5, {10});  // return delay
-    port_->poke(1, 1000000, 25, {1});  // LED
+    poke(*port_, 1, 1000000, 5, {10});  // return delay
+    poke(*port_, 1, 1000000, 25, {1});  // LED
     const DeviceSnapshot now = read(1, 1000000, *port_);
 
     std::vector<std::string> differ;
@@ -101,8 +67,8 @@ TEST_F(Restore, CompareListsTheSettingsThatDifferAndRamOnlyWhenAsked) {
 }
 
 TEST_F(Restore, AReplacementAtFactoryIdAndRateGetsTheSavedSettingsIdAndRate) {
-    port_->poke(3, 1000000, 5, {20});
-    port_->poke(3, 1000000, 17, {0x7F});
+    poke(*port_, 3, 1000000, 5, {20});
+    poke(*port_, 3, 1000000, 17, {0x7F});
     const SavedDevice saved = save(3);
     bus_.Control("remove 3 1");
     bus_.Control("add 29:1:34:1");  // a factory-fresh MX-28: ID 1 at 57143
@@ -137,7 +103,7 @@ TEST_F(Restore, AReplacementAtFactoryIdAndRateGetsTheSavedSettingsIdAndRate) {
 
 TEST_F(Restore, AnotherModelIsRefusedBeforeAnythingIsWritten) {
     const SavedDevice ax12 = save(1);
-    port_->poke(2, 1000000, 5, {10});
+    poke(*port_, 2, 1000000, 5, {10});
     DeviceSnapshot ax18 = read(2, 1000000, *port_);
     const RestorePlan plan = PlanRestore(1, ax12, ax18, 2, 1000000);
     ASSERT_TRUE(plan.refused());
@@ -150,9 +116,9 @@ TEST_F(Restore, AnotherModelIsRefusedBeforeAnythingIsWritten) {
 
 TEST_F(Restore, ALostReplyHalfWayTellsWhatWasWrittenWhatIsInDoubtAndWhatWasNot) {
     const SavedDevice saved = save(2);
-    port_->poke(2, 1000000, 5, {10});
-    port_->poke(2, 1000000, 17, {0x01});
-    port_->poke(2, 1000000, 18, {0x01});
+    poke(*port_, 2, 1000000, 5, {10});
+    poke(*port_, 2, 1000000, 17, {0x01});
+    poke(*port_, 2, 1000000, 18, {0x01});
     DeviceSnapshot device = read(2, 1000000, *port_);
     const RestorePlan plan = PlanRestore(1, saved, device, 2, 1000000);
     ASSERT_EQ(addresses(plan.writes), (std::vector<int>{5, 17, 18}));
@@ -174,10 +140,10 @@ TEST_F(Restore, ALostReplyHalfWayTellsWhatWasWrittenWhatIsInDoubtAndWhatWasNot) 
 TEST_F(Restore, AProtocol2DeviceHasItsTorqueSwitchedOffForTheSettingsAndPutBackAsFound) {
     port_.reset();
     {
-        TestPort port2(2, bus_.PtyPath());
+        OpenBusPort port2(2, bus_.PtyPath());
         const SavedDevice saved = save(1, 1000000, port2);
-        port2.poke(1, 1000000, 5, {10});
-        port2.poke(1, 1000000, 24, {1});  // torque on
+        poke(port2, 1, 1000000, 5, {10});
+        poke(port2, 1, 1000000, 24, {1});  // torque on
         DeviceSnapshot device = read(1, 1000000, port2);
         const RestorePlan plan = PlanRestore(2, saved, device, 1, 1000000);
         ASSERT_EQ(plan.writes.size(), 3U);
@@ -195,9 +161,9 @@ TEST_F(Restore, AProtocol2DeviceHasItsTorqueSwitchedOffForTheSettingsAndPutBackA
 
     // A protocol-1 servo takes its settings with the torque on: nothing is switched.
     port_.emplace(1, bus_.PtyPath());
-    port_->poke(1, 1000000, 24, {1});
+    poke(*port_, 1, 1000000, 24, {1});
     const SavedDevice ax12 = save(1);
-    port_->poke(1, 1000000, 5, {10});
+    poke(*port_, 1, 1000000, 5, {10});
     const RestorePlan p1 = PlanRestore(1, ax12, read(1, 1000000, *port_), 1, 1000000);
     EXPECT_EQ(addresses(p1.writes), std::vector<int>{5});
 }
