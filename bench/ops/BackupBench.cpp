@@ -89,6 +89,13 @@ void BM_Backup(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 
+// The file text alone, without the bus.
+void BM_FormatBackupFile(benchmark::State& state) {
+    BackupFile file;
+    file.devices = bench().states[0];
+    for (auto _ : state) benchmark::DoNotOptimize(FormatBackupFile(file));
+}
+
 void BM_RestoreOnWire(benchmark::State& state) {
     Bench& b = bench();
     std::vector<std::uint8_t> buffer(TDXAXRXMemoryMap::kSize);
@@ -133,6 +140,7 @@ void BM_Restore(benchmark::State& state) {
 
 BENCHMARK(BM_BackupOnWire)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Backup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FormatBackupFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RestoreOnWire)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->UseRealTime();
 

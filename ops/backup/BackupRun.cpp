@@ -9,8 +9,7 @@ DeviceRead ReadDeviceAt(BackupPort& port, DeviceLocation where, bool over3m,
         out.failure = "Cannot change baudrate to " + std::to_string(where.rate) + "[bps].";
         return out;
     }
-    DeviceSnapshot device(port.generation(), over3m);
-    if (where.model != 0) device.selectControlTable(where.model);
+    DeviceSnapshot device(port.generation(), over3m, where.model);
     const ReadAllResult r = device.readAll(port.bus(), port.handle(), static_cast<std::uint8_t>(where.id));
     if (!r.ok) {
         out.failure = "Cannot read the control table of device " + std::to_string(where.id) + " at " +

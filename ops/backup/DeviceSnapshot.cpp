@@ -4,8 +4,9 @@
 
 namespace korven::ops {
 
-DeviceSnapshot::DeviceSnapshot(int generation, bool over3m) : generation_(generation), over3m_(over3m) {
-    selectControlTable(0);
+DeviceSnapshot::DeviceSnapshot(int generation, bool over3m, std::uint16_t model)
+    : generation_(generation), over3m_(over3m) {
+    selectControlTable(model);
 }
 
 void DeviceSnapshot::selectControlTable(std::uint16_t model) {

@@ -17,8 +17,9 @@ namespace korven::ops {
 
 class DeviceSnapshot final : public ReadAllHost {
 public:
-    // Starts with the fall-back table of the generation, as the window does before the first read.
-    DeviceSnapshot(int generation, bool over3m);
+    // Starts with the table of `model`; with the fall-back table of the generation (model 0) as the window
+    // does before the first read.
+    DeviceSnapshot(int generation, bool over3m, std::uint16_t model = 0);
 
     int generation() const override { return generation_; }
     int tableSize() const override { return table_.size(); }

@@ -70,11 +70,17 @@ JsonValue& JsonValue::set(std::string key, JsonValue v) {
     return members_.back().second;
 }
 
-std::string JsonQuoted(std::string_view text) {
+namespace {
+
+void appendQuoted(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
+    out += '"';
+    std::size_t plain = 0;  // start of the run of characters copied as they are
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\' && c != 0x7F) continue;
+        out.append(text, plain, i - plain);
+        plain = i + 1;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -82,20 +88,27 @@ std::string JsonQuoted(std::string_view text) {
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
             default:
-                if (c < 0x20 || c == 0x7F) {
-                    out += "\\u00";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 0xFU];
-                } else {
-                    out += ch;
-                }
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xFU];
         }
     }
-    return out + "\"";
+    out.append(text, plain);
+    out += '"';
+}
+
+}  // namespace
+
+std::string JsonQuoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    appendQuoted(out, text);
+    return out;
 }
 
 std::string JsonValue::write() const {
     std::string out;
+    out.reserve(4096);
     writeTo(out, 0, false);
     out += '\n';
     return out;
@@ -112,7 +125,7 @@ void JsonValue::writeTo(std::string& out, int indent, bool compact) const {
         case Kind::Null: out += "null"; return;
         case Kind::Bool: out += flag_ ? "true" : "false"; return;
         case Kind::Number: out += text_; return;
-        case Kind::String: out += JsonQuoted(text_); return;
+        case Kind::String: appendQuoted(out, text_); return;
         case Kind::Array:
             out += '[';
             for (std::size_t i = 0; i < elements_.size(); ++i) {
@@ -128,7 +141,7 @@ void JsonValue::writeTo(std::string& out, int indent, bool compact) const {
             for (std::size_t i = 0; i < members_.size(); ++i) {
                 if (i > 0) out += compact ? ", " : ",";
                 newline(indent + 1);
-                out += JsonQuoted(members_[i].first);
+                appendQuoted(out, members_[i].first);
                 out += ": ";
                 members_[i].second.writeTo(out, indent + 1, compact);
             }
