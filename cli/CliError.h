@@ -9,7 +9,8 @@ namespace korven::cli {
 enum ExitStatus : int {
     kExitOk = 0,
     kExitBusFailure = 1,  // the port, the bus library or the device failed
-    kExitUsage = 2,       // the command line asks for something the tool cannot do
+    kExitUsage = 2,       // the command line asks for something the tool cannot do, or a file is unusable
+    kExitDifferent = 3,   // a compare found differences
 };
 
 class CliError : public std::runtime_error {

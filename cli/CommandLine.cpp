@@ -39,6 +39,11 @@ std::optional<std::string> Invocation::get(std::string_view option) const {
     return it->second;
 }
 
+std::vector<std::string> Invocation::getAll(std::string_view option) const {
+    const auto it = repeated_.find(std::string(option));
+    return it == repeated_.end() ? std::vector<std::string>{} : it->second;
+}
+
 std::string Invocation::require(std::string_view option) const {
     auto v = get(option);
     if (!v) throw UsageError("The command '" + std::string(command->name) + "' needs --" + std::string(option) + ".");
@@ -99,18 +104,16 @@ Invocation ParseCommandLine(std::span<const std::string> args, std::span<const C
         const OptionSpec* opt = findOption(cmd, name);
         if (opt == nullptr)
             throw UsageError("The command '" + std::string(cmd.name) + "' has no option --" + name + ".");
-        if (inv.options_.contains(name)) throw UsageError("--" + name + " is given twice.");
+        if (inv.options_.contains(name) && !opt->repeatable) throw UsageError("--" + name + " is given twice.");
         if (!opt->takesValue) {
             if (inlineValue) throw UsageError("--" + name + " takes no value.");
             inv.options_[name] = "";
             continue;
         }
-        if (inlineValue) {
-            inv.options_[name] = *inlineValue;
-        } else {
-            if (i + 1 >= args.size()) throw UsageError("--" + name + " needs a value.");
-            inv.options_[name] = args[++i];
-        }
+        if (!inlineValue && i + 1 >= args.size()) throw UsageError("--" + name + " needs a value.");
+        const std::string value = inlineValue ? *inlineValue : args[++i];
+        inv.options_[name] = value;
+        if (opt->repeatable) inv.repeated_[name].push_back(value);
     }
     if (inv.arguments.size() < cmd.minArguments || inv.arguments.size() > cmd.maxArguments) {
         const std::string wanted = cmd.minArguments == cmd.maxArguments
@@ -135,7 +138,8 @@ std::string UsageText(std::span<const CommandSpec> commands, const CommandSpec* 
                "from 'korven-cli ports'. --offset adds MS to every reply time-out (default " +
                std::to_string(kDefaultTimeoutOffset) +
                ", as in the window);\nraise it above the USB adapter's latency timer. --json prints an array of "
-               "objects.\nExit status: 0 success, 1 the port, bus or device failed, 2 usage error.\n";
+               "objects.\nExit status: 0 success, 1 the port, bus or device failed, 2 usage or file error, 3 'diff' found\n"
+               "differences.\n";
     }
     return out;
 }

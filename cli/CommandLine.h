@@ -16,6 +16,7 @@ namespace korven::cli {
 struct OptionSpec {
     std::string_view name;  // without the leading "--"
     bool takesValue;
+    bool repeatable = false;  // may be given more than once; every value is kept
 };
 
 struct CommandSpec {
@@ -36,12 +37,15 @@ public:
 
     bool has(std::string_view option) const { return options_.contains(std::string(option)); }
     std::optional<std::string> get(std::string_view option) const;
+    // Every value of a repeatable option, in the order given.
+    std::vector<std::string> getAll(std::string_view option) const;
     // The value of an option the command cannot do without.
     std::string require(std::string_view option) const;
 
 private:
     friend Invocation ParseCommandLine(std::span<const std::string>, std::span<const CommandSpec>);
     std::map<std::string, std::string> options_;
+    std::map<std::string, std::vector<std::string>> repeated_;
 };
 
 // `args` without the program name. "--help" anywhere, or the command "help", asks for the usage text.

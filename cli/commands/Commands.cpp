@@ -5,14 +5,22 @@
 namespace korven::cli {
 namespace {
 
-const std::array<CommandSpec, 5>& specs() {
-    static const std::array<CommandSpec, 5> kSpecs{{
+const std::array<CommandSpec, 8>& specs() {
+    static const std::array<CommandSpec, 8> kSpecs{{
         {"ports", "", "List the serial ports and virtual buses.", {}, 0, 0},
         {"scan",
-         "--port PORT --protocol PROTOCOL [--baud RATE] [--adv] [--offset MS] [--over3m]",
-         "Find the devices on the bus: ID, model name and the rate each answered at. Without --baud the\n"
-         "      generation's rates are swept from the top; --adv uses one multi-device ping per rate.",
-         {{"port", true}, {"protocol", true}, {"baud", true}, {"adv", false}, {"offset", true}, {"over3m", false}},
+         "--port PORT --protocol PROTOCOL [--baud RATE | --rates LIST] [--ids LIST] [--adv] [--offset MS] [--over3m]",
+         "Find the devices on the bus: ID, model name and the rate each answered at. Without --baud or --rates\n"
+         "      the generation's rates are swept from the top; --rates sweeps the rates given (1000000,57143),\n"
+         "      --ids pings only the IDs given (0-30,100); --adv uses one multi-device ping per rate.",
+         {{"port", true},
+          {"protocol", true},
+          {"baud", true},
+          {"rates", true},
+          {"ids", true},
+          {"adv", false},
+          {"offset", true},
+          {"over3m", false}},
          0,
          0},
         {"read",
@@ -39,6 +47,42 @@ const std::array<CommandSpec, 5>& specs() {
          {{"protocol", true}, {"over3m", false}},
          1,
          1},
+        {"backup",
+         "--port PORT --protocol PROTOCOL [--baud RATE | --rates LIST] [--id ID]... [--ids LIST] --out FILE "
+         "[--adv] [--offset MS] [--over3m]",
+         "Save the settings of devices to FILE: those named by --id at --baud, or every device a scan finds\n"
+         "      (at --baud, --rates or over the generation's sweep); each is read whole.",
+         {{"port", true},
+          {"protocol", true},
+          {"baud", true},
+          {"rates", true},
+          {"id", true, true},
+          {"ids", true},
+          {"out", true},
+          {"adv", false},
+          {"offset", true},
+          {"over3m", false}},
+         0,
+         0},
+        {"diff",
+         "--port PORT [--ram] [--offset MS] [--over3m] FILE",
+         "Compare each device of a settings file with the device on the bus: the settings items (EEPROM;\n"
+         "      RAM too with --ram) whose values differ. Exit 3 when something differs.",
+         {{"port", true}, {"ram", false}, {"offset", true}, {"over3m", false}},
+         1,
+         1},
+        {"restore",
+         "--port PORT [--id ID]... [--target FILEID=ID@RATE]... [--dry-run] [--offset MS] [--over3m] FILE",
+         "Write back the settings items that differ from a settings file (the ID and rate last), then read\n"
+         "      the devices again and verify; --target puts a saved device's settings onto another device.",
+         {{"port", true},
+          {"id", true, true},
+          {"target", true, true},
+          {"dry-run", false},
+          {"offset", true},
+          {"over3m", false}},
+         1,
+         1},
     }};
     return kSpecs;
 }
@@ -53,6 +97,9 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     if (name == "scan") return RunScan(inv, out, err);
     if (name == "read") return RunRead(inv, out, err);
     if (name == "write") return RunWrite(inv, out, err);
+    if (name == "backup") return RunBackup(inv, out, err);
+    if (name == "diff") return RunDiff(inv, out, err);
+    if (name == "restore") return RunRestore(inv, out, err);
     return RunTable(inv, out, err);
 }
 

@@ -19,5 +19,8 @@ int RunScan(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunRead(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunWrite(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunTable(const Invocation& inv, std::ostream& out, std::ostream& err);
+int RunBackup(const Invocation& inv, std::ostream& out, std::ostream& err);
+int RunDiff(const Invocation& inv, std::ostream& out, std::ostream& err);
+int RunRestore(const Invocation& inv, std::ostream& out, std::ostream& err);
 
 }  // namespace korven::cli

@@ -13,11 +13,8 @@ void OpenCommandPort(BusConnection& conn, const Invocation& inv, std::uint32_t r
 }
 
 void ReadDeviceOrFail(DeviceView& view, const BusConnection& conn, int id) {
-    ReadAllResult r = view.readAll(conn.bus(), conn.handle(), static_cast<std::uint8_t>(id));
-    // A first read that got no reply leaves Read All on the short fall-back table even though its second
-    // read then brought the model number; the window shows those rows until Read All is pressed again. The
-    // tool presses it again once, so that it goes on with the device's own table.
-    if (r.ok && !view.holdsOwnTable()) r = view.readAll(conn.bus(), conn.handle(), static_cast<std::uint8_t>(id));
+    // Read All is pressed again once when its first read got no reply (see DeviceSnapshot::readAll).
+    const ReadAllResult r = view.readAll(conn.bus(), conn.handle(), static_cast<std::uint8_t>(id));
     if (!r.ok)
         throw BusFailure("Cannot read the control table of device " + std::to_string(id) + " at " +
                          std::to_string(conn.rate()) + " bit/s: " + StatusText(conn.generation(), r.status) + ".");

@@ -1,0 +1,78 @@
+// backup: the settings of a bus saved to one file. The devices are those named by --id at --baud, or
+// every device a scan finds (at --baud, at each of --rates, or over the generation's sweep; --ids and
+// --id narrow the IDs pinged); each is read whole (Read All) and the file is written atomically. Nothing
+// is written when no device is found or one of them cannot be read.
+
+#include "cli/CliError.h"
+#include "Commands.h"
+#include "DeviceCommand.h"
+#include "ScanPass.h"
+#include "SettingsCommand.h"
+#include "ops/backup/BackupRun.h"
+
+#include <algorithm>
+
+namespace korven::cli {
+
+int RunBackup(const Invocation& inv, std::ostream& out, std::ostream& /*err*/) {
+    const int generation = ProtocolOption(inv);
+    ScanScope scope = ScanScopeOption(inv);
+    OffsetOption(inv);
+    inv.require("port");
+    const std::string path = inv.require("out");
+    std::vector<int> ids;
+    for (const std::string& text : inv.getAll("id")) {
+        const auto id = ParseDecimal(text, 0, 253);
+        if (!id) throw UsageError("--id must be a device ID from 0 to 253, not '" + text + "'.");
+        ids.push_back(static_cast<int>(*id));
+    }
+    if (!ids.empty() && inv.has("ids")) throw UsageError("Give either --id or --ids, not both.");
+
+    BusConnection conn(generation);
+    OpenCommandPort(conn, inv, ScanFirstRate(generation, scope));
+    std::vector<ops::DeviceLocation> devices;
+    if (!ids.empty() && inv.has("baud")) {
+        for (const int id : ids) devices.push_back({id, scope.rates.front(), 0});
+    } else {
+        if (!ids.empty()) {
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            scope.ids = ids;
+        }
+        ScanBus(conn, scope, [&](const ScanFound& f) {
+            if (f.model != "???") devices.push_back({f.id, f.rate, f.modelNumber});
+        });
+    }
+    if (devices.empty())
+        throw BusFailure("No device was found on " + conn.path() + "; nothing was saved.");
+
+    CommandPort port(conn);
+    ops::BackupFile file;
+    file.date = ops::BackupDateNow();
+    file.generation = generation;
+    std::string failures;
+    for (ops::DeviceBackup& b : ops::BackupDevices(port, devices, scope.over3m, {}, StatusWords(generation))) {
+        if (b.saved)
+            file.devices.push_back(std::move(*b.saved));
+        else
+            failures += (failures.empty() ? "" : " ") + b.failure;
+    }
+    if (!failures.empty()) throw BusFailure(failures + " Nothing was saved.");
+    try {
+        ops::WriteBackupFile(path, file);
+    } catch (const ops::BackupFileError& e) {
+        throw CliError(kExitUsage, e.what());
+    }
+
+    RecordOutput output(out, inv.json);
+    for (const ops::SavedDevice& s : file.devices)
+        output.write({{"id", std::int64_t{s.id}},
+                      {"model", s.modelName},
+                      {"rate", std::int64_t{s.rate}},
+                      {"firmware", std::int64_t{s.firmware}},
+                      {"rows", static_cast<std::int64_t>(s.rows.size())}});
+    output.finish();
+    return kExitOk;
+}
+
+}  // namespace korven::cli

@@ -1,0 +1,44 @@
+#pragma once
+// The bus scan of the command line, shared by 'scan' and 'backup': which IDs and rates it covers (--ids,
+// --rates, --baud, or the generation's sweep) and one pass at one rate.
+
+#include "cli/BusConnection.h"
+#include "cli/CommandLine.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korven::cli {
+
+// "0-30,100": IDs 0..253, ascending, each once. A usage error naming --ids for anything else.
+std::vector<int> ParseIdList(std::string_view text);
+// "1000000,57143": rates in bit/s (200..10500000), in the order given, each once.
+std::vector<std::uint32_t> ParseRateList(std::string_view text);
+
+struct ScanFound {
+    int id;
+    std::string model;  // model name, "Unknown", or "???" when the identification read failed
+    std::uint32_t rate;
+    std::uint16_t modelNumber;  // 0 when the identification read failed
+};
+
+struct ScanScope {
+    std::vector<int> ids;                // the IDs pinged, ascending
+    std::vector<std::uint32_t> rates;    // one pass each, in order; empty: the generation's sweep
+    bool advanced = false;
+    bool over3m = false;
+};
+
+// --ids, --rates (or --baud) and --adv of a command; --baud and --rates together are a usage error.
+ScanScope ScanScopeOption(const Invocation& inv);
+
+// The rate the port opens at before the first pass.
+std::uint32_t ScanFirstRate(int generation, const ScanScope& scope);
+
+// Runs every pass of the scope on an open port; `found` gets each device listed, as it is found.
+void ScanBus(BusConnection& conn, const ScanScope& scope, const std::function<void(const ScanFound&)>& found);
+
+}  // namespace korven::cli

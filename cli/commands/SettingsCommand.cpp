@@ -1,0 +1,20 @@
+#include "SettingsCommand.h"
+
+#include "cli/CliError.h"
+#include "cli/StatusText.h"
+
+namespace korven::cli {
+
+std::function<std::string(std::uint16_t)> StatusWords(int generation) {
+    return [generation](std::uint16_t status) { return StatusText(generation, status); };
+}
+
+ops::BackupFile SettingsFileArgument(const Invocation& inv) {
+    try {
+        return ops::ReadBackupFile(inv.arguments.front());
+    } catch (const ops::BackupFileError& e) {
+        throw CliError(kExitUsage, e.what());
+    }
+}
+
+}  // namespace korven::cli
