@@ -3,6 +3,7 @@
 
 #include "monitors/MonitorWindow.h"
 #include "monitors/servo/ServoMonitor.h"
+#include "monitors/imu/ImuViewerWindow.h"  // TForm6, the IMU attitude viewer
 
 namespace korven::monitors {
 
@@ -29,13 +30,6 @@ class TForm4 : public TPlainMonitorForm {
 public:
     explicit TForm4(MonitorHost& host, QWidget* parent = nullptr)
         : TPlainMonitorForm(host, "SONAR3", {350, 340}, parent) {}
-};
-// IMU attitude viewer.
-class TForm6 : public TPlainMonitorForm {
-    Q_OBJECT
-public:
-    explicit TForm6(MonitorHost& host, QWidget* parent = nullptr)
-        : TPlainMonitorForm(host, "KB-301 9dof", {350, 340}, parent) {}
 };
 // IO module monitor.
 class TForm7 : public TPlainMonitorForm {
