@@ -2,7 +2,7 @@
 // points, repainted every 10th sample. Reports the share of one core the window thread spends on it
 // (sampling and painting), measured over 6 s. The image is fed from a simulated IOBOX2 every 50 ms, as
 // the main window's auto update would.
-// Run: monitor_io_bench (QT_QPA_PLATFORM=offscreen is set here).
+// Run: monitors_io_bench (QT_QPA_PLATFORM=offscreen is set here).
 
 #include "monitors/MonitorHost.h"
 #include "monitors/charts/RollingChart.h"
