@@ -107,6 +107,8 @@ void BM_IoMonitorFullRate(benchmark::State& state) {
         form.Button2Click();
     }
     state.counters["window_cpu_pct"] = 100 * cpuShare;
+    // A loaded machine wakes the sampling thread late; the cost grows with the samples taken.
+    state.counters["window_cpu_pct_at_200_per_s"] = samplesPerSecond > 0 ? 100 * cpuShare * 200 / samplesPerSecond : 0;
     state.counters["samples_per_s"] = samplesPerSecond;
     state.counters["points_per_series"] = form.Chart1->pointCount(0);
 }

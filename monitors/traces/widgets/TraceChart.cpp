@@ -11,7 +11,7 @@ namespace korven::monitors {
 namespace {
 
 constexpr TColor kDefaultColours[] = {0xFF0000, 0x0080FF, 0x808080, 0x00C0C0};  // blue, orange, grey, olive
-constexpr qreal kPointerSize = 5;
+constexpr qreal kPointerSize = 3;
 
 }  // namespace
 
