@@ -4,7 +4,22 @@
 // thread; dragging by the client area and staying on the virtual screen. A window keeps no settings.
 //
 // A chart window supplies its thread's steps (trendSteps(), usually built with chartTrendSteps()) and
-// registers its chart (setChart()); the rest is done here.
+// registers its chart (setChart()); the rest is done here. In outline:
+//
+//   TForm7::TForm7(MonitorHost& host, QWidget* parent) : TMonitorForm(host, "IOBOX2", {250, 200}, parent) {
+//       Chart1 = new RollingChart(400, this);           // series, groups, left axis ...
+//       setChart(Chart1);
+//       layoutWithRightPanel(Chart1, 78);
+//   }
+//   TForm7::~TForm7() { StopTrend(); }                  // before the window's own fields go
+//   TrendSteps TForm7::trendSteps() {
+//       return chartTrendSteps({std::chrono::milliseconds(5), TrendSteps::Order::SleepThenHandOver, 10, true},
+//                              [this](TTrendContext&) { /* read host().DXMemoryMap(), Chart1->addPoint(...) at xaxis */ });
+//   }
+//
+// Windows with an initial step set `initial` on the steps returned; a window whose thread waits for its
+// samples sets `waitForSample`. A window whose steps use its own fields stops its thread in its own
+// destructor.
 
 #include "monitors/MonitorHost.h"
 #include "monitors/TrendThread.h"

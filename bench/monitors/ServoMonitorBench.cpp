@@ -115,8 +115,9 @@ void BM_ServoMonitorLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_ServoMonitorLoad)->Unit(benchmark::kSecond)->Iterations(1);
 
-// The jog held at deflection -30 on the MX-28 (1.5 units a pass: the goal changes every pass, so every pass writes), the
-// auto update off: a pass's time outside its pause against one goal write's own bus time, measured alone.
+// The jog held at deflection -30 on the MX-28 (1.5 units a pass: the goal changes every pass, so every
+// pass writes), the auto update off: a pass's time outside its pause against its write's own bus time
+// (timed inside the same passes), and one write's bus time measured alone for comparison.
 void BM_JogPass(benchmark::State& state) {
     Rig r;
     if (!r.ok) {
@@ -138,6 +139,7 @@ void BM_JogPass(benchmark::State& state) {
     }
     double passUs = 0;
     double writesPerPass = 0;
+    double passWriteUs = 0;
     for (auto _ : state) {
         r.form.wmd = true;
         r.form.AdvSmoothJogWheel1ValueChanged(-30);
@@ -149,18 +151,22 @@ void BM_JogPass(benchmark::State& state) {
         const std::uint64_t p0 = r.form.ThreadJog()->passes();
         const std::uint64_t w0 = r.form.ThreadJog()->writes();
         const auto b0 = r.form.ThreadJog()->busyTime();
+        const auto wt0 = r.form.ThreadJog()->writeTime();
         runEventLoop(1500);
         const std::uint64_t passes = r.form.ThreadJog()->passes() - p0;
         passUs = std::chrono::duration<double, std::micro>(r.form.ThreadJog()->busyTime() - b0).count() /
                  static_cast<double>(passes);
         writesPerPass = static_cast<double>(r.form.ThreadJog()->writes() - w0) / static_cast<double>(passes);
+        passWriteUs = std::chrono::duration<double, std::micro>(r.form.ThreadJog()->writeTime() - wt0).count() /
+                      static_cast<double>(passes);
         r.form.AdvSmoothJogWheel1MouseUp();
         r.form.StopJog();
     }
     state.counters["write_bus_us"] = writeUs;
     state.counters["pass_busy_us"] = passUs;
     state.counters["writes_per_pass"] = writesPerPass;
-    state.counters["pass_extra_us"] = passUs - writeUs;
+    state.counters["pass_write_us"] = passWriteUs;
+    state.counters["pass_extra_us"] = passUs - passWriteUs;
 }
 BENCHMARK(BM_JogPass)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -3,6 +3,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineSeries>
 #include <QPainter>
@@ -17,8 +18,8 @@
 
 namespace korven::monitors {
 
-RollingChart::RollingChart(int pointsKept, QWidget* parent)
-    : QWidget(parent), pointsKept_(std::max(1, pointsKept)) {
+RollingChart::RollingChart(int pointsKept, QWidget* parent, LegendSide side)
+    : QWidget(parent), pointsKept_(std::max(1, pointsKept)), side_(side) {
     chart_ = new QChart();
     chart_->legend()->hide();  // the check-box legend beside the plot takes its place
     chart_->setAnimationOptions(QChart::NoAnimation);
@@ -40,12 +41,16 @@ RollingChart::RollingChart(int pointsKept, QWidget* parent)
     view_->setRubberBand(QChartView::NoRubberBand);
     view_->setInteractive(false);
     view_->setFrameShape(QFrame::NoFrame);
+    // Every refresh moves every line and the bottom axis: one full repaint is cheaper than tracking parts.
+    view_->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    view_->setOptimizationFlags(QGraphicsView::DontSavePainterState | QGraphicsView::DontAdjustForAntialiasing);
 
     auto* legend = new QWidget;
-    legendLayout_ = new QVBoxLayout(legend);
+    legendLayout_ = new QGridLayout(legend);
     legendLayout_->setContentsMargins(4, 4, 4, 4);
-    legendLayout_->setSpacing(1);
-    legendLayout_->addStretch(1);
+    legendLayout_->setHorizontalSpacing(8);
+    legendLayout_->setVerticalSpacing(1);
+    legendLayout_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     legendScroll_ = new QScrollArea(this);
     legendScroll_->setWidget(legend);
     legendScroll_->setWidgetResizable(true);
@@ -53,11 +58,20 @@ RollingChart::RollingChart(int pointsKept, QWidget* parent)
     legendScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     legendScroll_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
-    auto* layout = new QHBoxLayout(this);
+    QBoxLayout* layout = nullptr;
+    if (side_ == LegendSide::Right) {
+        layout = new QHBoxLayout(this);
+        layout->addWidget(view_, 1);
+        layout->addWidget(legendScroll_, 0);
+    } else {
+        legendScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        legendScroll_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        layout = new QVBoxLayout(this);
+        layout->addWidget(legendScroll_, 0);
+        layout->addWidget(view_, 1);
+    }
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(view_, 1);
-    layout->addWidget(legendScroll_, 0);
 }
 
 RollingChart::~RollingChart() = default;
@@ -72,9 +86,37 @@ QCheckBox* RollingChart::legendEntry(const QString& text, const QColor& colour) 
         box->setIcon(QIcon(swatch));
         box->setIconSize(swatch.size());
     }
-    legendLayout_->insertWidget(legendLayout_->count() - 1, box);
-    legendScroll_->setFixedWidth(legendScroll_->widget()->sizeHint().width() + 4);
+    legendBoxes_.push_back(box);
+    legendColumns_ = 0;
+    arrangeLegend();
     return box;
+}
+
+void RollingChart::arrangeLegend() {
+    int columns = 1;
+    if (side_ == LegendSide::Top) {
+        int widest = 1;
+        for (const QCheckBox* b : legendBoxes_) widest = std::max(widest, b->sizeHint().width());
+        const int spacing = legendLayout_->horizontalSpacing();
+        columns = std::max(1, (width() - 8 + spacing) / (widest + spacing));
+    }
+    if (columns == legendColumns_) return;
+    legendColumns_ = columns;
+    for (QCheckBox* b : legendBoxes_) legendLayout_->removeWidget(b);
+    for (std::size_t i = 0; i < legendBoxes_.size(); ++i) {
+        const int n = static_cast<int>(i);
+        legendLayout_->addWidget(legendBoxes_[i], n / columns, n % columns);
+    }
+    legendLayout_->activate();
+    if (side_ == LegendSide::Right)
+        legendScroll_->setFixedWidth(legendScroll_->widget()->sizeHint().width() + 4);
+    else
+        legendScroll_->setFixedHeight(legendScroll_->widget()->sizeHint().height());
+}
+
+void RollingChart::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (side_ == LegendSide::Top) arrangeLegend();
 }
 
 int RollingChart::addSeries(const QString& title, const QColor& colour) {

@@ -22,14 +22,18 @@ class QCheckBox;
 class QLineSeries;
 class QValueAxis;
 class QScrollArea;
-class QVBoxLayout;
+class QGridLayout;
 
 namespace korven::monitors {
 
 class RollingChart : public QWidget {
     Q_OBJECT
 public:
-    explicit RollingChart(int pointsKept, QWidget* parent = nullptr);
+    // Where the legend sits: a column right of the plot (scrolls when long), or rows above it with as
+    // many entries a row as the width takes (for a few series in a narrow window).
+    enum class LegendSide { Right, Top };
+
+    explicit RollingChart(int pointsKept, QWidget* parent = nullptr, LegendSide side = LegendSide::Right);
     ~RollingChart() override;
 
     // Adds a line series with its legend entry; returns its index (0, 1, ... in the order added).
@@ -83,6 +87,8 @@ private:
     void showLine(Line& line);
     void updateBottomAxis();
     QCheckBox* legendEntry(const QString& text, const QColor& colour);
+    void arrangeLegend();
+    void resizeEvent(QResizeEvent* e) override;
 
     int pointsKept_;
     bool autoRepaint_ = true;
@@ -90,7 +96,10 @@ private:
     QChartView* view_ = nullptr;
     QValueAxis* axisX_ = nullptr;
     QValueAxis* axisY_ = nullptr;
-    QVBoxLayout* legendLayout_ = nullptr;
+    LegendSide side_;
+    std::vector<QCheckBox*> legendBoxes_;
+    int legendColumns_ = 0;
+    QGridLayout* legendLayout_ = nullptr;
     QScrollArea* legendScroll_ = nullptr;
     std::vector<Line> lines_;
     std::vector<Group> groups_;

@@ -18,6 +18,7 @@ void TThreadJog::writeGoal(std::int32_t goal) {
     // the write then gives way instead of waiting for ever.
     while (!steps_.lock->tryLockFor(std::chrono::milliseconds(20)))
         if (terminateRequested()) return;
+    const auto t0 = std::chrono::steady_clock::now();
     const std::uint32_t raw = EncodeGoal(ctx_.jog.CtrlMode, ctx_.group, goal);
     const auto id = static_cast<std::uint8_t>(ctx_.id);
     std::uint16_t status = 0;
@@ -28,6 +29,8 @@ void TThreadJog::writeGoal(std::int32_t goal) {
         (void)WriteBlock4(steps_.bus, ctx_.devid, id, reg->address, raw, status);
     }
     steps_.lock->unlock();
+    writeNs_.fetch_add(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
     writes_.fetch_add(1);
 }
 

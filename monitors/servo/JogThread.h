@@ -49,6 +49,8 @@ public:
     // Passes so far and the time they spent outside their 5 ms pause (state step, computation, write).
     std::uint64_t passes() const { return passes_.load(); }
     std::chrono::nanoseconds busyTime() const { return std::chrono::nanoseconds(busyNs_.load()); }
+    // The part of it the writes' bus calls took (lock held).
+    std::chrono::nanoseconds writeTime() const { return std::chrono::nanoseconds(writeNs_.load()); }
 
 protected:
     void Execute() override;
@@ -61,6 +63,7 @@ private:
     std::atomic<std::uint64_t> writes_{0};
     std::atomic<std::uint64_t> passes_{0};
     std::atomic<std::int64_t> busyNs_{0};
+    std::atomic<std::int64_t> writeNs_{0};
 };
 
 }  // namespace korven::monitors

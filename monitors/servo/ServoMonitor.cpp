@@ -11,7 +11,7 @@
 namespace korven::monitors {
 
 TForm2::TForm2(MonitorHost& host, QWidget* parent) : TMonitorForm(host, "Dynamixel", {350, 340}, parent) {
-    Chart1 = new RollingChart(kPointsKept, this);
+    Chart1 = new RollingChart(kPointsKept, this, RollingChart::LegendSide::Top);
     Chart1->setLeftAxis(-100, 100, 9, "%.0f");
     Chart1->addSeries(kGoalPositionTitle, QColor(255, 0, 0));
     Chart1->addSeries("Present Position", QColor(0, 160, 0));

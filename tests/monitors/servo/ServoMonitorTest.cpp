@@ -6,6 +6,7 @@
 #include "monitors/servo/JogWheel.h"
 #include "monitors/servo/ServoMonitor.h"
 
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -106,6 +107,28 @@ private slots:
         r.form.Button2Click();
         QVERIFY(WaitFor([&] { return r.form.Chart1->pointCount(1) > 0; }, 5000));
         QCOMPARE(r.form.Chart1->pointAt(1, 0).x(), 0.0);
+    }
+
+    // Moved past the corners of the virtual screen, the window stays 10 pixels inside; dragged by the
+    // chart it follows the pointer.
+    void keptOnTheVirtualScreen() {
+        Rig r;
+        r.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&r.form));
+        const QRect screen = r.form.screen()->virtualGeometry();
+        r.form.move(screen.left() - 500, screen.top() - 500);
+        QCOMPARE(r.form.frameGeometry().topLeft(), screen.topLeft() + QPoint(10, 10));
+        r.form.move(screen.right() + 900, screen.bottom() + 900);
+        const QRect f = r.form.frameGeometry();
+        QCOMPARE(f.topLeft(), QPoint(screen.left() + screen.width() - f.width() - 10,
+                                     screen.top() + screen.height() - f.height() - 10));
+        r.form.move(100, 50);
+        const QPoint start = r.form.pos();
+        QWidget* plot = r.form.Chart1->plotSurface();
+        QTest::mousePress(plot, Qt::LeftButton, {}, QPoint(40, 40));
+        QTest::mouseMove(plot, QPoint(60, 55));
+        QTest::mouseRelease(plot, Qt::LeftButton, {}, QPoint(60, 55));
+        QCOMPARE(r.form.pos(), start + QPoint(20, 15));
     }
 
     // Angle limits CW 100 > CCW 50: no control mode, no goal points; the other series scroll and keep
