@@ -1,7 +1,11 @@
 #pragma once
-// The six monitor windows, created hidden at start-up. The servo monitor TForm2 is in servo/.
+// The six monitor windows, created hidden at start-up. The servo monitor TForm2 is in servo/, the sensor
+// monitors TForm3 and TForm4 in sensors/widgets/, the IO module monitor TForm7 in io/widgets/.
 
 #include "monitors/MonitorWindow.h"
+#include "monitors/io/widgets/IoMonitor.h"
+#include "monitors/sensors/widgets/AxS1Monitor.h"
+#include "monitors/sensors/widgets/SonarMonitor.h"
 #include "monitors/servo/ServoMonitor.h"
 #include "monitors/imu/ImuViewerWindow.h"  // TForm6, the IMU attitude viewer
 

@@ -195,8 +195,12 @@ void RollingChart::updateBottomAxis() {
 }
 
 void RollingChart::refresh() {
-    for (Line& line : lines_) showLine(line);
+    // Emptied first, the series skip the geometry pass a new bottom range would give their old points
+    // (that pass, repeated for every series, halved the IO monitor's budget).
+    for (Line& line : lines_)
+        if (line.dirty) line.series->clear();
     updateBottomAxis();
+    for (Line& line : lines_) showLine(line);
 }
 
 QString RollingChart::seriesTitle(int series) const {

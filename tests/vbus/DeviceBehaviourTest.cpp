@@ -202,14 +202,28 @@ TEST(ModuleBehaviour, IoBox2AnalogueAndDigitalLinesChange) {
     SimDevice io({16416, 200, 1, 1, {}});
     Advance(io, 0.1);
     const int adv0 = io.memory().u16(56);
-    const int in = io.memory().u16(54);
     Advance(io, 1.3);
     EXPECT_NE(io.memory().u16(56), adv0);
-    EXPECT_NE(io.memory().u16(54) & 0x0F0, in & 0x0F0) << "digital inputs 4..7 count";
-    Write16(io, 52, 0xA00);  // outputs 9 and 11 (pins 8..11 are outputs)
-    io.tick(0.01);
+    // Every input and output line toggles within the two seconds the IO monitor shows.
+    unsigned inSeen[2] = {0, 0}, outSeen[2] = {0, 0};
+    for (int k = 0; k < 200; ++k) {
+        io.tick(0.01);
+        const unsigned in = io.memory().u16(54), out = io.memory().u16(52);
+        inSeen[0] |= ~in & 0xFFFU, inSeen[1] |= in;
+        outSeen[0] |= ~out & 0xFFFU, outSeen[1] |= out;
+        for (int i = 0; i < 12; ++i) EXPECT_LE(io.memory().u16(56 + 2 * i), 4095);
+    }
+    EXPECT_EQ(inSeen[0], 0xFFFU);
+    EXPECT_EQ(inSeen[1], 0xFFFU);
+    EXPECT_EQ(outSeen[0], 0xFFFU);
+    EXPECT_EQ(outSeen[1], 0xFFFU);
+    Write16(io, 52, 0xA00);  // outputs 9 and 11 (pins 8..11 are outputs); the host now owns "OUT"
+    Advance(io, 1.0);
+    EXPECT_EQ(io.memory().u16(52), 0xA00);
     EXPECT_EQ(io.memory().u16(54) & 0xF00, 0xA00);
-    for (int i = 0; i < 12; ++i) EXPECT_LE(io.memory().u16(56 + 2 * i), 4095);
+    io.restart();
+    Advance(io, 2.0);
+    EXPECT_NE(io.memory().u16(52), 0xA00) << "after a restart the module's program drives the outputs again";
 }
 
 TEST(ModuleBehaviour, ImuReportsARotatingUnitQuaternionOrAngles) {
