@@ -19,5 +19,6 @@ int RunScan(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunRead(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunWrite(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunTable(const Invocation& inv, std::ostream& out, std::ostream& err);
+int RunThermal(const Invocation& inv, std::ostream& out, std::ostream& err);
 
 }  // namespace korven::cli
