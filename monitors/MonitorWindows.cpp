@@ -1,1 +1,1 @@
-#include "MonitorWindows.h"
+#include "monitors/MonitorWindows.h"

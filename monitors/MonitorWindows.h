@@ -1,45 +1,55 @@
 #pragma once
-// The six monitor windows, created hidden at start-up.
+// The six monitor windows, created hidden at start-up. The servo monitor TForm2 is in servo/.
 
-#include "MonitorWindow.h"
+#include "monitors/MonitorWindow.h"
+#include "monitors/servo/ServoMonitor.h"
 
 namespace korven::monitors {
 
-// Servo monitor with jog wheel.
-class TForm2 : public TMonitorForm {
+// A monitor window that shows only its frame and Start/Stop button until its content is built.
+class TPlainMonitorForm : public TMonitorForm {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget* parent = nullptr) : TMonitorForm("Dynamixel", {350, 340}, parent) {}
+    TPlainMonitorForm(MonitorHost& host, const QString& caption, QSize minimum, QWidget* parent = nullptr)
+        : TMonitorForm(host, caption, minimum, parent) {
+        layoutWithRightPanel(nullptr, 78);
+    }
 };
+
 // AX-S1 sensor monitor.
-class TForm3 : public TMonitorForm {
+class TForm3 : public TPlainMonitorForm {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget* parent = nullptr) : TMonitorForm("AX-S1", {350, 340}, parent) {}
+    explicit TForm3(MonitorHost& host, QWidget* parent = nullptr)
+        : TPlainMonitorForm(host, "AX-S1", {350, 340}, parent) {}
 };
 // SONAR3 ultrasonic monitor.
-class TForm4 : public TMonitorForm {
+class TForm4 : public TPlainMonitorForm {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget* parent = nullptr) : TMonitorForm("SONAR3", {350, 340}, parent) {}
+    explicit TForm4(MonitorHost& host, QWidget* parent = nullptr)
+        : TPlainMonitorForm(host, "SONAR3", {350, 340}, parent) {}
 };
 // IMU attitude viewer.
-class TForm6 : public TMonitorForm {
+class TForm6 : public TPlainMonitorForm {
     Q_OBJECT
 public:
-    explicit TForm6(QWidget* parent = nullptr) : TMonitorForm("KB-301 9dof", {350, 340}, parent) {}
+    explicit TForm6(MonitorHost& host, QWidget* parent = nullptr)
+        : TPlainMonitorForm(host, "KB-301 9dof", {350, 340}, parent) {}
 };
 // IO module monitor.
-class TForm7 : public TMonitorForm {
+class TForm7 : public TPlainMonitorForm {
     Q_OBJECT
 public:
-    explicit TForm7(QWidget* parent = nullptr) : TMonitorForm("IOBOX2", {250, 200}, parent) {}
+    explicit TForm7(MonitorHost& host, QWidget* parent = nullptr)
+        : TPlainMonitorForm(host, "IOBOX2", {250, 200}, parent) {}
 };
 // Thermal camera viewer (it shares the IO window's caption).
-class TForm8 : public TMonitorForm {
+class TForm8 : public TPlainMonitorForm {
     Q_OBJECT
 public:
-    explicit TForm8(QWidget* parent = nullptr) : TMonitorForm("IOBOX2", {250, 311}, parent) {}
+    explicit TForm8(MonitorHost& host, QWidget* parent = nullptr)
+        : TPlainMonitorForm(host, "IOBOX2", {250, 311}, parent) {}
 };
 
 }  // namespace korven::monitors

@@ -4,7 +4,7 @@
 #include "GridEditing.h"
 #include "MainWindow.h"
 #include "MainWindowWorkers.h"
-#include "MonitorWindow.h"
+#include "monitors/MonitorWindow.h"
 #include "PlatformLinks.h"
 #include "SpinMenuItem.h"
 #include "WindowMover.h"

@@ -1,6 +1,7 @@
 // Process start: one instance per executable path; the main window, then the six monitor windows.
 #include "MainWindow.h"
-#include "MonitorWindows.h"
+#include "MonitorHostAdapter.h"
+#include "monitors/MonitorWindows.h"
 #include "instance/SingleInstance.h"
 
 #include <QApplication>
@@ -45,12 +46,14 @@ int main(int argc, char* argv[]) {
     } catch (...) {
         return 1;  // the stored generation's bus library cannot be bound
     }
-    auto form2 = std::make_unique<korven::monitors::TForm2>();
-    auto form3 = std::make_unique<korven::monitors::TForm3>();
-    auto form4 = std::make_unique<korven::monitors::TForm4>();
-    auto form6 = std::make_unique<korven::monitors::TForm6>();
-    auto form7 = std::make_unique<korven::monitors::TForm7>();
-    auto form8 = std::make_unique<korven::monitors::TForm8>();
+    // The monitors see the main window through the host; both outlive them.
+    korven::gui::MonitorHostAdapter host(*main);
+    auto form2 = std::make_unique<korven::monitors::TForm2>(host);
+    auto form3 = std::make_unique<korven::monitors::TForm3>(host);
+    auto form4 = std::make_unique<korven::monitors::TForm4>(host);
+    auto form6 = std::make_unique<korven::monitors::TForm6>(host);
+    auto form7 = std::make_unique<korven::monitors::TForm7>(host);
+    auto form8 = std::make_unique<korven::monitors::TForm8>(host);
     main->setMonitorWindows({form2.get(), form3.get(), form4.get(), form6.get(), form7.get(), form8.get()});
 
     QObject::connect(&guard, &korven::SingleInstance::raiseRequested, main.get(), [w = main.get()] {
@@ -92,6 +95,14 @@ int main(int argc, char* argv[]) {
 
     main->show();
     const int rc = QApplication::exec();
+    // The monitors go first: their threads' steps read the main window.
+    main->setMonitorWindows({});
+    form8.reset();
+    form7.reset();
+    form6.reset();
+    form4.reset();
+    form3.reset();
+    form2.reset();
     main.reset();
     return rc;
 }

@@ -2,7 +2,8 @@
 // the real bus libraries, stand-in libraries and a virtual bus.
 
 #include "SessionTestSupport.h"
-#include "MonitorWindows.h"
+#include "MonitorHostAdapter.h"
+#include "monitors/MonitorWindows.h"
 #include "SpinMenuItem.h"
 
 #include "util/FileVersion.h"
@@ -494,12 +495,13 @@ void StartupTest::dialogFormsCentredAndKeptOnScreen() {
 void StartupTest::monitorWindowsBesideTheMainWindow() {
     TestEnvironment env;
     gui::TForm1 w(env.Options(false));
-    monitors::TForm2 servo;
-    monitors::TForm3 sensor;
-    monitors::TForm4 sonar;
-    monitors::TForm6 imu;
-    monitors::TForm7 io;
-    monitors::TForm8 thermal;
+    gui::MonitorHostAdapter host(w);
+    monitors::TForm2 servo(host);
+    monitors::TForm3 sensor(host);
+    monitors::TForm4 sonar(host);
+    monitors::TForm6 imu(host);
+    monitors::TForm7 io(host);
+    monitors::TForm8 thermal(host);
     w.setMonitorWindows({&servo, &sensor, &sonar, &imu, &io, &thermal});
     QCOMPARE(thermal.windowTitle(), io.windowTitle());
 

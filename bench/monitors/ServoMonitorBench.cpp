@@ -1,0 +1,176 @@
+// Benchmarks of the servo monitor. Run: monitors_bench (QT_QPA_PLATFORM=offscreen is set here).
+#include "MainWindowWorkers.h"
+#include "MonitorHostAdapter.h"
+#include "WindowHarness.h"
+#include "monitors/charts/RollingChart.h"
+#include "monitors/servo/ServoMonitor.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+
+using namespace korven;
+using namespace korven::opstest;
+
+namespace {
+
+// Runs the window's event loop for `ms` as the application does (it waits for events, not in sleeps).
+void runEventLoop(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// An MX-28 (74-byte table, all five series) at 1 Mbps with return delay 0, its table read, the servo
+// monitor shown beside the main window.
+struct Rig {
+    VirtualBus bus{{"--device", "MX-28:1:1:1"}};
+    WindowHarness h{{.generation = 1}};
+    gui::MonitorHostAdapter host{h.w()};
+    monitors::TForm2 form{host};
+    bool ok = false;
+
+    Rig() {
+        h->setMonitorWindows({&form, nullptr, nullptr, nullptr, nullptr, nullptr});
+        if (!h.openPort(bus, 1000000)) return;
+        h->ActionDXReadAll->trigger();
+        const int row = h.gridRowOf(5);
+        h->SGGetEditorType(row);
+        h->SGEditCellDone(row, "0");
+        ok = form.isVisible() && h->DoEdit;
+    }
+    ~Rig() {
+        form.StopJog();
+        form.StopTrend();
+        h->setMonitorWindows({});
+    }
+};
+
+struct Phase {
+    double cyclesPerS = 0;
+    double windowCpu = 0;  // share of one core
+    double samplesPerS = 0;
+};
+
+// Runs the event loop for `ms` and measures the auto update's cycles and the window thread's CPU time.
+Phase measure(Rig& r, int ms) {
+    const std::int64_t c0 = r.h->MMThreadAutoUpdate->cycles();
+    const std::int32_t x0 = r.form.xaxis;
+    const double cpu0 = threadCpuSeconds();
+    QElapsedTimer t;
+    t.start();
+    runEventLoop(ms);
+    const double s = static_cast<double>(t.elapsed()) / 1000.0;
+    Phase p;
+    p.windowCpu = (threadCpuSeconds() - cpu0) / s;
+    p.cyclesPerS = static_cast<double>(r.h->MMThreadAutoUpdate->cycles() - c0) / s;
+    p.samplesPerS = (r.form.xaxis - x0) / s;
+    return p;
+}
+
+// Auto update (interval 2 ms) alone, then with the servo monitor sampling every 10 ms, then alone again,
+// 5 s each: the window thread's extra CPU share with the monitor and the auto update's kept cycle rate.
+void BM_ServoMonitorLoad(benchmark::State& state) {
+    Rig r;
+    if (!r.ok) {
+        state.SkipWithError("device not selected");
+        return;
+    }
+    r.h->setAutoUpdateIntervalItem(2);
+    Phase alone1, with, alone2;
+    for (auto _ : state) {
+        r.h->ActionAutoUpdateStart->trigger();
+        WaitFor([&] { return r.h->MMThreadAutoUpdate->cycles() > 20; }, 5000);
+        alone1 = measure(r, 5000);
+        r.form.Button2Click();  // restarts the auto update, starts the monitor
+        WaitFor([&] { return r.h->MMThreadAutoUpdate->cycles() > 20 && r.form.xaxis > 20; }, 5000);
+        with = measure(r, 5000);
+        r.form.Button2Click();
+        r.h->ActionAutoUpdateStart->trigger();
+        WaitFor([&] { return r.h->MMThreadAutoUpdate->cycles() > 20; }, 5000);
+        alone2 = measure(r, 5000);
+        r.h->ActionAutoUpdateStop->trigger();
+    }
+    const double aloneRate = (alone1.cyclesPerS + alone2.cyclesPerS) / 2;
+    const double aloneCpu = (alone1.windowCpu + alone2.windowCpu) / 2;
+    state.counters["au_cycles_alone_per_s"] = aloneRate;
+    state.counters["au_cycles_with_monitor_per_s"] = with.cyclesPerS;
+    state.counters["au_rate_kept_pct"] = 100.0 * with.cyclesPerS / aloneRate;
+    state.counters["monitor_samples_per_s"] = with.samplesPerS;
+    state.counters["window_cpu_alone_pct"] = 100.0 * aloneCpu;
+    state.counters["window_cpu_with_monitor_pct"] = 100.0 * with.windowCpu;
+    state.counters["monitor_window_cpu_pct"] = 100.0 * (with.windowCpu - aloneCpu);
+}
+BENCHMARK(BM_ServoMonitorLoad)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The jog held at deflection -30 on the MX-28 (1.5 units a pass: the goal changes every pass, so every pass writes), the
+// auto update off: a pass's time outside its pause against one goal write's own bus time, measured alone.
+void BM_JogPass(benchmark::State& state) {
+    Rig r;
+    if (!r.ok) {
+        state.SkipWithError("device not selected");
+        return;
+    }
+    // One write's own bus time: the same word to the same device, 500 times.
+    double writeUs = 0;
+    {
+        std::uint16_t goal = 0, status = 0;
+        r.h->busEntries().ReadWordData(r.h->devid, 1, 30, &goal, &status);
+        const auto t0 = std::chrono::steady_clock::now();
+        constexpr int kWrites = 500;
+        for (int i = 0; i < kWrites; ++i) {
+            BusLockHold hold(r.h->busLock());
+            r.h->busEntries().WriteWordData(r.h->devid, 1, 30, goal, &status);
+        }
+        writeUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / kWrites;
+    }
+    double passUs = 0;
+    double writesPerPass = 0;
+    for (auto _ : state) {
+        r.form.wmd = true;
+        r.form.AdvSmoothJogWheel1ValueChanged(-30);
+        if (!r.form.JogRunning()) {
+            state.SkipWithError("jog not started");
+            return;
+        }
+        WaitFor([&] { return r.form.ThreadJog()->passes() > 20; }, 3000);
+        const std::uint64_t p0 = r.form.ThreadJog()->passes();
+        const std::uint64_t w0 = r.form.ThreadJog()->writes();
+        const auto b0 = r.form.ThreadJog()->busyTime();
+        runEventLoop(1500);
+        const std::uint64_t passes = r.form.ThreadJog()->passes() - p0;
+        passUs = std::chrono::duration<double, std::micro>(r.form.ThreadJog()->busyTime() - b0).count() /
+                 static_cast<double>(passes);
+        writesPerPass = static_cast<double>(r.form.ThreadJog()->writes() - w0) / static_cast<double>(passes);
+        r.form.AdvSmoothJogWheel1MouseUp();
+        r.form.StopJog();
+    }
+    state.counters["write_bus_us"] = writeUs;
+    state.counters["pass_busy_us"] = passUs;
+    state.counters["writes_per_pass"] = writesPerPass;
+    state.counters["pass_extra_us"] = passUs - writeUs;
+}
+BENCHMARK(BM_JogPass)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PrepareEnvironment();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
