@@ -1,8 +1,10 @@
 #pragma once
-// The six monitor windows, created hidden at start-up. The servo monitor TForm2 is in servo/.
+// The six monitor windows, created hidden at start-up. The servo monitor TForm2 is in servo/, the thermal
+// viewer TForm8 in thermal/.
 
 #include "monitors/MonitorWindow.h"
 #include "monitors/servo/ServoMonitor.h"
+#include "monitors/thermal/ThermalViewer.h"
 
 namespace korven::monitors {
 
@@ -43,13 +45,6 @@ class TForm7 : public TPlainMonitorForm {
 public:
     explicit TForm7(MonitorHost& host, QWidget* parent = nullptr)
         : TPlainMonitorForm(host, "IOBOX2", {250, 200}, parent) {}
-};
-// Thermal camera viewer (it shares the IO window's caption).
-class TForm8 : public TPlainMonitorForm {
-    Q_OBJECT
-public:
-    explicit TForm8(MonitorHost& host, QWidget* parent = nullptr)
-        : TPlainMonitorForm(host, "IOBOX2", {250, 311}, parent) {}
 };
 
 }  // namespace korven::monitors
