@@ -1,53 +1,12 @@
 #pragma once
-// The six monitor windows, created hidden at start-up. The servo monitor TForm2 is in servo/, the sensor
-// monitors TForm3 and TForm4 in sensors/widgets/, the IO module monitor TForm7 in io/widgets/.
+// The six monitor windows, created hidden at start-up: the servo monitor TForm2 (servo/), the sensor
+// monitors TForm3 and TForm4 (sensors/widgets/), the IMU attitude viewer TForm6 (imu/), the IO module
+// monitor TForm7 (io/widgets/) and the thermal viewer TForm8 (thermal/).
 
 #include "monitors/MonitorWindow.h"
+#include "monitors/imu/ImuViewerWindow.h"
 #include "monitors/io/widgets/IoMonitor.h"
 #include "monitors/sensors/widgets/AxS1Monitor.h"
 #include "monitors/sensors/widgets/SonarMonitor.h"
 #include "monitors/servo/ServoMonitor.h"
-#include "monitors/imu/ImuViewerWindow.h"  // TForm6, the IMU attitude viewer
-
-namespace korven::monitors {
-
-// A monitor window that shows only its frame and Start/Stop button until its content is built.
-class TPlainMonitorForm : public TMonitorForm {
-    Q_OBJECT
-public:
-    TPlainMonitorForm(MonitorHost& host, const QString& caption, QSize minimum, QWidget* parent = nullptr)
-        : TMonitorForm(host, caption, minimum, parent) {
-        layoutWithRightPanel(nullptr, 78);
-    }
-};
-
-// AX-S1 sensor monitor.
-class TForm3 : public TPlainMonitorForm {
-    Q_OBJECT
-public:
-    explicit TForm3(MonitorHost& host, QWidget* parent = nullptr)
-        : TPlainMonitorForm(host, "AX-S1", {350, 340}, parent) {}
-};
-// SONAR3 ultrasonic monitor.
-class TForm4 : public TPlainMonitorForm {
-    Q_OBJECT
-public:
-    explicit TForm4(MonitorHost& host, QWidget* parent = nullptr)
-        : TPlainMonitorForm(host, "SONAR3", {350, 340}, parent) {}
-};
-// IO module monitor.
-class TForm7 : public TPlainMonitorForm {
-    Q_OBJECT
-public:
-    explicit TForm7(MonitorHost& host, QWidget* parent = nullptr)
-        : TPlainMonitorForm(host, "IOBOX2", {250, 200}, parent) {}
-};
-// Thermal camera viewer (it shares the IO window's caption).
-class TForm8 : public TPlainMonitorForm {
-    Q_OBJECT
-public:
-    explicit TForm8(MonitorHost& host, QWidget* parent = nullptr)
-        : TPlainMonitorForm(host, "IOBOX2", {250, 311}, parent) {}
-};
-
-}  // namespace korven::monitors
+#include "monitors/thermal/ThermalViewer.h"

@@ -25,6 +25,10 @@ LAYERS = [
     ("grid/widgets/", 5),
     ("app/widgets/", 5),
     ("monitors/", 6),
+    # the thermal picture core is widget-free and shared with the command-line tool
+    ("monitors/thermal/", 3),
+    ("monitors/thermal/ThermalViewer", 6),
+    ("monitors/thermal/ThermalImageView", 6),
     ("app/gui/", 7),
     ("tests/", 9),
     ("bench/", 9),
@@ -62,7 +66,7 @@ def problems_of(src, target):
         codec_user = src.startswith(("vbus/", "tests/", "bench/", "fuzz/")) and target.startswith("buslib/protocol/")
         if not codec_user and not src.startswith(("tests/buslib/", "bench/buslib/", "fuzz/buslib/")):
             out.append("buslib internals are reachable only through varnel.h")
-    if src.startswith(("cli/", "vbus/")) and target.startswith(WIDGET_FOLDERS):
+    if src.startswith(("cli/", "vbus/")) and target.startswith(WIDGET_FOLDERS) and t[1] > 4:
         out.append("the tools include no window code")
     if target.startswith("app/gui/") and not src.startswith(("app/gui/", "tests/", "bench/")):
         out.append("only the window includes app/gui")

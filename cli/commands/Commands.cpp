@@ -5,8 +5,8 @@
 namespace korven::cli {
 namespace {
 
-const std::array<CommandSpec, 8>& specs() {
-    static const std::array<CommandSpec, 8> kSpecs{{
+const std::array<CommandSpec, 9>& specs() {
+    static const std::array<CommandSpec, 9> kSpecs{{
         {"ports", "", "List the serial ports and virtual buses.", {}, 0, 0},
         {"scan",
          "--port PORT --protocol PROTOCOL [--baud RATE | --rates LIST] [--ids LIST] [--adv] [--offset MS] [--over3m]",
@@ -83,6 +83,23 @@ const std::array<CommandSpec, 8>& specs() {
           {"over3m", false}},
          1,
          1},
+        {"thermal",
+         "--port PORT --protocol PROTOCOL --baud RATE --id ID --out FILE.bmp [--palette NAME|INDEX]\n"
+         "      [--resampler NAME] [--size WxH] [--range MIN:MAX] [--offset MS]",
+         "Read one frame of a THERMCAM and write it as a BMP as the thermal viewer shows it: stretched over\n"
+         "      its own minimum and maximum (or --range), palette \"1234\" unless --palette, 80 x 60 unless --size.",
+         {{"port", true},
+          {"protocol", true},
+          {"baud", true},
+          {"id", true},
+          {"out", true},
+          {"palette", true},
+          {"resampler", true},
+          {"size", true},
+          {"range", true},
+          {"offset", true}},
+         0,
+         0},
     }};
     return kSpecs;
 }
@@ -100,6 +117,7 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     if (name == "backup") return RunBackup(inv, out, err);
     if (name == "diff") return RunDiff(inv, out, err);
     if (name == "restore") return RunRestore(inv, out, err);
+    if (name == "thermal") return RunThermal(inv, out, err);
     return RunTable(inv, out, err);
 }
 

@@ -22,5 +22,6 @@ int RunTable(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunBackup(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunDiff(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunRestore(const Invocation& inv, std::ostream& out, std::ostream& err);
+int RunThermal(const Invocation& inv, std::ostream& out, std::ostream& err);
 
 }  // namespace korven::cli
