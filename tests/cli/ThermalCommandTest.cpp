@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace korven::test {
+namespace korven::cli::test {
 namespace {
 
 using monitors::thermal::Kernel;
@@ -134,4 +134,4 @@ TEST_F(CliThermal, FailuresOfBusAndFile) {
 }
 
 }  // namespace
-}  // namespace korven::test
+}  // namespace korven::cli::test
