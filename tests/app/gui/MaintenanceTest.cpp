@@ -47,7 +47,8 @@ private slots:
         QVERIFY(cycles(h.w()) <= during + 1);
         h->SGEditCellDone(row, "700");
         QVERIFY(WaitFor([&] { return cycles(h.w()) > during + 3; }, 5000));
-        QVERIFY(h.valueText(30).rfind("700", 0) == 0);
+        // The results reach the grid queued, after the worker has counted its cycle.
+        QVERIFY(WaitFor([&] { return h.valueText(30).rfind("700", 0) == 0; }, 2000));
         QCOMPARE(word(h.w(), 30), std::uint16_t{700});
 
         // Starting again replaces the running worker.
