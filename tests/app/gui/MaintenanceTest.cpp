@@ -1,6 +1,6 @@
 // Auto update (its worker, its end by itself, an edit while it runs), factory reset with and without a
 // collision, and system write, against the virtual bus.
-#include "app/gui/MainWindowWorkers.h"
+#include "ops/workers/TMMThreadAutoUpdate.h"
 #include "WindowHarness.h"
 
 #include <QTest>
@@ -86,7 +86,7 @@ private slots:
         QVERIFY(WaitFor([&] { return !h->AutoUpdateButton->isChecked(); }, 10000));
         QVERIFY(WaitFor([&] { return !h->AssignedMMThreadAutUpdate(); }, 1000));  // marked ended after the button
         QVERIFY(h->MMThreadAutoUpdate != nullptr);  // kept until the next start or stop
-        QCOMPARE(h->MMThreadAutoUpdate->AutoUpdateErrCount(), gui::TMMThreadAutoUpdate::kMaxFailures + 1);
+        QCOMPARE(h->MMThreadAutoUpdate->AutoUpdateErrCount(), ops::TMMThreadAutoUpdate::kMaxFailures + 1);
         QCOMPARE(h.valueText(3), std::string("1"));
         h->ActionAutoUpdateStop->trigger();
         QVERIFY(h->MMThreadAutoUpdate == nullptr);
