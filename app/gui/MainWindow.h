@@ -32,13 +32,17 @@ namespace korven::monitors {
 class TMonitorForm;
 }
 
+namespace korven::ops {
+class TMMThreadScan;
+class TMMThreadAutoUpdate;
+}
+
 namespace korven::gui {
 
 class SpinMenuItem;
 class PlatformLinks;
-class TMMThreadScan;
-class TMMThreadAutoUpdate;
 class GridEditing;
+class WindowWorkerHost;
 
 // Where the window finds its settings and outside parts; the defaults are the real ones.
 struct TForm1Options {
@@ -172,8 +176,8 @@ public:
     void chooseModelByName(const QString& name);
 
     // --- bus operations ---
-    std::unique_ptr<TMMThreadScan> MMThreadScan;
-    std::unique_ptr<TMMThreadAutoUpdate> MMThreadAutoUpdate;
+    std::unique_ptr<ops::TMMThreadScan> MMThreadScan;
+    std::unique_ptr<ops::TMMThreadAutoUpdate> MMThreadAutoUpdate;
     bool AssignedMMThreadAutUpdate() const;
     bool scanRunning() const { return MMThreadScan != nullptr; }
     void ActionScanStartExecute();
@@ -229,7 +233,11 @@ private:
     void FormCloseQuery();
     void FormClose();
     void protocolMenuClick(int generation);
-    void connectOperations();
+    void connectSession();
+    void connectScan();
+    void connectBusOperations();
+    void connectEditing();
+    void resetStatusDisplay();
     void setLampHints(int generation);
     void enablePanel1Children(bool enabled);
     void bindPortButton(QAction* action);
@@ -260,8 +268,7 @@ private:
     bool editLockHeld_ = false;
     bool imageHoldsDevice_ = false;
     std::unique_ptr<GridEditing> editing_;
-    friend class TMMThreadScan;
-    friend class TMMThreadAutoUpdate;
+    std::unique_ptr<WindowWorkerHost> workerHost_;  // outlives the workers: they are stopped before it goes
     std::function<void()> stopRequested_;
 };
 

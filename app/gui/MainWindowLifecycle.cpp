@@ -1,29 +1,26 @@
-// The main window's creation, show, close query and close; protocol selection and status presentation;
-// table selection and the device image.
-#include "app/widgets/Dialogs.h"
+// The main window's creation, show, close query and close.
 #include "GridEditing.h"
 #include "MainWindow.h"
-#include "MainWindowWorkers.h"
-#include "monitors/MonitorWindow.h"
 #include "PlatformLinks.h"
 #include "SpinMenuItem.h"
-#include "app/widgets/WindowMover.h"
+#include "WindowWorkerHost.h"
 
-#include "catalogue/ModelTable.h"
+#include "app/widgets/WindowMover.h"
+#include "monitors/MonitorWindow.h"
+#include "ops/workers/TMMThreadAutoUpdate.h"
+#include "ops/workers/TMMThreadScan.h"
+
 #include "app/settings/SettingsLocation.h"
 #include "app/util/FileVersion.h"
-#include "app/util/Rounding.h"
 #include "app/util/ScreenPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QLineEdit>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace korven::gui {
 namespace {
@@ -33,17 +30,6 @@ constexpr int kHintHidePauseMs = 10000;
 // Stored window coordinates are kept to this range before the window is put on the screen: junk in the
 // settings file must not overflow the placement arithmetic.
 constexpr int kMaxStoredCoordinate = 1 << 20;
-
-QColor vclGreen() { return QColor(0, 128, 0); }
-QColor vclLime() { return QColor(0, 255, 0); }
-QColor vclMaroon() { return QColor(128, 0, 0); }
-QColor vclRed() { return QColor(255, 0, 0); }
-
-void paint(QLabel* l, const QColor& c) {
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, c);
-    l->setPalette(p);
-}
 
 // The window's own controls are destroyed after the window's part of the object: none of their last
 // signals (a line edit losing its focus, a list losing its rows) may reach the window's handlers then.
@@ -59,7 +45,8 @@ TRect virtualScreenRect(const QWidget* w) {
 
 }  // namespace
 
-TForm1::TForm1(TForm1Options options, QWidget* parent) : QMainWindow(parent), options_(std::move(options)) {
+TForm1::TForm1(TForm1Options options, QWidget* parent)
+    : QMainWindow(parent), options_(std::move(options)), workerHost_(std::make_unique<WindowWorkerHost>(*this)) {
     buildControls();
     buildActions();
     buildMenus();
@@ -164,23 +151,12 @@ void TForm1::FormCreate() {
     CanEditCnt = 0;
     CancelCnt = 0;
 
-    SetCommIndicator("", vclGreen());
-    for (int k = 0; k < 8; ++k) {
-        lampColours_[static_cast<std::size_t>(k)] = vclMaroon();
-        paint(MMLED[static_cast<std::size_t>(k)], vclMaroon());
-    }
-    static const char* kDesignedHints[] = {"Over Voltage", "Angle",       "Over Heat",  "Range",
-                                           "Check SUM",    "Over Load",   "Instruction", "Alart"};
-    for (int k = 0; k < 8; ++k) MMLED[static_cast<std::size_t>(k)]->setToolTip(kDesignedHints[k]);
+    resetStatusDisplay();
 
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    connect(BaudrateComboBox->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-        if (!settingBaudText_) BaudrateComboBoxExit();
-    });
-    connect(BaudrateComboBox, &QComboBox::activated, this, [this](int) {
-        if (!settingBaudText_) BaudrateComboBoxExit();
-    });
-    connectOperations();
+    connectSession();
+    connectEditing();
+    connectScan();
+    connectBusOperations();
     updateActionEnables();
 }
 
@@ -282,162 +258,5 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
     return QMainWindow::eventFilter(watched, event);
 }
-
-// ---------------------------------------------------------------------------------------------------------
-// Bus library binding and status presentation.
-
-bool TForm1::SwitchProtocol(int g) {
-    if (g == VARNEL_VER) return true;
-    const BusVariant v = BusVariantFor(g);
-    if (bus_.loaded()) {
-        if (devid != 0) ActionPortClose->trigger();
-        bus_.unload();
-    }
-    (v.generation == 1 ? SpTBXItem1 : v.generation == 2 ? SpTBXItem2 : SpTBXItem3)->setChecked(true);
-    VARNEL_VER = v.generation;
-    const bool ok = bus_.load(v.baseName, v.prefix);
-    if (ok) StatusPanel0->setText(v.generation == 1 ? QString() : QString(v.menuCaption.data()));
-    SelectControlTable(DXDeviceType);
-    DXDeviceType = 0;
-    updateActionEnables();
-    return ok;
-}
-
-void TForm1::protocolMenuClick(int generation) {
-    if (!SwitchProtocol(generation)) {
-        ShowError(this, "Cannot load varnel.\nForce shut down.");
-        if (stopRequested_)
-            stopRequested_();
-        else
-            std::quick_exit(1);
-        return;
-    }
-    FillModelChoiceList();
-    setLampHints(generation);
-}
-
-void TForm1::setLampHints(int generation) {
-    static const char* kHints[] = {"Over Voltage", "Angle",     "Over Heat",   "Range",
-                                   "Check SUM",    "Over Load", "Instruction", "Alart"};
-    for (int k = 0; k < 8; ++k) {
-        bool shown = true;
-        if (generation == 1) shown = k != 7;
-        if (generation == 3) shown = k == 7;
-        MMLED[static_cast<std::size_t>(k)]->setToolTip(shown ? kHints[k] : "");
-    }
-}
-
-void TForm1::ShowDeviceStatus(std::uint16_t s) {
-    for (int k = 0; k < 8; ++k) {
-        const QColor c = ((static_cast<unsigned>(s) >> k) & 1U) != 0 ? vclRed() : vclMaroon();
-        lampColours_[static_cast<std::size_t>(k)] = c;
-        paint(MMLED[static_cast<std::size_t>(k)], c);
-    }
-    if (s < 256)
-        SetCommIndicator("OK", vclLime());
-    else
-        SetCommIndicator("FAIL", vclRed());
-}
-
-void TForm1::SetCommIndicator(const QString& text, const QColor& colour) {
-    commHint_ = text;
-    commColour_ = colour;
-    JvPanel1->setToolTip(text + "<P align=\"center\"></P>");
-    paint(JvPanel1, colour);
-}
-
-QColor TForm1::lampColour(int bit) const { return lampColours_[static_cast<std::size_t>(bit & 7)]; }
-
-void TForm1::enablePanel1Children(bool enabled) {
-    for (QWidget* w : Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setEnabled(enabled);
-}
-
-void TForm1::updateActionEnables() {
-    const bool loaded = bus_.loaded();
-    ActionDXReset->setEnabled(loaded && bus_.hasReset());
-    ActionScanStart->setEnabled(loaded && bus_.entries().Ping != nullptr);
-    ActionScanStop->setEnabled(loaded && bus_.entries().Ping != nullptr);
-    // The buttons of the left panel work only while a port is open.
-    ScanButton->setEnabled(ActionScanStart->isEnabled() && devid != 0);
-    ResetButton->setEnabled(ActionDXReset->isEnabled() && devid != 0);
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Catalogue state and the grid.
-
-void TForm1::FillModelChoiceList() {
-    SpTBXPopupMenu2->clear();
-    for (const std::string& name : korven::FillModelChoiceList(VARNEL_VER)) {
-        QAction* a = SpTBXPopupMenu2->addAction(QString::fromStdString(name));
-        connect(a, &QAction::triggered, this, [this, n = a->text()] { chooseModelByName(n); });
-    }
-}
-
-QStringList TForm1::modelChoiceNames() const {
-    QStringList names;
-    for (const QAction* a : SpTBXPopupMenu2->actions()) names << a->text();
-    return names;
-}
-
-void TForm1::chooseModelByName(const QString& name) {
-    const int model = FindModelByName(name.toStdString());
-    if (model >= 0) SelectControlTable(static_cast<std::uint16_t>(model));
-}
-
-void TForm1::SelectControlTable(std::uint16_t model) {
-    DXDeviceType = model;
-    MemMapInfo = korven::SelectControlTable(VARNEL_VER, model, OVER3M);
-    DXTableSize = MemMapInfo.size();
-    updateMonitors();
-    SG->rebuild(&MemMapInfo);
-    // The new rows show what the image holds, once something of the device has been read.
-    if (imageHoldsDevice_ && MemMapInfo.size() > 0) SG->tableModel().texts().renderAll(DXMemoryMap, MemMapInfo);
-}
-
-void TForm1::updateMonitors() {
-    const bool port = comactive();
-    for (std::size_t i = 0; i < monitors_.size(); ++i) {
-        if (monitors_[i] == nullptr) continue;
-        bool en = false;
-        if (MemMapInfo.selection.monitor == kMonitorOrder[i]) {
-            en = MemMapInfo.selection.show == MonitorShow::Always ||
-                 (MemMapInfo.selection.show == MonitorShow::WhilePortOpen && port);
-        }
-        monitors_[i]->update(this, en);
-    }
-}
-
-void TForm1::ClearDeviceImage() {
-    DXMemoryMap.clear();
-    imageHoldsDevice_ = false;
-    SG->tableModel().clearValues();
-    CanEditCnt = 0;
-    CancelCnt = 0;
-}
-
-void TForm1::ApplyDeviceData(int /*id*/, const std::uint8_t* bytes, int start, int count, std::uint16_t status,
-                             bool visibleOnly, bool force) {
-    SetCommIndicator("OK", vclLime());
-    ShowDeviceStatus(status);
-    if (count > 0 && start >= 0) {
-        imageHoldsDevice_ = true;
-        const auto rows = SG->tableModel().texts().storeAndShow(
-            DXMemoryMap, MemMapInfo, std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(count)), start,
-            visibleOnly, force, SG->visibleWindow());
-        SG->tableModel().valueRowsChanged(rows);
-    }
-    const DeviceFollowUp f = FollowDevice(VARNEL_VER, MemMapInfo, DXMemoryMap, start, count, FactoryDefault);
-    applyFollowUp(f);
-}
-
-void TForm1::applyFollowUp(const DeviceFollowUp& f) {
-    if (f.targetId) {
-        const QSignalBlocker block(SetIDComboBox);
-        SetIDComboBox->setValue(*f.targetId);
-    }
-    if (f.rate) changecombaud(*f.rate);
-    if (f.ctrlMode) DXCtrlMode = *f.ctrlMode;
-}
-
 
 }  // namespace korven::gui

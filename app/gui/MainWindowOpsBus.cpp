@@ -1,19 +1,16 @@
-// Read All, device selection, auto update, factory reset and system write.
+// Auto update, Read All, device selection, factory reset and system write, and their wiring.
 #include "app/widgets/Dialogs.h"
 #include "MainWindow.h"
-#include "MainWindowWorkers.h"
+#include "WindowWorkerHost.h"
 
 #include "ops/core/ReadAll.h"
 #include "ops/rules/DeviceList.h"
+#include "ops/workers/TMMThreadAutoUpdate.h"
 
-#include <QKeyEvent>
 #include <QTreeWidgetItem>
 
-#include <algorithm>
-#include <exception>
-#include <chrono>
 #include <cstdio>
-#include <thread>
+#include <exception>
 
 namespace korven::gui {
 namespace {
@@ -36,82 +33,30 @@ void diagnostic(const char* line) {
 
 }  // namespace
 
+void TForm1::connectBusOperations() {
+    connect(ActionAutoUpdateStart, &QAction::triggered, this, [this] { ActionAutoUpdateStartExecute(); });
+    connect(ActionAutoUpdateStop, &QAction::triggered, this, [this] { ActionAutoUpdateStopExecute(); });
+    connect(ActionDXReadAll, &QAction::triggered, this, [this] { ActionDXReadAllExecute(); });
+    connect(ActionDXReset, &QAction::triggered, this, [this] { ActionDXResetExecute(); });
+    connect(SysWriteButton, &QPushButton::clicked, this, [this] { SysWriteButtonClick(); });
+    AutoUpdateButton->setProperty("boundAction", QVariant::fromValue(ActionAutoUpdateStart));
+    connect(AutoUpdateButton, &QPushButton::clicked, this, [b = AutoUpdateButton] {
+        if (auto* a = b->property("boundAction").value<QAction*>()) a->trigger();
+    });
+    // The auto-update button follows its actions (a scan disables them), so that a press can never leave it
+    // down with nothing running.
+    for (QAction* a : {ActionAutoUpdateStart, ActionAutoUpdateStop})
+        connect(a, &QAction::changed, this, [this] {
+            AutoUpdateButton->setEnabled(ActionAutoUpdateStart->isEnabled() && ActionAutoUpdateStop->isEnabled() &&
+                                         devid != 0);
+        });
+    connect(DeviceListColumnListBox, &QTreeWidget::itemClicked, this, [this] { DeviceListColumnListBoxClick(); });
+    DeviceListColumnListBox->installEventFilter(this);
+    connect(SetIDComboBox, &QSpinBox::valueChanged, this, [this] { SetIDComboBoxChange(); });
+}
+
 // ---------------------------------------------------------------------------------------------------------
-// Auto update.
-
-TMMThreadAutoUpdate::TMMThreadAutoUpdate(TForm1& window) : w_(window) { start(); }
-
-TMMThreadAutoUpdate::~TMMThreadAutoUpdate() { stopAndWait(); }
-
-void TMMThreadAutoUpdate::refreshStep() {
-    TForm1& w = w_;
-    ctx_.comact = w.comactive();
-    ctx_.devid = w.devid;
-    ctx_.TargetID = static_cast<std::uint8_t>(w.SetIDComboBox->value());
-    ctx_.AutoUpdateInterval = std::clamp(w.AutoUpdateInterval, 1, 500);
-    ctx_.TotalByteNum = std::clamp(w.DXTableSize, 5, 10240);
-    if (ctx_.comact) w.SetCommIndicator("Sending", yellow());
-}
-
-void TMMThreadAutoUpdate::Execute() {
-    errCount_ = 0;
-    handOver().runSync([this] {
-        TForm1& w = w_;
-        ctx_.mem = w.DXMemoryMap;
-        w.AutoUpdateButton->setChecked(true);
-        ctx_.comact = w.comactive();
-        ctx_.devid = w.devid;
-        ctx_.bus = w.busEntries();
-        ctx_.TargetID = static_cast<std::uint8_t>(w.SetIDComboBox->value());
-        ctx_.AutoUpdateInterval = std::clamp(w.AutoUpdateInterval, 5, 500);
-        ctx_.TotalByteNum = std::clamp(w.DXTableSize, 5, 10240);
-        TFactoryDefault fd = w.FactoryDefault;
-        if (WhoAreYou(w.VARNEL_VER, ctx_.mem, fd) != w.DXDeviceType || w.DXDeviceType == 0) {
-            BusLockHold hold(w.busLock());
-            std::uint16_t status = 0;
-            if (ctx_.comact &&
-                ctx_.bus.ReadBlockData(ctx_.devid, ctx_.TargetID, 0, ctx_.mem.bytes.data(), ctx_.TotalByteNum, &status) !=
-                    0) {
-                w.SelectControlTable(ctx_.mem.ModelNumber());
-                ctx_.TotalByteNum = std::clamp(w.DXTableSize, 5, 10240);
-            }
-        }
-    });
-    do {
-        handOver().post([this] { refreshStep(); });
-        if (!ctx_.comact) break;
-        bool locked = false;
-        while (!(locked = w_.busLock().tryLockFor(std::chrono::milliseconds(50))))
-            if (terminateRequested()) break;
-        if (!locked) break;
-        std::uint16_t status = 0;
-        const int n = ctx_.TotalByteNum;
-        const bool ok = ctx_.bus.ReadBlockData(ctx_.devid, ctx_.TargetID, 0, ctx_.mem.bytes.data(), n, &status) != 0;
-        w_.busLock().unlock();
-        ctx_.dxerr = status;
-        if (ok) {
-            errCount_ = 0;
-            ++cycles_;
-            std::vector<std::uint8_t> copy(ctx_.mem.bytes.begin(), ctx_.mem.bytes.begin() + n);
-            const std::uint8_t id = ctx_.TargetID;
-            handOver().post([this, copy = std::move(copy), status, id] {
-                w_.DoEdit = true;
-                w_.ApplyDeviceData(id, copy.data(), 0, static_cast<int>(copy.size()), status, true, false);
-            });
-        } else {
-            errCount_ = errCount_ + 1;
-            handOver().post([this, status] { w_.ShowDeviceStatus(status); });
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(ctx_.AutoUpdateInterval.load()));
-    } while (!terminateRequested() && errCount_ <= kMaxFailures);
-    handOver().runSync([this] {
-        w_.ApplyDeviceData(ctx_.TargetID, ctx_.mem.bytes.data(), 0, ctx_.TotalByteNum, ctx_.dxerr, false, false);
-    });
-    handOver().runSync([this] {
-        w_.AutoUpdateButton->setChecked(false);
-        w_.AutoUpdateButton->setProperty("boundAction", QVariant::fromValue(w_.ActionAutoUpdateStart));
-    });
-}
+// Auto update. The reading itself is the auto-update worker's (ops/workers/TMMThreadAutoUpdate).
 
 bool TForm1::AssignedMMThreadAutUpdate() const {
     return MMThreadAutoUpdate != nullptr && !MMThreadAutoUpdate->terminateRequested() &&
@@ -130,7 +75,7 @@ void TForm1::ActionAutoUpdateStartExecute() {
         old.reset();
     }
     AutoUpdateButton->setProperty("boundAction", QVariant::fromValue(ActionAutoUpdateStop));
-    MMThreadAutoUpdate = std::make_unique<TMMThreadAutoUpdate>(*this);
+    MMThreadAutoUpdate = std::make_unique<ops::TMMThreadAutoUpdate>(*workerHost_);
 }
 
 void TForm1::ActionAutoUpdateStopExecute() {

@@ -1,10 +1,8 @@
 // Editing a value cell: permission, the editor per edit type, the bus lock held for the edit, the write of
-// exactly the item's width and the read-back after a failed write. Also the wiring of the bus operations.
+// exactly the item's width and the read-back after a failed write; and the wiring of the grid's editing.
 #include "app/widgets/Dialogs.h"
 #include "MainWindow.h"
 #include "GridEditing.h"
-#include "MainWindowWorkers.h"
-#include "PlatformLinks.h"
 
 #include "catalogue/EditLists.h"
 #include "grid/rules/EditRules.h"
@@ -122,47 +120,13 @@ void TForm1::restoreCellText(int gridRow, const std::string& text) {
     SG->tableModel().setValueText(gridRow, text);
 }
 
-void TForm1::connectOperations() {
+void TForm1::connectEditing() {
     editing_ = std::make_unique<GridEditing>(*this);
     SG->setItemDelegateForColumn(2, editing_.get());
     SG->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                         QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     SG->setEditPermission([this](int gridRow, int column) { return SGCanEditCell(gridRow, column); });
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
-    CancelTimer->setSingleShot(true);
-    connect(CancelTimer, &QTimer::timeout, this, [this] { CancelTimerTimer(); });
-
-    connect(ActionScanStart, &QAction::triggered, this, [this] { ActionScanStartExecute(); });
-    connect(ActionScanStop, &QAction::triggered, this, [this] { ActionScanStopExecute(); });
-    connect(ActionAutoUpdateStart, &QAction::triggered, this, [this] { ActionAutoUpdateStartExecute(); });
-    connect(ActionAutoUpdateStop, &QAction::triggered, this, [this] { ActionAutoUpdateStopExecute(); });
-    connect(ActionDXReadAll, &QAction::triggered, this, [this] { ActionDXReadAllExecute(); });
-    connect(ActionDXReset, &QAction::triggered, this, [this] { ActionDXResetExecute(); });
-    connect(SysWriteButton, &QPushButton::clicked, this, [this] { SysWriteButtonClick(); });
-    ScanButton->setProperty("boundAction", QVariant::fromValue(ActionScanStart));
-    AutoUpdateButton->setProperty("boundAction", QVariant::fromValue(ActionAutoUpdateStart));
-    for (QPushButton* b : {ScanButton, AutoUpdateButton})
-        connect(b, &QPushButton::clicked, this, [b] {
-            if (auto* a = b->property("boundAction").value<QAction*>()) a->trigger();
-        });
-    // The auto-update button follows its actions (a scan disables them), so that a press can never leave it
-    // down with nothing running.
-    for (QAction* a : {ActionAutoUpdateStart, ActionAutoUpdateStop})
-        connect(a, &QAction::changed, this, [this] {
-            AutoUpdateButton->setEnabled(ActionAutoUpdateStart->isEnabled() && ActionAutoUpdateStop->isEnabled() &&
-                                         devid != 0);
-        });
-    connect(DeviceListColumnListBox, &QTreeWidget::itemClicked, this, [this] { DeviceListColumnListBoxClick(); });
-    DeviceListColumnListBox->installEventFilter(this);
-    connect(SetIDComboBox, &QSpinBox::valueChanged, this, [this] { SetIDComboBoxChange(); });
-    connect(TerminatorSpTBXItem, &QAction::triggered, this, [this](bool on) {
-        TerminatorSpTBXItem->setEnabled(platform_->writeTerminator(on));
-    });
-    connect(SpTBXPopupMenu1, &QMenu::aboutToShow, this, [this] {
-        const auto state = platform_->readTerminator();
-        TerminatorSpTBXItem->setEnabled(state.has_value());
-        if (state) TerminatorSpTBXItem->setChecked(*state);
-    });
 }
 
 }  // namespace korven::gui

@@ -1,4 +1,5 @@
-// The serial port session: open, close, rate changes, the port list and its refresh.
+// The serial port session: open, close, rate changes, the port list and its refresh, the terminator; and
+// their wiring.
 #include "app/widgets/Dialogs.h"
 #include "MainWindow.h"
 #include "PlatformLinks.h"
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTreeView>
@@ -291,5 +293,23 @@ void TForm1::setTimeoutOffsetItem(double value) { TBXSETimeoutOffset->setValue(v
 void TForm1::setAutoUpdateIntervalItem(double value) { TBXSETAutoUpdateInterval->setValue(value); }
 double TForm1::timeoutOffsetValue() const { return TBXSETimeoutOffset->value(); }
 double TForm1::autoUpdateIntervalValue() const { return TBXSETAutoUpdateInterval->value(); }
+
+void TForm1::connectSession() {
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(BaudrateComboBox->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (!settingBaudText_) BaudrateComboBoxExit();
+    });
+    connect(BaudrateComboBox, &QComboBox::activated, this, [this](int) {
+        if (!settingBaudText_) BaudrateComboBoxExit();
+    });
+    connect(TerminatorSpTBXItem, &QAction::triggered, this, [this](bool on) {
+        TerminatorSpTBXItem->setEnabled(platform_->writeTerminator(on));
+    });
+    connect(SpTBXPopupMenu1, &QMenu::aboutToShow, this, [this] {
+        const auto state = platform_->readTerminator();
+        TerminatorSpTBXItem->setEnabled(state.has_value());
+        if (state) TerminatorSpTBXItem->setChecked(*state);
+    });
+}
 
 }  // namespace korven::gui

@@ -1,5 +1,5 @@
 // Benchmarks of the window's bus operations. Run: app_ops_bench (QT_QPA_PLATFORM=offscreen is set here).
-#include "app/gui/MainWindowWorkers.h"
+#include "ops/workers/TMMThreadAutoUpdate.h"
 #include "tests/app/gui/WindowHarness.h"
 
 #include <QApplication>

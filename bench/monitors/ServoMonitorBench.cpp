@@ -1,5 +1,5 @@
 // Benchmarks of the servo monitor. Run: monitors_bench (QT_QPA_PLATFORM=offscreen is set here).
-#include "app/gui/MainWindowWorkers.h"
+#include "ops/workers/TMMThreadAutoUpdate.h"
 #include "app/gui/MonitorHostAdapter.h"
 #include "tests/app/gui/WindowHarness.h"
 #include "monitors/charts/RollingChart.h"

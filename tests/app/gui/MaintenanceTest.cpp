@@ -1,6 +1,6 @@
 // Auto update (its worker, its end by itself, an edit while it runs), factory reset with and without a
 // collision, and system write, against the virtual bus.
-#include "app/gui/MainWindowWorkers.h"
+#include "ops/workers/TMMThreadAutoUpdate.h"
 #include "WindowHarness.h"
 
 #include <QTest>
@@ -47,7 +47,8 @@ private slots:
         QVERIFY(cycles(h.w()) <= during + 1);
         h->SGEditCellDone(row, "700");
         QVERIFY(WaitFor([&] { return cycles(h.w()) > during + 3; }, 5000));
-        QVERIFY(h.valueText(30).rfind("700", 0) == 0);
+        // The results reach the grid queued, after the worker has counted its cycle.
+        QVERIFY(WaitFor([&] { return h.valueText(30).rfind("700", 0) == 0; }, 2000));
         QCOMPARE(word(h.w(), 30), std::uint16_t{700});
 
         // Starting again replaces the running worker.
@@ -85,7 +86,7 @@ private slots:
         QVERIFY(WaitFor([&] { return !h->AutoUpdateButton->isChecked(); }, 10000));
         QVERIFY(WaitFor([&] { return !h->AssignedMMThreadAutUpdate(); }, 1000));  // marked ended after the button
         QVERIFY(h->MMThreadAutoUpdate != nullptr);  // kept until the next start or stop
-        QCOMPARE(h->MMThreadAutoUpdate->AutoUpdateErrCount(), gui::TMMThreadAutoUpdate::kMaxFailures + 1);
+        QCOMPARE(h->MMThreadAutoUpdate->AutoUpdateErrCount(), ops::TMMThreadAutoUpdate::kMaxFailures + 1);
         QCOMPARE(h.valueText(3), std::string("1"));
         h->ActionAutoUpdateStop->trigger();
         QVERIFY(h->MMThreadAutoUpdate == nullptr);

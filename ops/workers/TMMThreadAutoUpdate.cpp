@@ -1,0 +1,81 @@
+#include "TMMThreadAutoUpdate.h"
+
+#include "catalogue/selection/Selection.h"
+
+#include <algorithm>
+#include <chrono>
+#include <span>
+#include <thread>
+#include <vector>
+
+namespace korven::ops {
+
+TMMThreadAutoUpdate::TMMThreadAutoUpdate(AutoUpdateHost& host) : host_(host), lock_(host.busLock()) { start(); }
+
+TMMThreadAutoUpdate::~TMMThreadAutoUpdate() { stopAndWait(); }
+
+void TMMThreadAutoUpdate::startStep() {
+    ctx_.mem = host_.deviceImage();
+    host_.showAutoUpdateRunning();
+    ctx_.comact = host_.portActive();
+    ctx_.devid = host_.handle();
+    ctx_.bus = host_.busEntries();
+    ctx_.TargetID = host_.targetId();
+    ctx_.AutoUpdateInterval = std::clamp(host_.updateInterval(), 5, 500);
+    ctx_.TotalByteNum = std::clamp(host_.tableSize(), 5, 10240);
+    TFactoryDefault fd = host_.factoryDefault();
+    if (WhoAreYou(host_.generation(), ctx_.mem, fd) != host_.deviceType() || host_.deviceType() == 0) {
+        BusLockHold hold(lock_);
+        std::uint16_t status = 0;
+        if (ctx_.comact && ctx_.bus.ReadBlockData(ctx_.devid, ctx_.TargetID, 0, ctx_.mem.bytes.data(),
+                                                  ctx_.TotalByteNum, &status) != 0) {
+            host_.selectControlTable(ctx_.mem.ModelNumber());
+            ctx_.TotalByteNum = std::clamp(host_.tableSize(), 5, 10240);
+        }
+    }
+}
+
+void TMMThreadAutoUpdate::refreshStep() {
+    ctx_.comact = host_.portActive();
+    ctx_.devid = host_.handle();
+    ctx_.TargetID = host_.targetId();
+    ctx_.AutoUpdateInterval = std::clamp(host_.updateInterval(), 1, 500);
+    ctx_.TotalByteNum = std::clamp(host_.tableSize(), 5, 10240);
+    if (ctx_.comact) host_.showSending();
+}
+
+void TMMThreadAutoUpdate::Execute() {
+    errCount_ = 0;
+    handOver().runSync([this] { startStep(); });
+    do {
+        handOver().post([this] { refreshStep(); });
+        if (!ctx_.comact) break;
+        bool locked = false;
+        while (!(locked = lock_.tryLockFor(std::chrono::milliseconds(50))))
+            if (terminateRequested()) break;
+        if (!locked) break;
+        std::uint16_t status = 0;
+        const int n = ctx_.TotalByteNum;
+        const bool ok = ctx_.bus.ReadBlockData(ctx_.devid, ctx_.TargetID, 0, ctx_.mem.bytes.data(), n, &status) != 0;
+        lock_.unlock();
+        ctx_.dxerr = status;
+        if (ok) {
+            errCount_ = 0;
+            ++cycles_;
+            std::vector<std::uint8_t> copy(ctx_.mem.bytes.begin(), ctx_.mem.bytes.begin() + n);
+            const std::uint8_t id = ctx_.TargetID;
+            handOver().post([this, copy = std::move(copy), status, id] { host_.showLiveData(id, copy, status); });
+        } else {
+            errCount_ = errCount_ + 1;
+            handOver().post([this, status] { host_.showStatus(status); });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(ctx_.AutoUpdateInterval.load()));
+    } while (!terminateRequested() && errCount_ <= kMaxFailures);
+    handOver().runSync([this] {
+        const auto n = static_cast<std::size_t>(ctx_.TotalByteNum.load());
+        host_.showFinalData(ctx_.TargetID, std::span<const std::uint8_t>(ctx_.mem.bytes.data(), n), ctx_.dxerr);
+    });
+    handOver().runSync([this] { host_.showAutoUpdateStopped(); });
+}
+
+}  // namespace korven::ops
