@@ -10,6 +10,8 @@ using namespace io;
 
 TForm7::TForm7(MonitorHost& host, QWidget* parent) : TMonitorForm(host, "IOBOX2", {250, 200}, parent) {
     Chart1 = new RollingChart(static_cast<int>(kIoPoints), this);
+    // The digital traces are steps, and the analogue ones steps at the auto update's pace.
+    Chart1->setSkipFlatRunInteriors(true);
     addTraces(*Chart1, ioSeriesLayouts());
     applyAxis(*Chart1, ioAxis());
     setChart(Chart1);
