@@ -9,11 +9,9 @@ namespace korven::monitors {
 using namespace io;
 
 TForm7::TForm7(MonitorHost& host, QWidget* parent) : TMonitorForm(host, "IOBOX2", {250, 200}, parent) {
-    Chart1 = new RollingChart(static_cast<int>(kIoPoints), this);
+    Chart1 = newTraceChart(static_cast<int>(kIoPoints), ioSeriesLayouts(), ioAxis(), this);
     // The digital traces are steps, and the analogue ones steps at the auto update's pace.
     Chart1->setSkipFlatRunInteriors(true);
-    addTraces(*Chart1, ioSeriesLayouts());
-    applyAxis(*Chart1, ioAxis());
     setChart(Chart1);
     layoutWithRightPanel(Chart1, 78);
 }
