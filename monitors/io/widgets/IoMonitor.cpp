@@ -16,6 +16,8 @@ TForm7::TForm7(MonitorHost& host, QWidget* parent) : TMonitorForm(host, "IOBOX2"
     layoutWithRightPanel(Chart1, 78);
 }
 
+TForm7::~TForm7() { StopTrend(); }
+
 TrendSteps TForm7::trendSteps() {
     ChartCadence cadence;
     cadence.period = std::chrono::milliseconds(kIoSampleMs);

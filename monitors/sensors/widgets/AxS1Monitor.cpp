@@ -16,6 +16,8 @@ TForm3::TForm3(MonitorHost& host, QWidget* parent) : TMonitorForm(host, "AX-S1",
     layoutWithRightPanel(Chart1, 78);
 }
 
+TForm3::~TForm3() { StopTrend(); }
+
 TrendSteps TForm3::trendSteps() {
     ChartCadence cadence;
     cadence.period = std::chrono::milliseconds(kAxS1SampleMs);

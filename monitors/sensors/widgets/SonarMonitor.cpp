@@ -28,6 +28,8 @@ TForm4::TForm4(MonitorHost& host, QWidget* parent) : TMonitorForm(host, "SONAR3"
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm4::ScrollBar1Change);
 }
 
+TForm4::~TForm4() { StopTrend(); }
+
 TrendSteps TForm4::trendSteps() {
     ChartCadence cadence;
     cadence.period = std::chrono::milliseconds(kSonarSampleMs);
