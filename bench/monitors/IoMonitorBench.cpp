@@ -1,7 +1,7 @@
 // The IO module monitor at its full rate on the offscreen platform: 200 samples/s into 36 series of 400
 // points, repainted every 10th sample. Reports the share of one core the window thread spends on it
-// (sampling and painting), measured over 6 s. The image is fed from a simulated IOBOX2 every 50 ms, as
-// the main window's auto update would.
+// (sampling and painting), measured over 6 s. The image is fed from a simulated IOBOX2, as the main
+// window's auto update would.
 // Run: monitors_io_bench (QT_QPA_PLATFORM=offscreen is set here).
 
 #include "monitors/MonitorHost.h"
@@ -27,13 +27,20 @@ namespace {
 
 constexpr std::uint16_t kIoBox2 = 16416;
 
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 // A main window reduced to what the IO monitor reads: the image, an open port, a running auto update.
 class BenchHost final : public MonitorHost {
 public:
-    BenchHost() : device_({kIoBox2, 200, 1, 1, {}}) {
-        feed_.setInterval(50);
-        QObject::connect(&feed_, &QTimer::timeout, [this] { refreshImage(0.05); });
-        refreshImage(0.05);
+    explicit BenchHost(int feedMs) : device_({kIoBox2, 200, 1, 1, {}}) {
+        const double dt = feedMs / 1000.0;
+        feed_.setInterval(feedMs);
+        QObject::connect(&feed_, &QTimer::timeout, [this, dt] { refreshImage(dt); });
+        refreshImage(dt);
         feed_.start();
     }
 
@@ -52,11 +59,16 @@ public:
     VarnelHandle devid() const override { return 0; }
     QWidget* mainWidget() override { return nullptr; }
 
+    // Window-thread time the feed took (it stands in for the auto update and is not the monitor's).
+    double feedCpuSeconds = 0;
+
 private:
     void refreshImage(double dt) {
+        const double start = ThreadCpuSeconds();
         for (int k = 0; k < 5; ++k) device_.tick(dt / 5);
         const auto& m = device_.memory();
         for (int a = 0; a < m.size(); ++a) image_.bytes[static_cast<std::size_t>(a)] = m.u8(a);
+        feedCpuSeconds += ThreadCpuSeconds() - start;
     }
 
     vbus::SimDevice device_;
@@ -68,11 +80,6 @@ private:
     BusEntries entries_;
 };
 
-double ThreadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 // The window thread as the application runs it: an event loop that sleeps while nothing is due.
 void RunEventLoopFor(int ms) {
@@ -82,7 +89,7 @@ void RunEventLoopFor(int ms) {
 }
 
 void BM_IoMonitorFullRate(benchmark::State& state) {
-    BenchHost host;
+    BenchHost host(static_cast<int>(state.range(0)));
     TForm7 form(host);
     form.resize(560, 420);
     form.show();
@@ -97,12 +104,12 @@ void BM_IoMonitorFullRate(benchmark::State& state) {
         // Let the first second pass, then measure: the rolling window is full by then.
         RunEventLoopFor(1000);
         const std::int32_t x0 = form.xaxis;
-        const double cpu0 = ThreadCpuSeconds();
+        const double cpu0 = ThreadCpuSeconds() - host.feedCpuSeconds;
         QElapsedTimer clock;
         clock.start();
         RunEventLoopFor(6000);
         const double wall = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
-        cpuShare = (ThreadCpuSeconds() - cpu0) / wall;
+        cpuShare = (ThreadCpuSeconds() - host.feedCpuSeconds - cpu0) / wall;
         samplesPerSecond = (form.xaxis - x0) / wall;
         form.Button2Click();
     }
@@ -112,7 +119,9 @@ void BM_IoMonitorFullRate(benchmark::State& state) {
     state.counters["samples_per_s"] = samplesPerSecond;
     state.counters["points_per_series"] = form.Chart1->pointCount(0);
 }
-BENCHMARK(BM_IoMonitorFullRate)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+// Image refreshed every 50 ms (the default auto-update pause) and every 5 ms (new analogue values at
+// every sample: no flat runs to leave out of the plot).
+BENCHMARK(BM_IoMonitorFullRate)->Arg(50)->Arg(5)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

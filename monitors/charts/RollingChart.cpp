@@ -176,7 +176,14 @@ void RollingChart::showLine(Line& line) {
     if (!line.dirty) return;
     scratch_.clear();
     scratch_.reserve(static_cast<qsizetype>(line.points.size()));
-    for (const QPointF& p : line.points) scratch_.append(p);
+    const std::size_t n = line.points.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPointF& p = line.points[i];
+        if (skipFlatRunInteriors_ && i > 0 && i + 1 < n && line.points[i - 1].y() == p.y() &&
+            line.points[i + 1].y() == p.y())
+            continue;
+        scratch_.append(p);
+    }
     line.series->replace(scratch_);
     line.dirty = false;
 }

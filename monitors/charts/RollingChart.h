@@ -48,6 +48,9 @@ public:
     void clear();
     void setAutoRepaint(bool on);
     bool autoRepaint() const { return autoRepaint_; }
+    // Points inside a run of equal values change nothing in a line drawn without markers; a chart of
+    // many step-like traces may leave them out of the plot (points held and the X range stay whole).
+    void setSkipFlatRunInteriors(bool on) { skipFlatRunInteriors_ = on; }
     // Shows the points added since the last refresh.
     void refresh();
 
@@ -92,6 +95,7 @@ private:
 
     int pointsKept_;
     bool autoRepaint_ = true;
+    bool skipFlatRunInteriors_ = false;
     QChart* chart_ = nullptr;
     QChartView* view_ = nullptr;
     QValueAxis* axisX_ = nullptr;

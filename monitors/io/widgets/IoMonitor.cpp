@@ -9,12 +9,14 @@ namespace korven::monitors {
 using namespace io;
 
 TForm7::TForm7(MonitorHost& host, QWidget* parent) : TMonitorForm(host, "IOBOX2", {250, 200}, parent) {
-    Chart1 = new RollingChart(static_cast<int>(kIoPoints), this);
-    addTraces(*Chart1, ioSeriesLayouts());
-    applyAxis(*Chart1, ioAxis());
+    Chart1 = newTraceChart(static_cast<int>(kIoPoints), ioSeriesLayouts(), ioAxis(), this);
+    // The digital traces are steps, and the analogue ones steps at the auto update's pace.
+    Chart1->setSkipFlatRunInteriors(true);
     setChart(Chart1);
     layoutWithRightPanel(Chart1, 78);
 }
+
+TForm7::~TForm7() { StopTrend(); }
 
 TrendSteps TForm7::trendSteps() {
     ChartCadence cadence;

@@ -11,6 +11,8 @@ class TForm7 : public TMonitorForm {
     Q_OBJECT
 public:
     explicit TForm7(MonitorHost& host, QWidget* parent = nullptr);
+    // Stops the thread while the steps it runs can still reach this window.
+    ~TForm7() override;
 
     RollingChart* Chart1 = nullptr;
 

@@ -9,14 +9,14 @@ namespace korven::monitors {
 using namespace sensors;
 
 TForm3::TForm3(MonitorHost& host, QWidget* parent) : TMonitorForm(host, "AX-S1", {350, 340}, parent) {
-    Chart1 = new RollingChart(static_cast<int>(kAxS1Points), this);
     std::array<SeriesLayout, kAxS1SeriesCount> layouts;
     for (std::size_t i = 0; i < kAxS1SeriesCount; ++i) layouts[i] = axS1Traces()[i].layout;
-    addTraces(*Chart1, layouts);
-    applyAxis(*Chart1, axS1Axis());
+    Chart1 = newTraceChart(static_cast<int>(kAxS1Points), layouts, axS1Axis(), this);
     setChart(Chart1);
     layoutWithRightPanel(Chart1, 78);
 }
+
+TForm3::~TForm3() { StopTrend(); }
 
 TrendSteps TForm3::trendSteps() {
     ChartCadence cadence;

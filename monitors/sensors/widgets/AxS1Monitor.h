@@ -10,6 +10,8 @@ class TForm3 : public TMonitorForm {
     Q_OBJECT
 public:
     explicit TForm3(MonitorHost& host, QWidget* parent = nullptr);
+    // Stops the thread while the steps it runs can still reach this window.
+    ~TForm3() override;
 
     RollingChart* Chart1 = nullptr;
 

@@ -13,10 +13,8 @@ namespace korven::monitors {
 using namespace sensors;
 
 TForm4::TForm4(MonitorHost& host, QWidget* parent) : TMonitorForm(host, "SONAR3", {350, 340}, parent) {
-    Chart1 = new RollingChart(static_cast<int>(kSonarPoints), this);
     const SeriesLayout distance[] = {sonarDistanceLayout()};
-    addTraces(*Chart1, distance);
-    applyAxis(*Chart1, sonarAxis());
+    Chart1 = newTraceChart(static_cast<int>(kSonarPoints), distance, sonarAxis(), this);
     setChart(Chart1);
 
     QVBoxLayout* panel = layoutWithRightPanel(Chart1, 78);
@@ -29,6 +27,8 @@ TForm4::TForm4(MonitorHost& host, QWidget* parent) : TMonitorForm(host, "SONAR3"
     panel->addWidget(new QLabel("0", this), 0, Qt::AlignHCenter);
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm4::ScrollBar1Change);
 }
+
+TForm4::~TForm4() { StopTrend(); }
 
 TrendSteps TForm4::trendSteps() {
     ChartCadence cadence;

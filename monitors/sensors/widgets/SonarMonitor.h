@@ -13,6 +13,8 @@ class TForm4 : public TMonitorForm {
     Q_OBJECT
 public:
     explicit TForm4(MonitorHost& host, QWidget* parent = nullptr);
+    // Stops the thread while the steps it runs can still reach this window.
+    ~TForm4() override;
 
     RollingChart* Chart1 = nullptr;
     // Position 0 (top) stands for detect level 1023, position 1023 (bottom) for 0.

@@ -52,4 +52,12 @@ void applyAxis(RollingChart& chart, const AxisLayout& axis) {
     for (QAbstractAxis* a : chart.chart()->axes(Qt::Vertical)) a->setLabelsAngle(-axis.labelAngle);
 }
 
+RollingChart* newTraceChart(int pointsKept, std::span<const SeriesLayout> layouts, const AxisLayout& axis,
+                            QWidget* parent) {
+    auto* chart = new RollingChart(pointsKept, parent);
+    addTraces(*chart, layouts);
+    applyAxis(*chart, axis);
+    return chart;
+}
+
 }  // namespace korven::monitors

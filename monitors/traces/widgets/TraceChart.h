@@ -19,4 +19,8 @@ void addTraces(RollingChart& chart, std::span<const SeriesLayout> layouts);
 
 void applyAxis(RollingChart& chart, const AxisLayout& axis);
 
+// A rolling chart of `pointsKept` points per series with these traces on this axis.
+RollingChart* newTraceChart(int pointsKept, std::span<const SeriesLayout> layouts, const AxisLayout& axis,
+                            QWidget* parent);
+
 }  // namespace korven::monitors

@@ -8,7 +8,9 @@
 #include "monitors/io/IoTraces.h"
 #include "monitors/io/widgets/IoMonitor.h"
 
+#include <QChart>
 #include <QCheckBox>
+#include <QXYSeries>
 #include <QTest>
 
 #include <memory>
@@ -68,6 +70,25 @@ private slots:
             }
             if (k >= kLines) QVERIFY2(low && high, qPrintable(f.Chart1->seriesTitle(series) + " toggles"));
         }
+        // The plot leaves out points inside flat runs, yet draws the same line through every held point.
+        f.Chart1->refresh();
+        for (int k = 0; k < 36; ++k) {
+            const auto* plotted = qobject_cast<QXYSeries*>(f.Chart1->chart()->series().at(k));
+            QVERIFY(plotted != nullptr);
+            const QList<QPointF> shown = plotted->points();
+            if (k >= 12) QVERIFY2(shown.size() < 200, qPrintable(f.Chart1->seriesTitle(k)));
+            qsizetype seg = 0;
+            for (int i = 0; i < 400; ++i) {
+                const QPointF p = f.Chart1->pointAt(k, i);
+                while (seg + 1 < shown.size() && shown[seg + 1].x() < p.x()) ++seg;
+                QVERIFY(seg + 1 < shown.size() || shown[seg] == p);
+                if (seg + 1 >= shown.size()) continue;
+                const QPointF a = shown[seg], b = shown[seg + 1];
+                QVERIFY(a.x() <= p.x() && p.x() <= b.x());
+                QVERIFY(qAbs(a.y() + (b.y() - a.y()) * (p.x() - a.x()) / (b.x() - a.x()) - p.y()) < 1e-9);
+            }
+        }
+
         // The X range shows the last 400 samples once the chart has scrolled.
         QVERIFY(f.Chart1->pointAt(0, 0).x() > 0);
         QCOMPARE(f.Chart1->pointAt(0, 399).x() - f.Chart1->pointAt(0, 0).x(), 399.0);
