@@ -427,6 +427,7 @@ void TForm1::ApplyDeviceData(int /*id*/, const std::uint8_t* bytes, int start, i
         SG->tableModel().valueRowsChanged(rows);
     }
     const DeviceFollowUp f = FollowDevice(VARNEL_VER, MemMapInfo, DXMemoryMap, start, count, FactoryDefault);
+    SG->tableModel().valueRowsChanged(SG->tableModel().texts().renderAdjustedRows(DXMemoryMap, MemMapInfo, f));
     applyFollowUp(f);
 }
 

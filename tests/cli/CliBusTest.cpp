@@ -235,6 +235,19 @@ TEST_F(CliBus, WriteFollowsANewIdAndANewRate) {
     EXPECT_EQ(valueAt(on(1, 500000), 1, 3), "1");
 }
 
+TEST_F(CliBus, MultiTurnServoShowsSignedPositions) {
+    const auto mx28 = on(1, 57143);
+    for (const std::string address : {"6", "8"}) {  // both angle limits at 4095: multi-turn
+        const ProcessResult r = RunCli(cmd("write", mx28, {"--id", "3", "--address", address, "4095"}));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    const ProcessResult r = RunCli(cmd("write", mx28, {"--id", "3", "--address", "30", "--", "-30000"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;  // limited to the multi-turn range
+    EXPECT_EQ(r.out.rfind("30\tGoal Position (L)\t-28672 (", 0), 0U) << r.out;
+    // A read renders the rows as the device's mode has them, not as the table was stored.
+    EXPECT_EQ(valueAt(mx28, 3, 30).rfind("-28672 (", 0), 0U) << valueAt(mx28, 3, 30);
+}
+
 TEST_F(CliBus, WriteToADeviceThatDoesNotAnswerIsABusFailure) {
     const ProcessResult r = RunCli(cmd("write", on(1, 1000000), {"--id", "77", "--address", "25", "1"}));
     EXPECT_EQ(r.exitCode, 1);

@@ -226,6 +226,25 @@ private slots:
         QCOMPARE(h->DXMemoryMap.bytes[3], std::uint8_t{1});
     }
 
+    // An MX-28 whose angle limits are both 4095 turns without end: its positions read as signed values from
+    // the first Read All on, and again on the next, where no byte has changed.
+    void multiTurnPositionsAreSigned() {
+        VirtualBusProcess own({"--device", "MX-28:3:1:1"});
+        WindowHarness h;
+        QVERIFY(h.openPort(own, 1000000));
+        h->SetIDComboBox->setValue(3);
+        std::uint16_t status = 0;
+        const std::uint8_t limits[] = {0xFF, 0x0F, 0xFF, 0x0F};
+        const std::uint8_t goal[] = {0x00, 0x90};  // -28672
+        QVERIFY(h->busEntries().WriteBlockData(h->devid, 3, 6, limits, 4, &status) != 0);
+        QVERIFY(h->busEntries().WriteBlockData(h->devid, 3, 30, goal, 2, &status) != 0);
+        for (int read = 0; read < 2; ++read) {
+            h->ActionDXReadAll->trigger();
+            QCOMPARE(h->DXCtrlMode, mdMultiTurn);
+            QVERIFY2(h.valueText(30).rfind("-28672 (", 0) == 0, h.valueText(30).c_str());
+        }
+    }
+
     // A write the device does not answer: the error path reads the item back; if that fails too the cell
     // keeps the typed text and the lamps show the failure.
     void failedWriteReadsBack() {
