@@ -170,12 +170,16 @@ void TForm1::ActionPortOpenExecute() {
         if (!rate) {
             // A rate text that is not a number stops the open with a conversion error report.
             ShowError(this, "'" + BaudrateComboBox->currentText() + "' is not a valid integer value");
+            PortOpenButton->setChecked(false);  // the click put it down; nothing is open
             return;
         }
         COMUserBaudrate = static_cast<std::uint32_t>(*rate);
         sendPortNotice(0, name);
         // The window was closed while the peers were given their time: nothing is left to open with.
-        if (closeDone_) return;
+        if (closeDone_) {
+            PortOpenButton->setChecked(false);
+            return;
+        }
         try {
             checkAdapterLatency(name);
             // A negative rate opens nothing (it would reach the library as a huge unsigned rate).

@@ -163,11 +163,20 @@ void PortSessionTest::portHeldByAnotherProgram() {
     w.PortOpenButton->click();
     QCOMPARE(w.devid, VarnelHandle{0});
     QVERIFY(dialogs.Saw("ERROR", "'fast' is not a valid integer value"));
+    QVERIFY(!w.PortOpenButton->isChecked());
     // A negative rate opens nothing.
     w.BaudrateComboBox->setEditText("-9600");
     w.PortOpenButton->click();
     QCOMPARE(w.devid, VarnelHandle{0});
     QVERIFY(dialogs.Saw("WARNING", "Cannot open COM port."));
+
+    // A port that never opened is not reported closed when it goes away.
+    w.BaudrateComboBox->setEditText("fast");
+    w.PortOpenButton->click();
+    QVERIFY(!w.PortOpenButton->isChecked());
+    QVERIFY(bus.stop());
+    QTRY_COMPARE_WITH_TIMEOUT(w.FindPortItem("held"), -1, 5000);
+    QCOMPARE(w.Label12->text(), QString("[]"));
 }
 
 void PortSessionTest::silentPeerIsGivenUpAndThePortOpens() {
