@@ -5,6 +5,7 @@
 #include "SpinMenuItem.h"
 
 #include "app/util/Rounding.h"
+#include "bus/adapter/LatencyRules.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -142,16 +143,18 @@ void TForm1::sendPortNotice(int kind, const QString& name) {
 }
 
 void TForm1::checkAdapterLatency(const QString& name) {
-    auto latency = platform_->adapterLatency(name);
-    if (latency && latency->latencyMs > 9) {
-        ShowInfo(this, QString("Latency timer is large. (%1ms)").arg(latency->latencyMs) + "\n" +
-                           "Response is improved by setting a small value.");
-        platform_->showAdapterProperties(name, *latency);
+    std::uint32_t latest = 0;
+    if (const auto latency = platform_->adapterLatency(name)) {
+        latest = static_cast<std::uint32_t>(std::max(latency->latencyMs, 0));
+        if (adapter::LatencyIsLarge(latest)) {
+            ShowInfo(this, QString::fromStdString(adapter::LargeLatencyMessage(latest)));
+            platform_->showAdapterProperties(name, *latency);
+        }
     }
-    // The second reading decides; without one, 0.
-    latency = platform_->adapterLatency(name);
-    const int l = latency ? latency->latencyMs : 0;
-    if (TBXSETimeoutOffset->value() < l) TBXSETimeoutOffset->setValue(l + 1);
+    // The user may have lowered the timer meanwhile; a reading that fails keeps the one before.
+    if (const auto again = platform_->adapterLatency(name))
+        latest = static_cast<std::uint32_t>(std::max(again->latencyMs, 0));
+    TBXSETimeoutOffset->setValue(adapter::TimeoutOffsetAfterLatency(TBXSETimeoutOffset->value(), latest));
 }
 
 void TForm1::ActionPortOpenExecute() {

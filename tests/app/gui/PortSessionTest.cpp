@@ -367,12 +367,14 @@ void PortSessionTest::burstOfNoticesGivesOneRefresh() {
 
 void PortSessionTest::adapterLatency_data() {
     QTest::addColumn<QString>("stored");      // the adapter's latency timer at the open
-    QTest::addColumn<int>("setInDialog");     // what the user sets in the properties dialog, 0: nothing
+    QTest::addColumn<int>("setInDialog");     // what the user sets in the properties dialog, 0: nothing,
+                                              // -1: the adapter's setting becomes unreadable meanwhile
     QTest::addColumn<bool>("message");
     QTest::addColumn<double>("offset");
     QTest::newRow("16 ms kept") << "16" << 0 << true << 17.0;
     QTest::newRow("16 ms lowered to 2") << "16" << 2 << true << 3.0;
     QTest::newRow("2 ms") << "2" << 0 << false << 3.0;
+    QTest::newRow("16 ms, second reading fails") << "16" << -1 << true << 17.0;
 }
 
 void PortSessionTest::adapterLatency() {
@@ -405,7 +407,8 @@ void PortSessionTest::adapterLatency() {
         if (d == nullptr || !d->isVisible()) return;
         poll.stop();
         dialogSeen = true;
-        if (setInDialog != 0) {
+        if (setInDialog < 0) fs::remove(port / "latency_timer");
+        if (setInDialog > 0) {
             d->findChild<QSpinBox*>()->setValue(setInDialog);
             d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
         }
@@ -421,7 +424,7 @@ void PortSessionTest::adapterLatency() {
     QCOMPARE(w.timeoutOffsetValue(), offset);
     std::string written;
     std::ifstream(port / "latency_timer") >> written;
-    QCOMPARE(written, setInDialog != 0 ? std::to_string(setInDialog) : stored.toStdString());
+    if (setInDialog >= 0) QCOMPARE(written, setInDialog != 0 ? std::to_string(setInDialog) : stored.toStdString());
     // The port works.
     w.setTimeoutOffsetItem(kTestOffsetMs);
     QVERIFY(pings(w, 1));
