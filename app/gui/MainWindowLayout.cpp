@@ -12,6 +12,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace korven::gui {
 namespace {
 
@@ -138,9 +140,18 @@ void TForm1::buildControls() {
     DeviceListColumnListBox->setColumnCount(3);
     DeviceListColumnListBox->setHeaderHidden(true);
     DeviceListColumnListBox->setRootIsDecorated(false);
-    DeviceListColumnListBox->setColumnWidth(0, 25);
-    DeviceListColumnListBox->setColumnWidth(1, 85);
-    DeviceListColumnListBox->setColumnWidth(2, 60);
+    // Every column at least as designed and as wide as its widest text, whoever adds or changes rows.
+    const auto fitDeviceColumns = [list = DeviceListColumnListBox] {
+        static constexpr int kDesignedWidths[] = {25, 85, 60};
+        for (int c = 0; c < 3; ++c)
+            list->setColumnWidth(c, std::max(kDesignedWidths[c], list->sizeHintForColumn(c)));
+    };
+    fitDeviceColumns();
+    QAbstractItemModel* devices = DeviceListColumnListBox->model();
+    connect(devices, &QAbstractItemModel::rowsInserted, DeviceListColumnListBox, fitDeviceColumns);
+    connect(devices, &QAbstractItemModel::rowsRemoved, DeviceListColumnListBox, fitDeviceColumns);
+    connect(devices, &QAbstractItemModel::dataChanged, DeviceListColumnListBox, fitDeviceColumns);
+    connect(devices, &QAbstractItemModel::modelReset, DeviceListColumnListBox, fitDeviceColumns);
     left->addWidget(DeviceListColumnListBox, 1);
     middle->addWidget(Panel1);
 
