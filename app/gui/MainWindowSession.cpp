@@ -6,6 +6,7 @@
 
 #include "app/util/Rounding.h"
 #include "bus/adapter/LatencyRules.h"
+#include "bus/ports/PortListRules.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -79,20 +80,22 @@ void TForm1::RefreshPortList() {
     int widest0 = 0;
     int widest1 = 0;
     const QFontMetrics fm(ComboPortNum->view()->font());
+    listedPorts_.clear();
     try {
-        for (const PortEntry& p : platform_->listPorts()) {
-            auto* name = new QStandardItem(p.name);
-            name->setData(p.path, Qt::UserRole);
-            name->setData(p.isVirtual, Qt::UserRole + 1);
-            QString desc = p.description;
-            desc.replace('|', ' ');
-            auto* d = new QStandardItem(desc);
-            d->setBackground(QColor(0xDC, 0xFB, 0xD1));  // the description column's shade (BGR 13761756)
-            model->appendRow({name, d});
-            widest0 = std::max(widest0, fm.horizontalAdvance(p.name));
-            widest1 = std::max(widest1, fm.horizontalAdvance(desc));
-        }
+        listedPorts_ = platform_->listPorts();
     } catch (...) {
+    }
+    for (const ports::PortEntry& p : listedPorts_) {
+        auto* name = new QStandardItem(QString::fromStdString(p.name));
+        name->setData(QString::fromStdString(p.path), Qt::UserRole);
+        name->setData(p.isVirtual, Qt::UserRole + 1);
+        QString desc = QString::fromStdString(p.description);
+        desc.replace('|', ' ');
+        auto* d = new QStandardItem(desc);
+        d->setBackground(QColor(0xDC, 0xFB, 0xD1));  // the description column's shade (BGR 13761756)
+        model->appendRow({name, d});
+        widest0 = std::max(widest0, fm.horizontalAdvance(name->text()));
+        widest1 = std::max(widest1, fm.horizontalAdvance(desc));
     }
     const int margins = PortListTextMargins(ComboPortNum->view());
     const int w0 = static_cast<int>(RoundHalfAway(1.2 * (widest0 + margins)));
@@ -105,15 +108,7 @@ void TForm1::RefreshPortList() {
     ComboPortNum->setCurrentIndex(FindPortItem(remembered));
 }
 
-void TForm1::selectVirtualBusWithoutHardware() {
-    // Without any hardware port the first virtual bus is the default bus.
-    int firstVirtual = -1;
-    for (int i = 0; i < ComboPortNum->count(); ++i) {
-        if (!ComboPortNum->itemData(i, Qt::UserRole + 1).toBool()) return;
-        if (firstVirtual < 0) firstVirtual = i;
-    }
-    if (firstVirtual >= 0) ComboPortNum->setCurrentIndex(firstVirtual);
-}
+void TForm1::selectDefaultPort() { ComboPortNum->setCurrentIndex(ports::DefaultPortChoice(listedPorts_)); }
 
 void TForm1::deviceChangeNotice() {
     if (!Timer1->isActive()) Timer1->start();

@@ -21,6 +21,10 @@ bool PortStillListed(const std::vector<PortEntry>& list, std::string_view openPo
 // nothing was selected) if it is still listed, else none (−1).
 int SelectionAfterRefresh(const std::vector<PortEntry>& list, std::string_view previousName);
 
+// The entry a first start selects when no port was ever chosen: the first USB adapter (ttyUSB*, ttyACM*),
+// else the first virtual bus (only live ones are listed), else the first other port; −1 for an empty list.
+int DefaultPortChoice(const std::vector<PortEntry>& list);
+
 // What the window does after the delayed refresh that follows a device-change notice.
 struct RefreshFollowUp {
     bool closeOpenPort = false;  // the open port vanished: close it
