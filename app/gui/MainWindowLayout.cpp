@@ -1,5 +1,6 @@
 // The main window's controls, actions and menus as designed.
 #include "MainWindow.h"
+#include "bus/ports/PortEventText.h"
 #include "SpinMenuItem.h"
 #include "app/widgets/WindowMover.h"
 #include "app/util/Rounding.h"
@@ -71,7 +72,7 @@ void TForm1::buildControls() {
     PortOpenButton = new QPushButton(Panel5);
     PortOpenButton->setObjectName("PortOpenButton");
     PortOpenButton->setCheckable(true);
-    Label12 = new QLabel("[]", Panel5);
+    Label12 = new QLabel(QString::fromUtf8(ports::kPortEventCleared.data()), Panel5);
     Label12->setObjectName("Label12");
     QFont bold = Label12->font();
     bold.setBold(true);

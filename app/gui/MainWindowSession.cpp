@@ -6,6 +6,7 @@
 
 #include "app/util/Rounding.h"
 #include "bus/adapter/LatencyRules.h"
+#include "bus/ports/PortEventText.h"
 #include "bus/ports/PortListRules.h"
 
 #include <QElapsedTimer>
@@ -31,6 +32,8 @@ void waitServingEvents(int ms) {
         loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents,
                            static_cast<int>(ms - t.elapsed()));
 }
+
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // A rate text as the box holds it: a 32-bit signed integer, or nothing.
 std::optional<std::int32_t> integerText(const QString& s) {
@@ -61,13 +64,9 @@ QString TForm1::selectedPortName() const {
     return i >= 0 ? ComboPortNum->itemText(i) : QString();
 }
 
-int TForm1::FindPortItem(const QString& name) const {
-    for (int i = 0; i < ComboPortNum->count(); ++i)
-        if (ComboPortNum->itemText(i) == name) return i;
-    return -1;
-}
+int TForm1::FindPortItem(const QString& name) const { return ports::FindPortItem(listedPorts_, name.toStdString()); }
 
-bool TForm1::PortStillListed() const { return FindPortItem(COM) >= 0; }
+bool TForm1::PortStillListed() const { return ports::PortStillListed(listedPorts_, COM.toStdString()); }
 
 void TForm1::RefreshPortList() {
     const QString remembered = selectedPortName();
@@ -75,37 +74,35 @@ void TForm1::RefreshPortList() {
     const QSignalBlocker block(ComboPortNum);
     model->removeRows(0, model->rowCount());
     model->setColumnCount(2);
-    // Each column's widest text as the list shows it: in the list's font, with the margins an entry keeps
-    // around its text.
-    int widest0 = 0;
-    int widest1 = 0;
-    const QFontMetrics fm(ComboPortNum->view()->font());
     listedPorts_.clear();
     try {
         listedPorts_ = platform_->listPorts();
     } catch (...) {
     }
+    // Each text's width as the list shows it: in the list's font, with the margins an entry keeps around it.
+    const QFontMetrics fm(ComboPortNum->view()->font());
+    const int margins = PortListTextMargins(ComboPortNum->view());
+    std::vector<int> nameWidths;
+    std::vector<int> descriptionWidths;
     for (const ports::PortEntry& p : listedPorts_) {
-        auto* name = new QStandardItem(QString::fromStdString(p.name));
-        name->setData(QString::fromStdString(p.path), Qt::UserRole);
+        auto* name = new QStandardItem(text(p.name));
+        name->setData(text(p.path), Qt::UserRole);
         name->setData(p.isVirtual, Qt::UserRole + 1);
-        QString desc = QString::fromStdString(p.description);
+        QString desc = text(p.description);
         desc.replace('|', ' ');
         auto* d = new QStandardItem(desc);
         d->setBackground(QColor(0xDC, 0xFB, 0xD1));  // the description column's shade (BGR 13761756)
         model->appendRow({name, d});
-        widest0 = std::max(widest0, fm.horizontalAdvance(name->text()));
-        widest1 = std::max(widest1, fm.horizontalAdvance(desc));
+        nameWidths.push_back(fm.horizontalAdvance(name->text()) + margins);
+        descriptionWidths.push_back(fm.horizontalAdvance(desc) + margins);
     }
-    const int margins = PortListTextMargins(ComboPortNum->view());
-    const int w0 = static_cast<int>(RoundHalfAway(1.2 * (widest0 + margins)));
-    const int w1 = static_cast<int>(RoundHalfAway(1.2 * (widest1 + margins))) + 10;
+    const ports::PortColumnWidths widths = ports::ComputePortColumnWidths(nameWidths, descriptionWidths);
     if (auto* view = qobject_cast<QTreeView*>(ComboPortNum->view())) {
-        view->setColumnWidth(0, w0);
-        view->setColumnWidth(1, w1);
-        view->setMinimumWidth(w0 + w1);
+        view->setColumnWidth(0, widths.first);
+        view->setColumnWidth(1, widths.second);
+        view->setMinimumWidth(widths.dropDown);
     }
-    ComboPortNum->setCurrentIndex(FindPortItem(remembered));
+    ComboPortNum->setCurrentIndex(ports::SelectionAfterRefresh(listedPorts_, remembered.toStdString()));
 }
 
 void TForm1::selectDefaultPort() { ComboPortNum->setCurrentIndex(ports::DefaultPortChoice(listedPorts_)); }
@@ -118,14 +115,15 @@ void TForm1::Timer1Timer() {
     Timer1->stop();
     try {
         RefreshPortList();
-        if (PortOpenButton->isChecked() && !PortStillListed()) {
-            const QString gone = COM;
+        const ports::RefreshFollowUp f =
+            ports::FollowUpRefresh(listedPorts_, ComboPortNum->currentIndex(), PortOpenButton->isChecked(),
+                                   COM.toStdString(), !OldPortNum.isEmpty());
+        if (f.closeOpenPort) {
             ActionPortClose->trigger();
-            Label12->setText("[Device] " + gone + " Close");
-        } else if (!OldPortNum.isEmpty()) {
-            OldPortNum = COM;
-            const int i = FindPortItem(COM);
-            if (i >= 0) ComboPortNum->setCurrentIndex(i);
+            Label12->setText(text(f.portEventText));
+        } else {
+            if (!OldPortNum.isEmpty()) OldPortNum = COM;
+            ComboPortNum->setCurrentIndex(f.selection);
         }
     } catch (...) {
     }
@@ -154,7 +152,7 @@ void TForm1::checkAdapterLatency(const QString& name) {
 
 void TForm1::ActionPortOpenExecute() {
     devid = 0;
-    Label12->setText("[]");
+    Label12->setText(text(ports::kPortEventCleared));
     StatusPanel0->clear();
     if (ActionScanStop->isEnabled()) ActionScanStop->trigger();
     ActionAutoUpdateStop->trigger();
@@ -212,7 +210,7 @@ void TForm1::ActionPortOpenExecute() {
 
 void TForm1::ActionPortCloseExecute() {
     busLock_.releaseHoldOfCurrentThread();
-    Label12->setText("[]");
+    Label12->setText(text(ports::kPortEventCleared));
     try {
         ActionAutoUpdateStop->trigger();
         bindPortButton(ActionPortOpenButton);

@@ -47,7 +47,8 @@ struct PortColumnWidths {
     int dropDown = 0;  // width of the opened list: the two together
 };
 
-// From the measured text widths of every entry (pixels, in each column's font): first :=
+// From the measured widths of every entry's texts as the list shows them (pixels, in each column's font,
+// with the margins an entry keeps around its text): first :=
 // RoundHalfAway(1.2 × widest name), second := RoundHalfAway(1.2 × widest description) + 10, drop-down
 // := first + second. Negative measurements count as 0; results saturate at the int range.
 PortColumnWidths ComputePortColumnWidths(std::span<const int> nameWidths, std::span<const int> descriptionWidths);
