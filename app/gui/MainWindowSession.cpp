@@ -8,6 +8,7 @@
 #include "bus/adapter/LatencyRules.h"
 #include "bus/ports/PortEventText.h"
 #include "bus/ports/PortListRules.h"
+#include "bus/ports/PortOpenDiagnosis.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -157,6 +158,7 @@ void TForm1::ActionPortOpenExecute() {
     if (ActionScanStop->isEnabled()) ActionScanStop->trigger();
     ActionAutoUpdateStop->trigger();
 
+    QString whyNot;  // why the port did not open, for the status hint
     const int sel = ComboPortNum->currentIndex();
     if (sel >= 0) {
         const QString name = ComboPortNum->itemText(sel);
@@ -182,6 +184,8 @@ void TForm1::ActionPortOpenExecute() {
             if (bus_.loaded() && *rate >= 0) {
                 const QByteArray p = path.toLocal8Bit();
                 devid = bus_.entries().OpenPort(p.constData(), COMUserBaudrate);
+                if (devid == 0)
+                    whyNot = name + ": " + text(ports::DiagnosePortOpen(p.toStdString(), COMUserBaudrate).reason);
             }
         } catch (...) {
             devid = 0;
@@ -204,6 +208,8 @@ void TForm1::ActionPortOpenExecute() {
         emit portOpened(COM);
     } else {
         ActionPortClose->trigger();
+        StatusPanel0->setText(whyNot);
+        StatusPanel0->setToolTip(whyNot);
         ShowWarning(this, "Cannot open COM port.");
     }
 }

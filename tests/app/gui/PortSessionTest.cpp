@@ -149,6 +149,10 @@ void PortSessionTest::portHeldByAnotherProgram() {
     QVERIFY(!w.PortOpenButton->isChecked());
     QVERIFY(w.ComboPortNum->isEnabled());
     QVERIFY2(dialogs.Saw("WARNING", "Cannot open COM port."), qPrintable(dialogs.Summary()));
+    // The status hint says why, and who holds the port.
+    QVERIFY2(w.StatusPanel0->text().startsWith("held: in use by ") &&
+                 w.StatusPanel0->text().contains(QString("(process %1)").arg(::getpid())),
+             qPrintable(w.StatusPanel0->text()));
 
     // Once the other program lets go, the port opens.
     ::close(fd);
