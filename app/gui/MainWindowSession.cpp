@@ -9,9 +9,8 @@
 #include "bus/ports/PortEventText.h"
 #include "bus/ports/PortListRules.h"
 #include "bus/ports/PortOpenDiagnosis.h"
+#include "bus/sharing/WaitKeepingEventLoop.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFontMetrics>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -22,17 +21,6 @@ namespace {
 
 QColor vclGreen() { return QColor(0, 128, 0); }
 QColor vclLime() { return QColor(0, 255, 0); }
-
-// Waits while the window goes on serving its peers and timers; the user's input waits meanwhile, so no
-// command of the user runs in the middle of the one that waits.
-void waitServingEvents(int ms) {
-    QElapsedTimer t;
-    t.start();
-    QEventLoop loop;
-    while (t.elapsed() < ms)
-        loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents,
-                           static_cast<int>(ms - t.elapsed()));
-}
 
 QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -133,7 +121,9 @@ void TForm1::Timer1Timer() {
 void TForm1::sendPortNotice(int kind, const QString& name) {
     if (name.isEmpty()) return;
     platform_->sendPortNotice(kind, name);
-    if (kind == 0) waitServingEvents(300);
+    // The window goes on serving its peers and timers; the user's input waits, so that no command of the
+    // user runs in the middle of the one that waits.
+    if (kind == 0) WaitKeepingEventLoop(kPortOpenNoticeWait, QEventLoop::ExcludeUserInputEvents);
 }
 
 void TForm1::checkAdapterLatency(const QString& name) {

@@ -7,6 +7,7 @@
 #include "bus/binding/BusAccess.h"
 
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -74,6 +76,7 @@ private slots:
     void openAndCloseByTheUser();
     void portHeldByAnotherProgram();
     void silentPeerIsGivenUpAndThePortOpens();
+    void waitAfterTheOpenNoticeSleeps();
     void statusWordOnTheLamps_data();
     void statusWordOnTheLamps();
     void ratesRefusedAndRestored();
@@ -207,6 +210,32 @@ void PortSessionTest::silentPeerIsGivenUpAndThePortOpens() {
     openPort(w, "silent", "1000000");
     QVERIFY2(dialogs.seen.empty(), qPrintable(dialogs.Summary()));
     ::close(peer);
+}
+
+void PortSessionTest::waitAfterTheOpenNoticeSleeps() {
+    TestEnvironment env;
+    VirtualBusProcess bus({"--demo"}, "sleep");
+    QVERIFY(bus.started());
+    DialogRecorder dialogs;
+    gui::TForm1 w(env.Options(false));
+    w.show();
+    QVERIFY(SelectPort(w, "sleep"));
+    // A negative rate: the notice and its 300 ms wait, then nothing opens.
+    w.BaudrateComboBox->setEditText("-1");
+    timespec cpu0{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    QElapsedTimer wall;
+    wall.start();
+    w.ActionPortOpen->trigger();
+    const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+    timespec cpu1{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    const double cpuMs = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) * 1e3 +
+                         static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
+    QVERIFY(dialogs.Saw("WARNING", "Cannot open COM port."));
+    QVERIFY(wallMs >= 300);
+    // A wait that spins takes the whole time in CPU; the whole open here stays far below that.
+    QVERIFY2(cpuMs < wallMs / 4, qPrintable(QString("%1 ms of CPU in %2 ms").arg(cpuMs).arg(wallMs)));
 }
 
 void PortSessionTest::statusWordOnTheLamps_data() {
