@@ -2,6 +2,10 @@
 // largest table, and editing with write-back, all against the virtual bus.
 #include "WindowHarness.h"
 
+#include "grid/widgets/SpinCellEditor.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -284,7 +288,7 @@ private slots:
         const QModelIndex goal = g->model()->index(h.gridRowOf(30) - 1, 2);
         g->setCurrentIndex(goal);
         g->edit(goal);
-        auto* editor = qobject_cast<QLineEdit*>(g->indexWidget(goal));
+        auto* editor = qobject_cast<gui::SpinCellEditor*>(g->indexWidget(goal));
         QVERIFY(editor != nullptr);
         QVERIFY(h->editLockHeld());
         QVERIFY(h->busLock().heldByCurrentThread());
@@ -294,9 +298,9 @@ private slots:
 
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         g->edit(goal);
-        editor = qobject_cast<QLineEdit*>(g->indexWidget(goal));
+        editor = qobject_cast<gui::SpinCellEditor*>(g->indexWidget(goal));
         QVERIFY(editor != nullptr);
-        editor->setText("321");
+        editor->setEditText("321");
         QTest::keyClick(editor, Qt::Key_Return);  // the grid confirms the edit a moment later
         QVERIFY(WaitFor([&] { return !h->busLock().heldByCurrentThread(); }, 1000));
         QCOMPARE(word(h.w(), 30), std::uint16_t{321});
@@ -319,6 +323,48 @@ private slots:
         QVERIFY(!h->busLock().heldByCurrentThread());
         QCOMPARE(h.valueText(17), std::string("0x22"));
         QVERIFY(h->DXMemoryMap.bytes[17] != 0x22);
+    }
+
+    // Integer rows get a spin editor within the row's limits that still takes any typed number; a list
+    // editor opens with its list dropped down.
+    void spinAndListEditors() {
+        VirtualBusProcess own({"--device", "AX-12:1:1:1"});
+        WindowHarness h;
+        QVERIFY(h.openPort(own, 1000000));
+        h->ActionDXReadAll->trigger();
+        ControlTableGrid* g = h->SG;
+        const QModelIndex goal = g->model()->index(h.gridRowOf(30) - 1, 2);
+        g->setCurrentIndex(goal);
+        g->edit(goal);
+        auto* spin = qobject_cast<gui::SpinCellEditor*>(g->indexWidget(goal));
+        QVERIFY(spin != nullptr);
+        QCOMPARE(spin->minimum(), std::int64_t{0});
+        QCOMPARE(spin->maximum(), std::int64_t{1023});
+        QCOMPARE(spin->alignment(), Qt::AlignRight);
+        spin->setEditText("1022");
+        QTest::keyClick(spin, Qt::Key_Up);
+        QCOMPARE(spin->text(), QString("1023"));
+        QTest::keyClick(spin, Qt::Key_Up);  // stays at the row's upper limit
+        QCOMPARE(spin->text(), QString("1023"));
+        QTest::keyClick(spin, Qt::Key_Down);
+        QCOMPARE(spin->text(), QString("1022"));
+        spin->setEditText("");
+        QTest::keyClicks(spin, "5000");  // typed beyond the limit: the edit limits it
+        QCOMPARE(spin->text(), QString("5000"));
+        QTest::keyClick(spin, Qt::Key_Return);
+        QVERIFY(WaitFor([&] { return !h->editLockHeld(); }, 1000));
+        QCOMPARE(word(h.w(), 30), std::uint16_t{1023});
+
+        const QModelIndex led = g->model()->index(h.gridRowOf(25) - 1, 2);
+        g->setCurrentIndex(led);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        g->edit(led);
+        auto* list = qobject_cast<QComboBox*>(g->indexWidget(led));
+        QVERIFY(list != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(list->view()->isVisible(), 2000);
+        list->hidePopup();
+        QTest::keyClick(list, Qt::Key_Escape);
+        QVERIFY(WaitFor([&] { return !h->editLockHeld(); }, 1000));
     }
 
     // Navigation: a click on a covered value cell lands on its item's first row; Down skips the item.
