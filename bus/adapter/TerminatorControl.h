@@ -36,7 +36,9 @@ public:
 
     // Switches the terminator; true on success.
     bool EnableTerminator(bool term);
-    // Reads the terminator state into `term`; true on success (`term` untouched otherwise).
+    // Reads the terminator state into `term`; true on success (`term` untouched otherwise). Reading never
+    // changes the terminator: where it would, the state is unknown and reported off.
+    // A chip reachable only by detaching its serial driver is left alone while any of its ports is open.
     bool GetTerminator(bool& term);
 
     // The serial port the session has open (empty: none). A chip that carries it is not touched when

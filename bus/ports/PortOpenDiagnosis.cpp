@@ -100,6 +100,15 @@ std::string PermissionReason(const struct stat& st) {
 
 }  // namespace
 
+bool PortInUse(const fs::path& path, const fs::path& procRoot) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    std::error_code ec;
+    const fs::path device = fs::canonical(path, ec);
+    if (ec) return false;
+    return !LockHolders(procRoot, st).empty() || !OpenHolders(procRoot, device).empty();
+}
+
 PortDiagnosis DiagnosePortOpen(const std::string& path, std::uint32_t rate, const fs::path& procRoot) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0)

@@ -20,4 +20,8 @@ struct PortDiagnosis {
 PortDiagnosis DiagnosePortOpen(const std::string& path, std::uint32_t rate,
                                const std::filesystem::path& procRoot = "/proc");
 
+// The device is open now by some process (this one included), as the process table and the lock table
+// show it (processes of other users only where they lock the device).
+bool PortInUse(const std::filesystem::path& path, const std::filesystem::path& procRoot = "/proc");
+
 }  // namespace korven::ports

@@ -32,5 +32,21 @@ TEST(PortOpenDiagnosis, WhatIsNotAFreeSerialPort) {
     EXPECT_EQ(d.reason, "the port refused the rate 12345 bit/s");
 }
 
+TEST(PortOpenDiagnosis, InUseWhileAnyProcessHasItOpen) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    EXPECT_FALSE(PortInUse(slave));
+    const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(PortInUse(slave));
+    ::close(fd);
+    EXPECT_FALSE(PortInUse(slave));
+    EXPECT_FALSE(PortInUse("/dev/ttyKORVEN-NONE"));
+    ::close(master);
+}
+
 }  // namespace
 }  // namespace korven::ports::test
