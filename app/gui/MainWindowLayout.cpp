@@ -144,8 +144,8 @@ void TForm1::buildControls() {
     // Every column at least as designed and as wide as its widest text, whoever adds or changes rows.
     const auto fitDeviceColumns = [list = DeviceListColumnListBox] {
         static constexpr int kDesignedWidths[] = {25, 85, 60};
-        for (int c = 0; c < 3; ++c)
-            list->setColumnWidth(c, std::max(kDesignedWidths[c], list->sizeHintForColumn(c)));
+        const QAbstractItemView* view = list;  // the size hint is public on the view's interface
+        for (int c = 0; c < 3; ++c) list->setColumnWidth(c, std::max(kDesignedWidths[c], view->sizeHintForColumn(c)));
     };
     fitDeviceColumns();
     QAbstractItemModel* devices = DeviceListColumnListBox->model();

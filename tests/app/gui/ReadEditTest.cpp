@@ -76,9 +76,10 @@ private slots:
         QCOMPARE(joined(h.deviceList()), QString("1 AX-12 1000000, 2 AX-18 1000000, 100 AX-S1 1000000"));
         // Every column fits its widest text: nothing is cut ("1…" for 100).
         const QTreeWidget* list = h->DeviceListColumnListBox;
+        const QAbstractItemView* view = list;
         for (int c = 0; c < 3; ++c)
-            QVERIFY2(list->columnWidth(c) >= list->sizeHintForColumn(c),
-                     qPrintable(QString("column %1: %2 < %3").arg(c).arg(list->columnWidth(c)).arg(list->sizeHintForColumn(c))));
+            QVERIFY2(list->columnWidth(c) >= view->sizeHintForColumn(c),
+                     qPrintable(QString("column %1: %2 < %3").arg(c).arg(list->columnWidth(c)).arg(view->sizeHintForColumn(c))));
         // An ID where nothing answers: only the lamps tell.
         h->SetIDComboBox->setValue(77);
         h->ActionDXReadAll->trigger();
