@@ -50,7 +50,8 @@ std::set<long> LockHolders(const fs::path& procRoot, const struct stat& st) {
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream words(line);
-        std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+        const std::vector<std::string> w((std::istream_iterator<std::string>(words)),
+                                         std::istream_iterator<std::string>());
         for (std::size_t i = 1; i < w.size(); ++i)
             if (w[i] == id) pids.insert(std::strtol(w[i - 1].c_str(), nullptr, 10));
     }
