@@ -262,7 +262,7 @@ TEST_F(CliBus, WriteToADeviceThatDoesNotAnswerIsABusFailure) {
 
 TEST_F(CliBus, PortThatDoesNotOpenSaysWhy) {
     const auto readOn = [](const std::string& port) {
-        return RunCli({"read", "--port", port, "--baud", "1000000", "--id", "1"});
+        return RunCli({"read", "--port", port, "--protocol", "1", "--baud", "1000000", "--id", "1"});
     };
     const ProcessResult missing = readOn("/dev/ttyKORVEN-NONE");
     EXPECT_EQ(missing.exitCode, 1);

@@ -31,7 +31,8 @@ if(NOT rc EQUAL 0 OR NOT rule MATCHES "DRIVER==\"ftdi_sio\", ATTR\\{latency_time
 endif()
 
 # The installed tool loads its bus library: a port that does not exist is the only complaint.
-execute_process(COMMAND ${PREFIX}/${BINDIR}/korven-cli read --port /dev/ttyKORVEN-NONE --baud 1000000 --id 1
+execute_process(COMMAND ${PREFIX}/${BINDIR}/korven-cli read --port /dev/ttyKORVEN-NONE --protocol 1
+                        --baud 1000000 --id 1
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT err MATCHES "no such device")
   message(FATAL_ERROR "the installed korven-cli: ${rc} ${err}")
