@@ -149,10 +149,11 @@ void TForm1::buildControls() {
     };
     fitDeviceColumns();
     QAbstractItemModel* devices = DeviceListColumnListBox->model();
-    connect(devices, &QAbstractItemModel::rowsInserted, DeviceListColumnListBox, fitDeviceColumns);
-    connect(devices, &QAbstractItemModel::rowsRemoved, DeviceListColumnListBox, fitDeviceColumns);
-    connect(devices, &QAbstractItemModel::dataChanged, DeviceListColumnListBox, fitDeviceColumns);
-    connect(devices, &QAbstractItemModel::modelReset, DeviceListColumnListBox, fitDeviceColumns);
+    // Bound to the window, which detaches its children before they go: the list's model resets while the
+    // list is being destroyed.
+    connect(devices, &QAbstractItemModel::rowsInserted, this, fitDeviceColumns);
+    connect(devices, &QAbstractItemModel::rowsRemoved, this, fitDeviceColumns);
+    connect(devices, &QAbstractItemModel::dataChanged, this, fitDeviceColumns);
     left->addWidget(DeviceListColumnListBox, 1);
     middle->addWidget(Panel1);
 
