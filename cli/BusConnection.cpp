@@ -1,6 +1,7 @@
 #include "BusConnection.h"
 
 #include "CliError.h"
+#include "bus/ports/PortOpenDiagnosis.h"
 
 namespace korven::cli {
 
@@ -20,7 +21,7 @@ void BusConnection::open(const std::string& path, std::uint32_t rate) {
     handle_ = bus().OpenPort(path.c_str(), rate);
     if (handle_ == 0)
         throw BusFailure("Cannot open COM port. " + path + " at " + std::to_string(rate) +
-                         " bit/s could not be opened (missing, in use, or the rate was refused).");
+                         " bit/s: " + ports::DiagnosePortOpen(path, rate).reason + ".");
     path_ = path;
     rate_ = rate;
 }

@@ -13,11 +13,16 @@ trap cleanup EXIT INT TERM
 if [ -x "$bin/korven-vbus" ]; then
   "$bin/korven-vbus" --demo --name demo > "${TMPDIR:-/tmp}/korven-vbus-demo.log" 2>&1 &
   vbus_pid=$!
-  sleep 0.5
+  # Wait (up to 5 s) until the bus is listed, so that the window finds it at once.
+  for _ in $(seq 50); do
+    "$bin/korven-cli" ports 2>/dev/null | grep -q '^demo[[:space:]]' && break
+    sleep 0.1
+  done
 fi
 
 if [ -x "$bin/korven-configurator" ]; then
-  "$bin/korven-configurator"
+  # The demo bus at its devices' rate: Port Open, then Scan Start, shows them.
+  "$bin/korven-configurator" --port demo --baud 1000000
 elif [ -x "$bin/korven-cli" ]; then
   "$bin/korven-cli" ports
   port=$("$bin/korven-cli" ports --json | sed -n 's/.*"path": *"\([^"]*demo[^"]*\)".*/\1/p' | head -n 1)

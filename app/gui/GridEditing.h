@@ -4,11 +4,13 @@
 #include "MainWindow.h"
 
 #include "grid/rules/EditRules.h"
+#include "grid/widgets/SpinCellEditor.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 namespace korven::gui {
 
@@ -38,6 +40,8 @@ public:
             bool ok = false;
             const int v = text.toInt(&ok);
             if (ok && v >= 0 && v < c->count()) c->setCurrentIndex(v);
+        } else if (auto* s = qobject_cast<SpinCellEditor*>(editor)) {
+            s->setEditText(text);
         } else if (auto* e = qobject_cast<QLineEdit*>(editor)) {
             e->setText(editor->property("hexEditor").toBool() ? "0x" + text : text);
             e->selectAll();
@@ -48,6 +52,8 @@ public:
         QString text;
         if (auto* c = qobject_cast<QComboBox*>(editor))
             text = c->currentText();
+        else if (auto* s = qobject_cast<SpinCellEditor*>(editor))
+            text = s->text();
         else if (auto* e = qobject_cast<QLineEdit*>(editor))
             text = e->text();
         if (editor == current_) current_ = nullptr;
@@ -61,13 +67,8 @@ private:
         const TMemMapInfo& row = w_.MemMapInfo.rows[static_cast<std::size_t>(a)];
         const EditorSpec editorSpec = EditorFor(row, w_.MemMapInfo.gridSpan[static_cast<std::size_t>(gridRow)]);
         switch (editorSpec.kind) {
-            case EditorKind::Spin: {
-                auto* e = new QLineEdit(parent);
-                e->setAlignment(Qt::AlignRight);
-                e->setMaxLength(editorSpec.maxLength);
-                e->setValidator(new QRegularExpressionValidator(QRegularExpression("[-+]?[0-9]*"), e));
-                return e;
-            }
+            case EditorKind::Spin:
+                return new SpinCellEditor(editorSpec.spinMin, editorSpec.spinMax, parent);
             case EditorKind::Hex: {
                 // Hexadecimal digits behind a "0x" prefix; the prefix counts in the length.
                 auto* e = new QLineEdit(parent);
@@ -80,6 +81,8 @@ private:
             case EditorKind::List: {
                 auto* c = new QComboBox(parent);
                 for (const std::string& s : editorSpec.listEntries) c->addItem(QString::fromStdString(s));
+                // The click that opens the editor also drops its list down.
+                QTimer::singleShot(0, c, &QComboBox::showPopup);
                 return c;
             }
             case EditorKind::Text: break;

@@ -3,6 +3,7 @@
 // list and the worker threads.
 
 #include "bus/binding/BusLibrary.h"
+#include "bus/ports/PortEntry.h"
 #include "grid/widgets/ControlTableGrid.h"
 #include "catalogue/DeviceImage.h"
 #include "ops/core/BusLock.h"
@@ -27,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace korven::monitors {
 class TMonitorForm;
@@ -51,6 +53,10 @@ struct TForm1Options {
     bool platformServices = true;                             // port sharing, device notices, terminator
     std::string sysfsRoot;  // default: "/sys" (port list, adapter latency); a test's device tree otherwise
     std::string devRoot;    // default: "/dev" (device nodes of the listed ports)
+    // From the command line: the port and rate of this session, in place of the stored ones (and stored at
+    // close like the user's own choice).
+    std::optional<std::string> startPort;
+    std::optional<std::string> startBaud;
 };
 
 class TForm1 : public QMainWindow {
@@ -160,7 +166,7 @@ public:
     QString selectedPortName() const;
     void Timer1Timer();
     void deviceChangeNotice();  // a device arrived or left: start the 300 ms refresh
-    void selectVirtualBusWithoutHardware();  // no port chosen and no hardware port: the first virtual bus
+    void selectDefaultPort();  // no port ever chosen: the first USB adapter, else virtual bus, else port
     void setTimeoutOffsetItem(double value);
     void setAutoUpdateIntervalItem(double value);
     double timeoutOffsetValue() const;
@@ -267,6 +273,7 @@ private:
     bool settingBaudText_ = false;
     bool editLockHeld_ = false;
     bool imageHoldsDevice_ = false;
+    std::vector<ports::PortEntry> listedPorts_;  // the port list's entries, in its order
     std::unique_ptr<GridEditing> editing_;
     std::unique_ptr<WindowWorkerHost> workerHost_;  // outlives the workers: they are stopped before it goes
     std::function<void()> stopRequested_;

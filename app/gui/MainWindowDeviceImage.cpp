@@ -76,6 +76,8 @@ void TForm1::ApplyDeviceData(int /*id*/, const std::uint8_t* bytes, int start, i
         SG->tableModel().valueRowsChanged(rows);
     }
     const DeviceFollowUp f = FollowDevice(VARNEL_VER, MemMapInfo, DXMemoryMap, start, count, FactoryDefault);
+    // Rows the follow-up switched (signed multi-turn positions) are rendered again with their new form.
+    SG->tableModel().valueRowsChanged(SG->tableModel().texts().renderAdjustedRows(DXMemoryMap, MemMapInfo, f));
     applyFollowUp(f);
 }
 

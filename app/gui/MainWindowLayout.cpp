@@ -1,5 +1,6 @@
 // The main window's controls, actions and menus as designed.
 #include "MainWindow.h"
+#include "bus/ports/PortEventText.h"
 #include "SpinMenuItem.h"
 #include "app/widgets/WindowMover.h"
 #include "app/util/Rounding.h"
@@ -11,6 +12,8 @@
 #include <QStatusBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace korven::gui {
 namespace {
@@ -69,7 +72,7 @@ void TForm1::buildControls() {
     PortOpenButton = new QPushButton(Panel5);
     PortOpenButton->setObjectName("PortOpenButton");
     PortOpenButton->setCheckable(true);
-    Label12 = new QLabel("[]", Panel5);
+    Label12 = new QLabel(QString::fromUtf8(ports::kPortEventCleared.data()), Panel5);
     Label12->setObjectName("Label12");
     QFont bold = Label12->font();
     bold.setBold(true);
@@ -138,9 +141,19 @@ void TForm1::buildControls() {
     DeviceListColumnListBox->setColumnCount(3);
     DeviceListColumnListBox->setHeaderHidden(true);
     DeviceListColumnListBox->setRootIsDecorated(false);
-    DeviceListColumnListBox->setColumnWidth(0, 25);
-    DeviceListColumnListBox->setColumnWidth(1, 85);
-    DeviceListColumnListBox->setColumnWidth(2, 60);
+    // Every column at least as designed and as wide as its widest text, whoever adds or changes rows.
+    const auto fitDeviceColumns = [list = DeviceListColumnListBox] {
+        static constexpr int kDesignedWidths[] = {25, 85, 60};
+        const QAbstractItemView* view = list;  // the size hint is public on the view's interface
+        for (int c = 0; c < 3; ++c) list->setColumnWidth(c, std::max(kDesignedWidths[c], view->sizeHintForColumn(c)));
+    };
+    fitDeviceColumns();
+    QAbstractItemModel* devices = DeviceListColumnListBox->model();
+    // Bound to the window, which detaches its children before they go: the list's model resets while the
+    // list is being destroyed.
+    connect(devices, &QAbstractItemModel::rowsInserted, this, fitDeviceColumns);
+    connect(devices, &QAbstractItemModel::rowsRemoved, this, fitDeviceColumns);
+    connect(devices, &QAbstractItemModel::dataChanged, this, fitDeviceColumns);
     left->addWidget(DeviceListColumnListBox, 1);
     middle->addWidget(Panel1);
 

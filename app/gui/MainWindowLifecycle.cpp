@@ -90,24 +90,32 @@ void TForm1::FormCreate() {
 
     // 8. Bind the stored generation; the process ends when that fails.
     settings_ = ReadKorvenSettings(ini_);
+    if (options_.startBaud) settings_.BaudText = *options_.startBaud;
     if (!SwitchProtocol(settings_.ProtocolVersion)) {
         detachChildren(this);
         throw std::runtime_error("bus library binding failed");
     }
 
     // 9. The other settings, each on its own.
-    if (settings_.ComPort) {
+    // The command line's port (by name or device path) goes before the stored one.
+    int startPort = -1;
+    if (options_.startPort)
+        for (std::size_t i = 0; i < listedPorts_.size() && startPort < 0; ++i)
+            if (listedPorts_[i].name == *options_.startPort || listedPorts_[i].path == *options_.startPort)
+                startPort = static_cast<int>(i);
+    if (startPort >= 0) {
+        ComboPortNum->setCurrentIndex(startPort);
+    } else if (settings_.ComPort) {
         const int i = FindPortItem(QString::fromStdString(*settings_.ComPort));
         if (i >= 0) ComboPortNum->setCurrentIndex(i);
     }
-    // A port the user chose before and that is gone now stays unselected; without any choice stored the
-    // first virtual bus is the default where no hardware port exists.
+    // A port the user chose before and that is gone now stays unselected; a first start gets a default.
     bool comStored = false;
     try {
         comStored = ini_.Check(kSectionSys, kKeyCom);
     } catch (...) {
     }
-    if (ComboPortNum->currentIndex() < 0 && !comStored) selectVirtualBusWithoutHardware();
+    if (ComboPortNum->currentIndex() < 0 && !comStored) selectDefaultPort();
     settingBaudText_ = true;
     BaudrateComboBox->setEditText(QString::fromStdString(settings_.BaudText));
     settingBaudText_ = false;

@@ -6,9 +6,12 @@
 #include "SpinMenuItem.h"
 
 #include "app/util/Rounding.h"
+#include "bus/adapter/LatencyRules.h"
+#include "bus/ports/PortEventText.h"
+#include "bus/ports/PortListRules.h"
+#include "bus/ports/PortOpenDiagnosis.h"
+#include "bus/sharing/WaitKeepingEventLoop.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QStandardItemModel>
@@ -21,16 +24,7 @@ namespace {
 QColor vclGreen() { return QColor(0, 128, 0); }
 QColor vclLime() { return QColor(0, 255, 0); }
 
-// Waits while the window goes on serving its peers and timers; the user's input waits meanwhile, so no
-// command of the user runs in the middle of the one that waits.
-void waitServingEvents(int ms) {
-    QElapsedTimer t;
-    t.start();
-    QEventLoop loop;
-    while (t.elapsed() < ms)
-        loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents,
-                           static_cast<int>(ms - t.elapsed()));
-}
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // A rate text as the box holds it: a 32-bit signed integer, or nothing.
 std::optional<std::int32_t> integerText(const QString& s) {
@@ -61,13 +55,9 @@ QString TForm1::selectedPortName() const {
     return i >= 0 ? ComboPortNum->itemText(i) : QString();
 }
 
-int TForm1::FindPortItem(const QString& name) const {
-    for (int i = 0; i < ComboPortNum->count(); ++i)
-        if (ComboPortNum->itemText(i) == name) return i;
-    return -1;
-}
+int TForm1::FindPortItem(const QString& name) const { return ports::FindPortItem(listedPorts_, name.toStdString()); }
 
-bool TForm1::PortStillListed() const { return FindPortItem(COM) >= 0; }
+bool TForm1::PortStillListed() const { return ports::PortStillListed(listedPorts_, COM.toStdString()); }
 
 void TForm1::RefreshPortList() {
     const QString remembered = selectedPortName();
@@ -75,46 +65,38 @@ void TForm1::RefreshPortList() {
     const QSignalBlocker block(ComboPortNum);
     model->removeRows(0, model->rowCount());
     model->setColumnCount(2);
-    // Each column's widest text as the list shows it: in the list's font, with the margins an entry keeps
-    // around its text.
-    int widest0 = 0;
-    int widest1 = 0;
-    const QFontMetrics fm(ComboPortNum->view()->font());
+    listedPorts_.clear();
     try {
-        for (const PortEntry& p : platform_->listPorts()) {
-            auto* name = new QStandardItem(p.name);
-            name->setData(p.path, Qt::UserRole);
-            name->setData(p.isVirtual, Qt::UserRole + 1);
-            QString desc = p.description;
-            desc.replace('|', ' ');
-            auto* d = new QStandardItem(desc);
-            d->setBackground(QColor(0xDC, 0xFB, 0xD1));  // the description column's shade (BGR 13761756)
-            model->appendRow({name, d});
-            widest0 = std::max(widest0, fm.horizontalAdvance(p.name));
-            widest1 = std::max(widest1, fm.horizontalAdvance(desc));
-        }
+        listedPorts_ = platform_->listPorts();
     } catch (...) {
     }
+    // Each text's width as the list shows it: in the list's font, with the margins an entry keeps around it.
+    const QFontMetrics fm(ComboPortNum->view()->font());
     const int margins = PortListTextMargins(ComboPortNum->view());
-    const int w0 = static_cast<int>(RoundHalfAway(1.2 * (widest0 + margins)));
-    const int w1 = static_cast<int>(RoundHalfAway(1.2 * (widest1 + margins))) + 10;
-    if (auto* view = qobject_cast<QTreeView*>(ComboPortNum->view())) {
-        view->setColumnWidth(0, w0);
-        view->setColumnWidth(1, w1);
-        view->setMinimumWidth(w0 + w1);
+    std::vector<int> nameWidths;
+    std::vector<int> descriptionWidths;
+    for (const ports::PortEntry& p : listedPorts_) {
+        auto* name = new QStandardItem(text(p.name));
+        name->setData(text(p.path), Qt::UserRole);
+        name->setData(p.isVirtual, Qt::UserRole + 1);
+        QString desc = text(p.description);
+        desc.replace('|', ' ');
+        auto* d = new QStandardItem(desc);
+        d->setBackground(QColor(0xDC, 0xFB, 0xD1));  // the description column's shade (BGR 13761756)
+        model->appendRow({name, d});
+        nameWidths.push_back(fm.horizontalAdvance(name->text()) + margins);
+        descriptionWidths.push_back(fm.horizontalAdvance(desc) + margins);
     }
-    ComboPortNum->setCurrentIndex(FindPortItem(remembered));
+    const ports::PortColumnWidths widths = ports::ComputePortColumnWidths(nameWidths, descriptionWidths);
+    if (auto* view = qobject_cast<QTreeView*>(ComboPortNum->view())) {
+        view->setColumnWidth(0, widths.first);
+        view->setColumnWidth(1, widths.second);
+        view->setMinimumWidth(widths.dropDown);
+    }
+    ComboPortNum->setCurrentIndex(ports::SelectionAfterRefresh(listedPorts_, remembered.toStdString()));
 }
 
-void TForm1::selectVirtualBusWithoutHardware() {
-    // Without any hardware port the first virtual bus is the default bus.
-    int firstVirtual = -1;
-    for (int i = 0; i < ComboPortNum->count(); ++i) {
-        if (!ComboPortNum->itemData(i, Qt::UserRole + 1).toBool()) return;
-        if (firstVirtual < 0) firstVirtual = i;
-    }
-    if (firstVirtual >= 0) ComboPortNum->setCurrentIndex(firstVirtual);
-}
+void TForm1::selectDefaultPort() { ComboPortNum->setCurrentIndex(ports::DefaultPortChoice(listedPorts_)); }
 
 void TForm1::deviceChangeNotice() {
     if (!Timer1->isActive()) Timer1->start();
@@ -124,14 +106,15 @@ void TForm1::Timer1Timer() {
     Timer1->stop();
     try {
         RefreshPortList();
-        if (PortOpenButton->isChecked() && !PortStillListed()) {
-            const QString gone = COM;
+        const ports::RefreshFollowUp f =
+            ports::FollowUpRefresh(listedPorts_, ComboPortNum->currentIndex(), PortOpenButton->isChecked(),
+                                   COM.toStdString(), !OldPortNum.isEmpty());
+        if (f.closeOpenPort) {
             ActionPortClose->trigger();
-            Label12->setText("[Device] " + gone + " Close");
-        } else if (!OldPortNum.isEmpty()) {
-            OldPortNum = COM;
-            const int i = FindPortItem(COM);
-            if (i >= 0) ComboPortNum->setCurrentIndex(i);
+            Label12->setText(text(f.portEventText));
+        } else {
+            if (!OldPortNum.isEmpty()) OldPortNum = COM;
+            ComboPortNum->setCurrentIndex(f.selection);
         }
     } catch (...) {
     }
@@ -140,29 +123,34 @@ void TForm1::Timer1Timer() {
 void TForm1::sendPortNotice(int kind, const QString& name) {
     if (name.isEmpty()) return;
     platform_->sendPortNotice(kind, name);
-    if (kind == 0) waitServingEvents(300);
+    // The window goes on serving its peers and timers; the user's input waits, so that no command of the
+    // user runs in the middle of the one that waits.
+    if (kind == 0) WaitKeepingEventLoop(kPortOpenNoticeWait, QEventLoop::ExcludeUserInputEvents);
 }
 
 void TForm1::checkAdapterLatency(const QString& name) {
-    auto latency = platform_->adapterLatency(name);
-    if (latency && latency->latencyMs > 9) {
-        ShowInfo(this, QString("Latency timer is large. (%1ms)").arg(latency->latencyMs) + "\n" +
-                           "Response is improved by setting a small value.");
-        platform_->showAdapterProperties(name, *latency);
+    std::uint32_t latest = 0;
+    if (const auto latency = platform_->adapterLatency(name)) {
+        latest = static_cast<std::uint32_t>(std::max(latency->latencyMs, 0));
+        if (adapter::LatencyIsLarge(latest)) {
+            ShowInfo(this, QString::fromStdString(adapter::LargeLatencyMessage(latest)));
+            platform_->showAdapterProperties(name, *latency);
+        }
     }
-    // The second reading decides; without one, 0.
-    latency = platform_->adapterLatency(name);
-    const int l = latency ? latency->latencyMs : 0;
-    if (TBXSETimeoutOffset->value() < l) TBXSETimeoutOffset->setValue(l + 1);
+    // The user may have lowered the timer meanwhile; a reading that fails keeps the one before.
+    if (const auto again = platform_->adapterLatency(name))
+        latest = static_cast<std::uint32_t>(std::max(again->latencyMs, 0));
+    TBXSETimeoutOffset->setValue(adapter::TimeoutOffsetAfterLatency(TBXSETimeoutOffset->value(), latest));
 }
 
 void TForm1::ActionPortOpenExecute() {
     devid = 0;
-    Label12->setText("[]");
+    Label12->setText(text(ports::kPortEventCleared));
     StatusPanel0->clear();
     if (ActionScanStop->isEnabled()) ActionScanStop->trigger();
     ActionAutoUpdateStop->trigger();
 
+    QString whyNot;  // why the port did not open, for the status hint
     const int sel = ComboPortNum->currentIndex();
     if (sel >= 0) {
         const QString name = ComboPortNum->itemText(sel);
@@ -172,18 +160,24 @@ void TForm1::ActionPortOpenExecute() {
         if (!rate) {
             // A rate text that is not a number stops the open with a conversion error report.
             ShowError(this, "'" + BaudrateComboBox->currentText() + "' is not a valid integer value");
+            PortOpenButton->setChecked(false);  // the click put it down; nothing is open
             return;
         }
         COMUserBaudrate = static_cast<std::uint32_t>(*rate);
         sendPortNotice(0, name);
         // The window was closed while the peers were given their time: nothing is left to open with.
-        if (closeDone_) return;
+        if (closeDone_) {
+            PortOpenButton->setChecked(false);
+            return;
+        }
         try {
             checkAdapterLatency(name);
             // A negative rate opens nothing (it would reach the library as a huge unsigned rate).
             if (bus_.loaded() && *rate >= 0) {
                 const QByteArray p = path.toLocal8Bit();
                 devid = bus_.entries().OpenPort(p.constData(), COMUserBaudrate);
+                if (devid == 0)
+                    whyNot = name + ": " + text(ports::DiagnosePortOpen(p.toStdString(), COMUserBaudrate).reason);
             }
         } catch (...) {
             devid = 0;
@@ -206,13 +200,15 @@ void TForm1::ActionPortOpenExecute() {
         emit portOpened(COM);
     } else {
         ActionPortClose->trigger();
+        StatusPanel0->setText(whyNot);
+        StatusPanel0->setToolTip(whyNot);
         ShowWarning(this, "Cannot open COM port.");
     }
 }
 
 void TForm1::ActionPortCloseExecute() {
     busLock_.releaseHoldOfCurrentThread();
-    Label12->setText("[]");
+    Label12->setText(text(ports::kPortEventCleared));
     try {
         ActionAutoUpdateStop->trigger();
         bindPortButton(ActionPortOpenButton);

@@ -73,13 +73,7 @@ PlatformLinks::PlatformLinks(TForm1& window, const TForm1Options& options)
 
 PlatformLinks::~PlatformLinks() { restoreProcessPriority(); }
 
-std::vector<PortEntry> PlatformLinks::listPorts() const {
-    std::vector<PortEntry> out;
-    for (const auto& p : impl_->enumerator.List())
-        out.push_back({QString::fromStdString(p.name), QString::fromStdString(p.path),
-                       QString::fromStdString(p.description), p.isVirtual});
-    return out;
-}
+std::vector<ports::PortEntry> PlatformLinks::listPorts() const { return impl_->enumerator.List(); }
 
 void PlatformLinks::sendPortNotice(int kind, const QString& name) {
     if (!impl_->channel) return;

@@ -3,6 +3,8 @@
 // sharing channel between running copies, the adapter's latency timer, the bus terminator and the
 // process priority.
 
+#include "bus/ports/PortEntry.h"
+
 #include <QObject>
 #include <QString>
 
@@ -14,13 +16,6 @@ namespace korven::gui {
 
 class TForm1;
 struct TForm1Options;
-
-struct PortEntry {
-    QString name;         // first column: "ttyUSB0", or a virtual bus's name
-    QString path;         // device path given to OpenPort
-    QString description;  // second column
-    bool isVirtual = false;
-};
 
 struct AdapterLatency {
     int latencyMs = 0;
@@ -36,7 +31,7 @@ public:
     PlatformLinks(TForm1& window, const TForm1Options& options);
     ~PlatformLinks() override;
 
-    std::vector<PortEntry> listPorts() const;
+    std::vector<ports::PortEntry> listPorts() const;
 
     // Port notices to the other running copies: kind 0 before opening, 1 after closing.
     void sendPortNotice(int kind, const QString& name);

@@ -1,6 +1,7 @@
 // Process start: one instance per executable path; the main window, then the six monitor windows.
 #include "MainWindow.h"
 #include "MonitorHostAdapter.h"
+#include "StartOptions.h"
 #include "monitors/MonitorWindows.h"
 #include "bus/instance/SingleInstance.h"
 
@@ -34,6 +35,20 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Korven Configurator");
 
+    QString error;
+    const auto start = korven::gui::ParseStartOptions(QApplication::arguments(), error);
+    if (!start) {
+        std::fprintf(stderr, "korven-configurator: %s\n", qPrintable(error));
+        return 2;
+    }
+    if (start->help) {
+        std::fputs(qPrintable(korven::gui::StartOptionsUsage()), stdout);
+        return 0;
+    }
+    korven::gui::TForm1Options options;
+    options.startPort = start->port;
+    options.startBaud = start->baud;
+
     korven::SingleInstance guard;
     if (guard.Start() == korven::SingleInstance::TStartResult::srAlreadyRunning) return 0;
 
@@ -42,7 +57,7 @@ int main(int argc, char* argv[]) {
 
     std::unique_ptr<korven::gui::TForm1> main;
     try {
-        main = std::make_unique<korven::gui::TForm1>();
+        main = std::make_unique<korven::gui::TForm1>(std::move(options));
     } catch (...) {
         return 1;  // the stored generation's bus library cannot be bound
     }

@@ -27,6 +27,13 @@ public:
     // handle on them).
     virtual bool DisturbsSerialPorts(const FtdiChip& chip) = 0;
 
+    // One of the chip's serial ports is open now, by any process (this one included).
+    virtual bool PortsInUse(const FtdiChip& chip) = 0;
+
+    // Reading the pins now would change them (the driver puts every CBUS pin to input on the first
+    // request after it bound the chip): their state is then left unknown.
+    virtual bool ReadChangesPins(const FtdiChip& chip) = 0;
+
     // Puts the chip in CBUS bit-bang mode with `mask`: the upper four bits make CBUS pins outputs, the
     // lower four give their levels.
     virtual bool SetBitMode(const FtdiChip& chip, std::uint8_t mask) = 0;

@@ -73,6 +73,15 @@ bool SetCbusOutputs(const std::filesystem::path& chipDevice, std::uint8_t mask) 
     return lines.Valid();
 }
 
+std::optional<bool> Cbus3IsOutput(const std::filesystem::path& chipDevice) {
+    const UniqueFd chip = OpenCbusChip(chipDevice);
+    if (!chip.Valid()) return std::nullopt;
+    gpio_v2_line_info info{};
+    info.offset = kCbus3;
+    if (Ioctl(chip.Get(), GPIO_V2_GET_LINEINFO_IOCTL, &info) != 0) return std::nullopt;
+    return (info.flags & GPIO_V2_LINE_FLAG_OUTPUT) != 0;
+}
+
 std::optional<std::uint8_t> ReadCbus3(const std::filesystem::path& chipDevice) {
     const UniqueFd chip = OpenCbusChip(chipDevice);
     if (!chip.Valid()) return std::nullopt;

@@ -2,6 +2,9 @@
 
 #include "GpioCbus.h"
 #include "LibFtdiCbus.h"
+#include "bus/ports/PortOpenDiagnosis.h"
+
+#include <algorithm>
 
 #include <utility>
 
@@ -21,6 +24,18 @@ std::vector<FtdiChip> SystemCbusDriver::Chips() {
 }
 
 bool SystemCbusDriver::DisturbsSerialPorts(const FtdiChip& chip) { return !chip.gpioChip && !chip.ttyNames.empty(); }
+
+bool SystemCbusDriver::PortsInUse(const FtdiChip& chip) {
+    return std::any_of(chip.ttyNames.begin(), chip.ttyNames.end(),
+                       [this](const std::string& name) { return ports::PortInUse(devRoot_ / name); });
+}
+
+bool SystemCbusDriver::ReadChangesPins(const FtdiChip& chip) {
+    // CBUS3 an output: the driver was put in CBUS mode since it bound the chip, so a request leaves the
+    // pins alone. Otherwise (or when the line cannot be looked at) the first request would reset them.
+    if (!chip.gpioChip) return false;
+    return !Cbus3IsOutput(*chip.gpioChip).value_or(false);
+}
 
 bool SystemCbusDriver::SetBitMode(const FtdiChip& chip, std::uint8_t mask) {
     if (chip.gpioChip) return SetCbusOutputs(*chip.gpioChip, mask);

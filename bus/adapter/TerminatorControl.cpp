@@ -38,9 +38,12 @@ std::optional<FtdiChip> TerminatorControl::Interface() {
     const auto it = std::find_if(chips.begin(), chips.end(),
                                  [](const FtdiChip& c) { return c.usb.product == kTerminatorInterfaceProduct; });
     if (it == chips.end()) return std::nullopt;
-    if (!openPort_.empty() && driver_->DisturbsSerialPorts(*it) &&
-        std::find(it->ttyNames.begin(), it->ttyNames.end(), openPort_) != it->ttyNames.end())
-        return std::nullopt;  // the session's open port sits on this chip
+    // Reaching the chip would hang up its ports: not while any of them is in use, by anyone.
+    if (driver_->DisturbsSerialPorts(*it)) {
+        const bool sessionPort =
+            !openPort_.empty() && std::find(it->ttyNames.begin(), it->ttyNames.end(), openPort_) != it->ttyNames.end();
+        if (sessionPort || driver_->PortsInUse(*it)) return std::nullopt;
+    }
     return std::move(*it);
 }
 
@@ -58,6 +61,10 @@ bool TerminatorControl::GetTerminator(bool& term) {
     try {
         const auto chip = Interface();
         if (!chip) return false;
+        if (driver_->ReadChangesPins(*chip)) {
+            term = false;  // unknown: shown off, and a click switches it
+            return true;
+        }
         const auto pins = driver_->ReadPins(*chip);
         if (!pins) return false;
         term = (*pins & kTerminatorPin) != 0;

@@ -34,9 +34,12 @@ public:
     // Index of the interface among the attached chips (the lowest when there are several), −1 if none.
     int FTDI_GetUSBDevice();
 
+    // Both fail, touching nothing, on a chip reachable only by detaching its serial driver while any of its
+    // ports is open (by any process).
     // Switches the terminator; true on success.
     bool EnableTerminator(bool term);
-    // Reads the terminator state into `term`; true on success (`term` untouched otherwise).
+    // Reads the terminator state into `term`; true on success (`term` untouched otherwise). Reading never
+    // changes the terminator: where it would, the state is unknown and reported off.
     bool GetTerminator(bool& term);
 
     // The serial port the session has open (empty: none). A chip that carries it is not touched when

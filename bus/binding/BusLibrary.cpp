@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 namespace korven {
 namespace {
@@ -41,8 +42,16 @@ std::string BusLibrary::searchFolder() {
 bool BusLibrary::load(std::string_view baseName, std::string_view prefix) {
     unload();
     const std::string file = std::string(baseName) + VARNEL_FILE_SUFFIX;
-    const std::string folder = searchFolder();
-    if (!folder.empty()) {
+    // The given folder (default: the program's own, as in the build), then where an installation puts the
+    // libraries beside an installed program, then the system's search.
+    std::vector<std::string> folders{searchFolder()};
+    {
+        std::lock_guard lock(gFolderMutex);
+        if (gFolder.empty() && !folders.front().empty())
+            folders.push_back(folders.front() + "/" + KORVEN_BUSLIB_FROM_BIN);
+    }
+    for (const std::string& folder : folders) {
+        if (folder.empty() || handle_ != nullptr) continue;
         path_ = folder + "/" + file;
         handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
     }

@@ -36,6 +36,20 @@ int SelectionAfterRefresh(const std::vector<PortEntry>& list, std::string_view p
     return previousName.empty() ? -1 : FindPortItem(list, previousName);
 }
 
+int DefaultPortChoice(const std::vector<PortEntry>& list) {
+    const auto first = [&](auto&& pred) {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (pred(list[i])) return static_cast<int>(i);
+        return -1;
+    };
+    const auto usbAdapter = [](const PortEntry& p) {
+        return !p.isVirtual && (p.name.starts_with("ttyUSB") || p.name.starts_with("ttyACM"));
+    };
+    if (const int usb = first(usbAdapter); usb >= 0) return usb;
+    if (const int bus = first([](const PortEntry& p) { return p.isVirtual; }); bus >= 0) return bus;
+    return list.empty() ? -1 : 0;
+}
+
 RefreshFollowUp FollowUpRefresh(const std::vector<PortEntry>& list, int selection, bool portOpen,
                                 std::string_view heldPortName, bool portEverOpened) {
     RefreshFollowUp out;

@@ -21,6 +21,10 @@ bool PortStillListed(const std::vector<PortEntry>& list, std::string_view openPo
 // nothing was selected) if it is still listed, else none (−1).
 int SelectionAfterRefresh(const std::vector<PortEntry>& list, std::string_view previousName);
 
+// The entry a first start selects when no port was ever chosen: the first USB adapter (ttyUSB*, ttyACM*),
+// else the first virtual bus (only live ones are listed), else the first other port; −1 for an empty list.
+int DefaultPortChoice(const std::vector<PortEntry>& list);
+
 // What the window does after the delayed refresh that follows a device-change notice.
 struct RefreshFollowUp {
     bool closeOpenPort = false;  // the open port vanished: close it
@@ -43,7 +47,8 @@ struct PortColumnWidths {
     int dropDown = 0;  // width of the opened list: the two together
 };
 
-// From the measured text widths of every entry (pixels, in each column's font): first :=
+// From the measured widths of every entry's texts as the list shows them (pixels, in each column's font,
+// with the margins an entry keeps around its text): first :=
 // RoundHalfAway(1.2 × widest name), second := RoundHalfAway(1.2 × widest description) + 10, drop-down
 // := first + second. Negative measurements count as 0; results saturate at the int range.
 PortColumnWidths ComputePortColumnWidths(std::span<const int> nameWidths, std::span<const int> descriptionWidths);

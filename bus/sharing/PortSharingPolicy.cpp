@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "SendData.h"
+#include "bus/ports/PortEventText.h"
 
 namespace korven {
 
@@ -15,11 +16,11 @@ TRemoteDecision PortSharingPolicy::OnNotice(std::uint32_t kind, std::string_view
         oldPortOpen_ = portActive;
         if (aboutMine && portActive) {
             remotePortCloseAction_ = true;
-            decision = {TRemoteAction::raClosePort, "[Remote]" + std::string(mine) + " Close"};
+            decision = {TRemoteAction::raClosePort, ports::RemotePortText(mine, false)};
         }
     } else if (kind == static_cast<std::uint32_t>(TPortNoticeKind::pnClosed)) {
         if (aboutMine && !portActive && oldPortOpen_ && remotePortCloseAction_)
-            decision = {TRemoteAction::raOpenPort, "[Remote]" + std::string(mine) + " Open"};
+            decision = {TRemoteAction::raOpenPort, ports::RemotePortText(mine, true)};
         remotePortCloseAction_ = false;
     }
     return decision;

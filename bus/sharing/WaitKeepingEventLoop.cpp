@@ -5,11 +5,11 @@
 
 namespace korven {
 
-void WaitKeepingEventLoop(std::chrono::milliseconds duration) {
+void WaitKeepingEventLoop(std::chrono::milliseconds duration, QEventLoop::ProcessEventsFlags flags) {
     if (duration.count() <= 0) return;
     QEventLoop loop;
     QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
+    loop.exec(flags);
 }
 
 }  // namespace korven

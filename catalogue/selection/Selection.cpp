@@ -215,7 +215,8 @@ void AdjustMXPositionRows(std::vector<TMemMapInfo>& rows, TDXCtrlMode mode, cons
     } else {
         return;
     }
-    for (std::size_t addr : {30U, 31U, 36U, 37U}) {
+    for (const int a : kMXPositionAddresses) {
+        const auto addr = static_cast<std::size_t>(a);
         if (addr >= rows.size()) continue;
         rows[addr].EditType = edSint;
         rows[addr].MinValue = lo;

@@ -69,7 +69,9 @@ WorkingTable SelectControlTable(int generation, std::uint16_t model, bool over3m
 
 // Control mode from the angle limits (image bytes 6-7 CW, 8-9 CCW).
 TDXCtrlMode CtrlModeFromAngleLimits(const TDXAXRXMemoryMap& image);
-// MX position rows (30, 31, 36, 37) by control mode; mdnone leaves them.
+// The MX position rows: Goal Position (L, H) and Present Position (L, H).
+inline constexpr int kMXPositionAddresses[] = {30, 31, 36, 37};
+// MX position rows by control mode; mdnone leaves them.
 void AdjustMXPositionRows(std::vector<TMemMapInfo>& rows, TDXCtrlMode mode, const TFactoryDefault& fd);
 
 // The port rate a generation's baud code stands for when the port follows the device; nothing for a code
@@ -82,7 +84,7 @@ struct DeviceFollowUp {
     std::optional<int> targetId;          // new value for the target-ID box (no change handler)
     std::optional<std::uint32_t> rate;    // port rate to move to
     std::optional<TDXCtrlMode> ctrlMode;  // generation 1 only
-    bool rowsAdjusted = false;            // MX position rows changed in the working table
+    bool rowsAdjusted = false;            // the MX position rows (kMXPositionAddresses) were adjusted
 };
 DeviceFollowUp FollowDevice(int generation, WorkingTable& table, const TDXAXRXMemoryMap& image, int start,
                             int count, TFactoryDefault& fd);

@@ -58,4 +58,17 @@ std::vector<int> GridTextModel::renderAll(const TDXAXRXMemoryMap& image, const W
     return written;
 }
 
+std::vector<int> GridTextModel::renderAdjustedRows(const TDXAXRXMemoryMap& image, const WorkingTable& table,
+                                                   const DeviceFollowUp& followUp) {
+    std::vector<int> written;
+    if (!followUp.rowsAdjusted) return written;
+    for (const int a : kMXPositionAddresses) {
+        if (a >= table.size()) continue;
+        const int r = table.rows[static_cast<std::size_t>(a)].realrow;
+        if (r < 1 || r >= rowCount() || texts_[static_cast<std::size_t>(r)].empty()) continue;
+        if (renderAddress(image, table, a, false, {})) written.push_back(r);
+    }
+    return written;
+}
+
 }  // namespace korven

@@ -35,6 +35,11 @@ public:
     // Renders every item of a table from the image (used after a table change).
     std::vector<int> renderAll(const TDXAXRXMemoryMap& image, const WorkingTable& table);
 
+    // The follow-up of the bytes just shown may have changed how rows read (the MX position rows of a
+    // multi-turn servo are signed): the cells of those rows that show a text are rendered again.
+    std::vector<int> renderAdjustedRows(const TDXAXRXMemoryMap& image, const WorkingTable& table,
+                                        const DeviceFollowUp& followUp);
+
     // Puts a text into a value cell directly (an edit that is shown but not written).
     void setText(int gridRow, std::string text) {
         if (gridRow >= 0 && gridRow < rowCount()) texts_[static_cast<std::size_t>(gridRow)] = std::move(text);

@@ -34,7 +34,10 @@ ReadAllResult DeviceSnapshot::readAll(const BusEntries& bus, VarnelHandle handle
 
 DeviceFollowUp DeviceSnapshot::apply(std::span<const std::uint8_t> bytes, int start, bool force) {
     grid_.storeAndShow(image_, table_, bytes, start, false, force, {});
-    return FollowDevice(generation_, table_, image_, start, static_cast<int>(bytes.size()), factoryDefault_);
+    const DeviceFollowUp f =
+        FollowDevice(generation_, table_, image_, start, static_cast<int>(bytes.size()), factoryDefault_);
+    grid_.renderAdjustedRows(image_, table_, f);
+    return f;
 }
 
 std::uint16_t DeviceSnapshot::identifiedModel() const {

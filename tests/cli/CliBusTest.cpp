@@ -13,6 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace korven::cli::test {
@@ -235,10 +241,59 @@ TEST_F(CliBus, WriteFollowsANewIdAndANewRate) {
     EXPECT_EQ(valueAt(on(1, 500000), 1, 3), "1");
 }
 
+TEST_F(CliBus, MultiTurnServoShowsSignedPositions) {
+    const auto mx28 = on(1, 57143);
+    for (const std::string address : {"6", "8"}) {  // both angle limits at 4095: multi-turn
+        const ProcessResult r = RunCli(cmd("write", mx28, {"--id", "3", "--address", address, "4095"}));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    const ProcessResult r = RunCli(cmd("write", mx28, {"--id", "3", "--address", "30", "--", "-30000"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;  // limited to the multi-turn range
+    EXPECT_EQ(r.out.rfind("30\tGoal Position (L)\t-28672 (", 0), 0U) << r.out;
+    // A read renders the rows as the device's mode has them, not as the table was stored.
+    EXPECT_EQ(valueAt(mx28, 3, 30).rfind("-28672 (", 0), 0U) << valueAt(mx28, 3, 30);
+}
+
 TEST_F(CliBus, WriteToADeviceThatDoesNotAnswerIsABusFailure) {
     const ProcessResult r = RunCli(cmd("write", on(1, 1000000), {"--id", "77", "--address", "25", "1"}));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("Cannot read the control table of device 77"), std::string::npos) << r.err;
+}
+
+TEST_F(CliBus, PortThatDoesNotOpenSaysWhy) {
+    const auto readOn = [](const std::string& port) {
+        return RunCli({"read", "--port", port, "--protocol", "1", "--baud", "1000000", "--id", "1"});
+    };
+    const ProcessResult missing = readOn("/dev/ttyKORVEN-NONE");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("Cannot open COM port. /dev/ttyKORVEN-NONE at 1000000 bit/s: no such device."),
+              std::string::npos)
+        << missing.err;
+
+    // Held by another program (this test): named with its process.
+    const int fd = ::open(bus_.pty().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const ProcessResult held = readOn(bus_.pty());
+    ::close(fd);
+    EXPECT_EQ(held.exitCode, 1);
+    EXPECT_NE(held.err.find(": in use by "), std::string::npos) << held.err;
+    EXPECT_NE(held.err.find("(process " + std::to_string(::getpid()) + ")"), std::string::npos) << held.err;
+
+    // A device of a group the user is not in: the group and the command that helps.
+    if (::geteuid() == 0) GTEST_SKIP() << "the administrator may open any device";
+    struct stat st {};
+    ASSERT_EQ(::stat(bus_.pty().c_str(), &st), 0);
+    ASSERT_EQ(::chmod(bus_.pty().c_str(), 0), 0);
+    const ProcessResult denied = readOn(bus_.pty());
+    ::chmod(bus_.pty().c_str(), st.st_mode & 07777);
+    EXPECT_EQ(denied.exitCode, 1);
+    const group* g = ::getgrgid(st.st_gid);
+    ASSERT_NE(g, nullptr);
+    EXPECT_NE(denied.err.find(std::string("permission denied: the device belongs to the group ") + g->gr_name +
+                              "; add yourself to it with `sudo usermod -aG " + g->gr_name + " $USER`"),
+              std::string::npos)
+        << denied.err;
 }
 
 TEST_F(CliBus, PortsListsTheBusAndItsNameOpensIt) {

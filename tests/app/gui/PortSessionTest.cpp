@@ -7,6 +7,7 @@
 #include "bus/binding/BusAccess.h"
 
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -74,6 +76,7 @@ private slots:
     void openAndCloseByTheUser();
     void portHeldByAnotherProgram();
     void silentPeerIsGivenUpAndThePortOpens();
+    void waitAfterTheOpenNoticeSleeps();
     void statusWordOnTheLamps_data();
     void statusWordOnTheLamps();
     void ratesRefusedAndRestored();
@@ -149,6 +152,10 @@ void PortSessionTest::portHeldByAnotherProgram() {
     QVERIFY(!w.PortOpenButton->isChecked());
     QVERIFY(w.ComboPortNum->isEnabled());
     QVERIFY2(dialogs.Saw("WARNING", "Cannot open COM port."), qPrintable(dialogs.Summary()));
+    // The status hint says why, and who holds the port.
+    QVERIFY2(w.StatusPanel0->text().startsWith("held: in use by ") &&
+                 w.StatusPanel0->text().contains(QString("(process %1)").arg(::getpid())),
+             qPrintable(w.StatusPanel0->text()));
 
     // Once the other program lets go, the port opens.
     ::close(fd);
@@ -163,11 +170,20 @@ void PortSessionTest::portHeldByAnotherProgram() {
     w.PortOpenButton->click();
     QCOMPARE(w.devid, VarnelHandle{0});
     QVERIFY(dialogs.Saw("ERROR", "'fast' is not a valid integer value"));
+    QVERIFY(!w.PortOpenButton->isChecked());
     // A negative rate opens nothing.
     w.BaudrateComboBox->setEditText("-9600");
     w.PortOpenButton->click();
     QCOMPARE(w.devid, VarnelHandle{0});
     QVERIFY(dialogs.Saw("WARNING", "Cannot open COM port."));
+
+    // A port that never opened is not reported closed when it goes away.
+    w.BaudrateComboBox->setEditText("fast");
+    w.PortOpenButton->click();
+    QVERIFY(!w.PortOpenButton->isChecked());
+    QVERIFY(bus.stop());
+    QTRY_COMPARE_WITH_TIMEOUT(w.FindPortItem("held"), -1, 5000);
+    QCOMPARE(w.Label12->text(), QString("[]"));
 }
 
 void PortSessionTest::silentPeerIsGivenUpAndThePortOpens() {
@@ -194,6 +210,32 @@ void PortSessionTest::silentPeerIsGivenUpAndThePortOpens() {
     openPort(w, "silent", "1000000");
     QVERIFY2(dialogs.seen.empty(), qPrintable(dialogs.Summary()));
     ::close(peer);
+}
+
+void PortSessionTest::waitAfterTheOpenNoticeSleeps() {
+    TestEnvironment env;
+    VirtualBusProcess bus({"--demo"}, "sleep");
+    QVERIFY(bus.started());
+    DialogRecorder dialogs;
+    gui::TForm1 w(env.Options(false));
+    w.show();
+    QVERIFY(SelectPort(w, "sleep"));
+    // A negative rate: the notice and its 300 ms wait, then nothing opens.
+    w.BaudrateComboBox->setEditText("-1");
+    timespec cpu0{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    QElapsedTimer wall;
+    wall.start();
+    w.ActionPortOpen->trigger();
+    const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+    timespec cpu1{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    const double cpuMs = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) * 1e3 +
+                         static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
+    QVERIFY(dialogs.Saw("WARNING", "Cannot open COM port."));
+    QVERIFY(wallMs >= 300);
+    // A wait that spins takes the whole time in CPU; the whole open here stays far below that.
+    QVERIFY2(cpuMs < wallMs / 4, qPrintable(QString("%1 ms of CPU in %2 ms").arg(cpuMs).arg(wallMs)));
 }
 
 void PortSessionTest::statusWordOnTheLamps_data() {
@@ -358,12 +400,14 @@ void PortSessionTest::burstOfNoticesGivesOneRefresh() {
 
 void PortSessionTest::adapterLatency_data() {
     QTest::addColumn<QString>("stored");      // the adapter's latency timer at the open
-    QTest::addColumn<int>("setInDialog");     // what the user sets in the properties dialog, 0: nothing
+    QTest::addColumn<int>("setInDialog");     // what the user sets in the properties dialog, 0: nothing,
+                                              // -1: the adapter's setting becomes unreadable meanwhile
     QTest::addColumn<bool>("message");
     QTest::addColumn<double>("offset");
     QTest::newRow("16 ms kept") << "16" << 0 << true << 17.0;
     QTest::newRow("16 ms lowered to 2") << "16" << 2 << true << 3.0;
     QTest::newRow("2 ms") << "2" << 0 << false << 3.0;
+    QTest::newRow("16 ms, second reading fails") << "16" << -1 << true << 17.0;
 }
 
 void PortSessionTest::adapterLatency() {
@@ -396,7 +440,8 @@ void PortSessionTest::adapterLatency() {
         if (d == nullptr || !d->isVisible()) return;
         poll.stop();
         dialogSeen = true;
-        if (setInDialog != 0) {
+        if (setInDialog < 0) fs::remove(port / "latency_timer");
+        if (setInDialog > 0) {
             d->findChild<QSpinBox*>()->setValue(setInDialog);
             d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
         }
@@ -412,7 +457,7 @@ void PortSessionTest::adapterLatency() {
     QCOMPARE(w.timeoutOffsetValue(), offset);
     std::string written;
     std::ifstream(port / "latency_timer") >> written;
-    QCOMPARE(written, setInDialog != 0 ? std::to_string(setInDialog) : stored.toStdString());
+    if (setInDialog >= 0) QCOMPARE(written, setInDialog != 0 ? std::to_string(setInDialog) : stored.toStdString());
     // The port works.
     w.setTimeoutOffsetItem(kTestOffsetMs);
     QVERIFY(pings(w, 1));

@@ -2,6 +2,10 @@
 // largest table, and editing with write-back, all against the virtual bus.
 #include "WindowHarness.h"
 
+#include "grid/widgets/SpinCellEditor.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -70,6 +74,12 @@ private slots:
         h->SetIDComboBox->setValue(2);
         h->ActionDXReadAll->trigger();
         QCOMPARE(joined(h.deviceList()), QString("1 AX-12 1000000, 2 AX-18 1000000, 100 AX-S1 1000000"));
+        // Every column fits its widest text: nothing is cut ("1…" for 100).
+        const QTreeWidget* list = h->DeviceListColumnListBox;
+        const QAbstractItemView* view = list;
+        for (int c = 0; c < 3; ++c)
+            QVERIFY2(list->columnWidth(c) >= view->sizeHintForColumn(c),
+                     qPrintable(QString("column %1: %2 < %3").arg(c).arg(list->columnWidth(c)).arg(view->sizeHintForColumn(c))));
         // An ID where nothing answers: only the lamps tell.
         h->SetIDComboBox->setValue(77);
         h->ActionDXReadAll->trigger();
@@ -226,6 +236,25 @@ private slots:
         QCOMPARE(h->DXMemoryMap.bytes[3], std::uint8_t{1});
     }
 
+    // An MX-28 whose angle limits are both 4095 turns without end: its positions read as signed values from
+    // the first Read All on, and again on the next, where no byte has changed.
+    void multiTurnPositionsAreSigned() {
+        VirtualBusProcess own({"--device", "MX-28:3:1:1"});
+        WindowHarness h;
+        QVERIFY(h.openPort(own, 1000000));
+        h->SetIDComboBox->setValue(3);
+        std::uint16_t status = 0;
+        const std::uint8_t limits[] = {0xFF, 0x0F, 0xFF, 0x0F};
+        const std::uint8_t goal[] = {0x00, 0x90};  // -28672
+        QVERIFY(h->busEntries().WriteBlockData(h->devid, 3, 6, limits, 4, &status) != 0);
+        QVERIFY(h->busEntries().WriteBlockData(h->devid, 3, 30, goal, 2, &status) != 0);
+        for (int read = 0; read < 2; ++read) {
+            h->ActionDXReadAll->trigger();
+            QCOMPARE(h->DXCtrlMode, mdMultiTurn);
+            QVERIFY2(h.valueText(30).rfind("-28672 (", 0) == 0, h.valueText(30).c_str());
+        }
+    }
+
     // A write the device does not answer: the error path reads the item back; if that fails too the cell
     // keeps the typed text and the lamps show the failure.
     void failedWriteReadsBack() {
@@ -260,7 +289,7 @@ private slots:
         const QModelIndex goal = g->model()->index(h.gridRowOf(30) - 1, 2);
         g->setCurrentIndex(goal);
         g->edit(goal);
-        auto* editor = qobject_cast<QLineEdit*>(g->indexWidget(goal));
+        auto* editor = qobject_cast<gui::SpinCellEditor*>(g->indexWidget(goal));
         QVERIFY(editor != nullptr);
         QVERIFY(h->editLockHeld());
         QVERIFY(h->busLock().heldByCurrentThread());
@@ -270,9 +299,9 @@ private slots:
 
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         g->edit(goal);
-        editor = qobject_cast<QLineEdit*>(g->indexWidget(goal));
+        editor = qobject_cast<gui::SpinCellEditor*>(g->indexWidget(goal));
         QVERIFY(editor != nullptr);
-        editor->setText("321");
+        editor->setEditText("321");
         QTest::keyClick(editor, Qt::Key_Return);  // the grid confirms the edit a moment later
         QVERIFY(WaitFor([&] { return !h->busLock().heldByCurrentThread(); }, 1000));
         QCOMPARE(word(h.w(), 30), std::uint16_t{321});
@@ -295,6 +324,48 @@ private slots:
         QVERIFY(!h->busLock().heldByCurrentThread());
         QCOMPARE(h.valueText(17), std::string("0x22"));
         QVERIFY(h->DXMemoryMap.bytes[17] != 0x22);
+    }
+
+    // Integer rows get a spin editor within the row's limits that still takes any typed number; a list
+    // editor opens with its list dropped down.
+    void spinAndListEditors() {
+        VirtualBusProcess own({"--device", "AX-12:1:1:1"});
+        WindowHarness h;
+        QVERIFY(h.openPort(own, 1000000));
+        h->ActionDXReadAll->trigger();
+        ControlTableGrid* g = h->SG;
+        const QModelIndex goal = g->model()->index(h.gridRowOf(30) - 1, 2);
+        g->setCurrentIndex(goal);
+        g->edit(goal);
+        auto* spin = qobject_cast<gui::SpinCellEditor*>(g->indexWidget(goal));
+        QVERIFY(spin != nullptr);
+        QCOMPARE(spin->minimum(), std::int64_t{0});
+        QCOMPARE(spin->maximum(), std::int64_t{1023});
+        QCOMPARE(spin->alignment(), Qt::AlignRight);
+        spin->setEditText("1022");
+        QTest::keyClick(spin, Qt::Key_Up);
+        QCOMPARE(spin->text(), QString("1023"));
+        QTest::keyClick(spin, Qt::Key_Up);  // stays at the row's upper limit
+        QCOMPARE(spin->text(), QString("1023"));
+        QTest::keyClick(spin, Qt::Key_Down);
+        QCOMPARE(spin->text(), QString("1022"));
+        spin->setEditText("");
+        QTest::keyClicks(spin, "5000");  // typed beyond the limit: the edit limits it
+        QCOMPARE(spin->text(), QString("5000"));
+        QTest::keyClick(spin, Qt::Key_Return);
+        QVERIFY(WaitFor([&] { return !h->editLockHeld(); }, 1000));
+        QCOMPARE(word(h.w(), 30), std::uint16_t{1023});
+
+        const QModelIndex led = g->model()->index(h.gridRowOf(25) - 1, 2);
+        g->setCurrentIndex(led);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        g->edit(led);
+        auto* list = qobject_cast<QComboBox*>(g->indexWidget(led));
+        QVERIFY(list != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(list->view()->isVisible(), 2000);
+        list->hidePopup();
+        QTest::keyClick(list, Qt::Key_Escape);
+        QVERIFY(WaitFor([&] { return !h->editLockHeld(); }, 1000));
     }
 
     // Navigation: a click on a covered value cell lands on its item's first row; Down skips the item.

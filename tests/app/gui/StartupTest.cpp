@@ -5,6 +5,7 @@
 #include "app/gui/MonitorHostAdapter.h"
 #include "monitors/MonitorWindows.h"
 #include "app/gui/SpinMenuItem.h"
+#include "app/gui/StartOptions.h"
 
 #include "app/util/FileVersion.h"
 
@@ -63,6 +64,10 @@ private slots:
     void storedProtocolVersion();
     void junkSettingsKeepEveryKey();
     void settingsWrittenOnlyAtClose();
+    void firstStartChoosesAPort();
+    void commandLinePortAndRate();
+    void startOptions_data();
+    void startOptions();
     void unusableBusLibrary_data();
     void unusableBusLibrary();
     void resetDisabledWithoutResetEntry();
@@ -334,6 +339,88 @@ void StartupTest::settingsWrittenOnlyAtClose() {
     QCOMPARE(env.IniValue("SYS", "INTERVALTIME"), std::optional<std::string>("120"));
     QCOMPARE(env.IniValue("FORM", "POS.X"), std::optional<std::string>(std::to_string(w.x())));
     QCOMPARE(env.IniValue("FORM", "POS.Y"), std::optional<std::string>(std::to_string(w.y())));
+}
+
+void StartupTest::firstStartChoosesAPort() {
+    TestEnvironment env;
+    // A machine with a real UART, the demo bus, and later a USB adapter.
+    env.devices.AddSerialCorePort("devices/pnp0/00:00", "serial", "ttyS0", 4);
+    auto chosen = [&] {
+        gui::TForm1 w(env.Options(false));
+        const QString name = w.selectedPortName();
+        return name;
+    };
+    QCOMPARE(chosen(), QString("ttyS0"));
+    {
+        VirtualBusProcess bus({"--demo"}, "demo");
+        QVERIFY(bus.started());
+        QCOMPARE(chosen(), QString("demo"));
+        env.devices.AddUsbSerialTty(env.devices.AddUsbDevice({}), "ttyUSB0");
+        QCOMPARE(chosen(), QString("ttyUSB0"));
+    }
+    // A stored choice, even of a port that is gone, is the user's: no default then.
+    env.WriteIni("[SYS]\nCOM=ttyUSB9\n");
+    QCOMPARE(chosen(), QString());
+}
+
+void StartupTest::commandLinePortAndRate() {
+    TestEnvironment env;
+    env.WriteIni("[SYS]\nCOM=ttyUSB0\nBAUD=57143\n");
+    env.devices.AddUsbSerialTty(env.devices.AddUsbDevice({}), "ttyUSB0");
+    VirtualBusProcess bus({"--demo"}, "cl");
+    QVERIFY(bus.started());
+    gui::TForm1Options o = env.Options();
+    o.startPort = "cl";
+    o.startBaud = "1000000";
+    {
+        DialogRecorder dialogs;
+        gui::TForm1 w(o);
+        w.show();
+        QCOMPARE(w.selectedPortName(), QString("cl"));
+        QCOMPARE(w.BaudrateComboBox->currentText(), QString("1000000"));
+        // Ready to go: Port Open, then a scan finds the demo devices at that rate.
+        w.PortOpenButton->click();
+        QVERIFY2(w.comactive(), qPrintable(dialogs.Summary()));
+        w.close();
+    }
+    // Stored at close like the user's own choice.
+    QCOMPARE(env.IniValue("SYS", "COM"), std::optional<std::string>("cl"));
+    QCOMPARE(env.IniValue("SYS", "BAUD"), std::optional<std::string>("1000000"));
+    // A port given by its device path; one that is not listed leaves the stored choice in force.
+    o.startPort = bus.linkPath();
+    QCOMPARE(gui::TForm1(o).selectedPortName(), QString("cl"));
+    o.startPort = "ttyNONE";
+    env.WriteIni("[SYS]\nCOM=ttyUSB0\n");
+    QCOMPARE(gui::TForm1(o).selectedPortName(), QString("ttyUSB0"));
+}
+
+void StartupTest::startOptions_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("baud");
+    QTest::newRow("none") << QStringList{} << true << "" << "";
+    QTest::newRow("both") << QStringList{"--port", "demo", "--baud", "1000000"} << true << "demo" << "1000000";
+    QTest::newRow("with =") << QStringList{"--port=/dev/ttyUSB0"} << true << "/dev/ttyUSB0" << "";
+    QTest::newRow("rate not a number") << QStringList{"--baud", "fast"} << false << "" << "";
+    QTest::newRow("rate zero") << QStringList{"--baud", "0"} << false << "" << "";
+    QTest::newRow("port without a name") << QStringList{"--port"} << false << "" << "";
+    QTest::newRow("unknown option") << QStringList{"--speed", "9600"} << false << "" << "";
+    QTest::newRow("stray argument") << QStringList{"demo"} << false << "" << "";
+}
+
+void StartupTest::startOptions() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, ok);
+    QFETCH(QString, port);
+    QFETCH(QString, baud);
+    QString error;
+    const auto o = gui::ParseStartOptions(QStringList{"korven-configurator"} + args, error);
+    QCOMPARE(o.has_value(), ok);
+    QCOMPARE(error.isEmpty(), ok);
+    if (!o) return;
+    QCOMPARE(QString::fromStdString(o->port.value_or("")), port);
+    QCOMPARE(QString::fromStdString(o->baud.value_or("")), baud);
 }
 
 void StartupTest::unusableBusLibrary_data() {

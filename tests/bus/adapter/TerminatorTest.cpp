@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,8 @@ public:
         bool usable = true;
         std::vector<FtdiChip> chips;
         bool disturbs = false;
+        bool inUse = false;        // a port of the chip is open
+        bool readChanges = false;  // a read would reset the pins
         bool setOk = true;
         std::optional<std::uint8_t> pins = 0x00;
         bool throws = false;
@@ -49,6 +54,8 @@ public:
         return s_.chips;
     }
     bool DisturbsSerialPorts(const FtdiChip&) override { return s_.disturbs; }
+    bool PortsInUse(const FtdiChip&) override { return s_.inUse; }
+    bool ReadChangesPins(const FtdiChip&) override { return s_.readChanges; }
     bool SetBitMode(const FtdiChip& chip, std::uint8_t mask) override {
         s_.setCalls.emplace_back(chip.usb.deviceNumber, mask);
         return s_.setOk;
@@ -161,6 +168,39 @@ TEST_F(TerminatorTest, TheOpenPortIsNotTakenAway) {
     EXPECT_TRUE(t.EnableTerminator(false));
 }
 
+TEST_F(TerminatorTest, AnAdapterInUseIsNeitherReadNorSwitchedByDetaching) {
+    state.chips = {Chip("KB-401", 4, {"ttyUSB0"})};
+    TerminatorControl t = Loaded();
+    bool term = false;
+    state.disturbs = true;  // reachable only by detaching the serial driver
+    state.inUse = true;     // and another program holds its port
+    EXPECT_FALSE(t.GetTerminator(term));
+    EXPECT_FALSE(t.EnableTerminator(true));
+    EXPECT_TRUE(state.setCalls.empty());
+    EXPECT_TRUE(state.readCalls.empty());
+
+    state.disturbs = false;  // the kernel's GPIO lines: the port keeps running
+    EXPECT_TRUE(t.EnableTerminator(true));
+    state.disturbs = true;
+    state.inUse = false;  // free again
+    EXPECT_TRUE(t.GetTerminator(term));
+}
+
+TEST_F(TerminatorTest, AReadThatWouldResetThePinsIsNotMade) {
+    state.chips = {Chip("KB-401", 4)};
+    state.pins = 0x08;
+    state.readChanges = true;
+    TerminatorControl t = Loaded();
+    bool term = true;
+    EXPECT_TRUE(t.GetTerminator(term));  // unknown: shown off, the item stays usable
+    EXPECT_FALSE(term);
+    EXPECT_TRUE(state.readCalls.empty());
+    EXPECT_TRUE(t.EnableTerminator(true));
+    state.readChanges = false;  // driven since: reading is harmless now
+    EXPECT_TRUE(t.GetTerminator(term));
+    EXPECT_TRUE(term);
+}
+
 TEST(FtdiChips, ListedInBusOrderWithTheirPortsAndGpioChip) {
     FakeSysfs fake;
     FakeSysfs::Usb a;
@@ -214,6 +254,19 @@ TEST(SystemCbusDriver, NoRealChipBehindTheTreeFailsCleanly) {
     ASSERT_EQ(chips.size(), 1u);
     EXPECT_FALSE(chips[0].gpioChip);  // a plain file answers no GPIO ioctl
     EXPECT_TRUE(driver.DisturbsSerialPorts(chips[0]));
+    EXPECT_FALSE(driver.ReadChangesPins(chips[0]));
+    EXPECT_FALSE(driver.PortsInUse(chips[0]));
+    {
+        // Its port open somewhere: in use, and nothing is tried on the chip.
+        const int fd = ::open((fake.dev / "ttyUSB0").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(driver.PortsInUse(chips[0]));
+        TerminatorControl held(std::make_unique<SystemCbusDriver>(fake.sys, fake.dev));
+        ASSERT_TRUE(held.FTDI_LoadFWEntries());
+        bool term = false;
+        EXPECT_FALSE(held.GetTerminator(term));
+        ::close(fd);
+    }
 
     TerminatorControl t(std::make_unique<SystemCbusDriver>(fake.sys, fake.dev));
     ASSERT_TRUE(t.FTDI_LoadFWEntries());

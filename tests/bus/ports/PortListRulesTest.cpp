@@ -37,6 +37,18 @@ TEST(PortListRules, SelectionIsKeptOnlyWhileThePortIsListed) {
     EXPECT_EQ(SelectionAfterRefresh(after, ""), -1);         // nothing was selected
 }
 
+TEST(PortListRules, DefaultChoiceIsTheUsbAdapterThenTheVirtualBusThenAnyPort) {
+    auto withBus = [](std::vector<PortEntry> list) {
+        list.push_back({"demo", "/run/demo", "virtual bus", true});
+        return list;
+    };
+    EXPECT_EQ(DefaultPortChoice(withBus(List({"ttyS0", "ttyS1", "ttyUSB0", "ttyACM0"}))), 2);
+    EXPECT_EQ(DefaultPortChoice(List({"ttyS0", "ttyACM0"})), 1);
+    EXPECT_EQ(DefaultPortChoice(withBus(List({"ttyS0"}))), 1);  // a UART does not hide the demo bus
+    EXPECT_EQ(DefaultPortChoice(List({"ttyS0", "ttyAMA0"})), 0);
+    EXPECT_EQ(DefaultPortChoice({}), -1);
+}
+
 TEST(PortListRules, FollowUpAfterRefresh) {
     const auto list = List({"ttyACM0", "ttyUSB0", "ttyUSB1"});
     struct Case {
