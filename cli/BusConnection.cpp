@@ -21,7 +21,7 @@ void BusConnection::open(const std::string& path, std::uint32_t rate) {
     handle_ = bus().OpenPort(path.c_str(), rate);
     if (handle_ == 0)
         throw BusFailure("Cannot open COM port. " + path + " at " + std::to_string(rate) +
-                         " bit/s: " + ports::DiagnosePortOpen(path, rate).reason + ".");
+                         " bit/s: " + ports::diagnosePortOpen(path, rate).reason + ".");
     path_ = path;
     rate_ = rate;
 }

@@ -96,7 +96,7 @@ void TForm1::RefreshPortList() {
     ComboPortNum->setCurrentIndex(ports::SelectionAfterRefresh(listedPorts_, remembered.toStdString()));
 }
 
-void TForm1::selectDefaultPort() { ComboPortNum->setCurrentIndex(ports::DefaultPortChoice(listedPorts_)); }
+void TForm1::selectDefaultPort() { ComboPortNum->setCurrentIndex(ports::defaultPortChoice(listedPorts_)); }
 
 void TForm1::deviceChangeNotice() {
     if (!Timer1->isActive()) Timer1->start();
@@ -177,7 +177,7 @@ void TForm1::ActionPortOpenExecute() {
                 const QByteArray p = path.toLocal8Bit();
                 devid = bus_.entries().OpenPort(p.constData(), COMUserBaudrate);
                 if (devid == 0)
-                    whyNot = name + ": " + text(ports::DiagnosePortOpen(p.toStdString(), COMUserBaudrate).reason);
+                    whyNot = name + ": " + text(ports::diagnosePortOpen(p.toStdString(), COMUserBaudrate).reason);
             }
         } catch (...) {
             devid = 0;

@@ -22,7 +22,7 @@ struct Parser {
 
 }  // namespace
 
-std::optional<StartOptions> ParseStartOptions(const QStringList& arguments, QString& error) {
+std::optional<StartOptions> parseStartOptions(const QStringList& arguments, QString& error) {
     Parser parser;
     if (!parser.p.parse(arguments)) {
         error = parser.p.errorText();
@@ -55,6 +55,6 @@ std::optional<StartOptions> ParseStartOptions(const QStringList& arguments, QStr
     return out;
 }
 
-QString StartOptionsUsage() { return Parser().p.helpText(); }
+QString startOptionsUsage() { return Parser().p.helpText(); }
 
 }  // namespace korven::gui

@@ -18,8 +18,8 @@ struct StartOptions {
 
 // `arguments` as the application has them (the program first, Qt's own options already taken out).
 // Nothing, with a plain-language `error`, when they are wrong.
-std::optional<StartOptions> ParseStartOptions(const QStringList& arguments, QString& error);
+std::optional<StartOptions> parseStartOptions(const QStringList& arguments, QString& error);
 
-QString StartOptionsUsage();
+QString startOptionsUsage();
 
 }  // namespace korven::gui

@@ -36,13 +36,13 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName("Korven Configurator");
 
     QString error;
-    const auto start = korven::gui::ParseStartOptions(QApplication::arguments(), error);
+    const auto start = korven::gui::parseStartOptions(QApplication::arguments(), error);
     if (!start) {
         std::fprintf(stderr, "korven-configurator: %s\n", qPrintable(error));
         return 2;
     }
     if (start->help) {
-        std::fputs(qPrintable(korven::gui::StartOptionsUsage()), stdout);
+        std::fputs(qPrintable(korven::gui::startOptionsUsage()), stdout);
         return 0;
     }
     korven::gui::TForm1Options options;

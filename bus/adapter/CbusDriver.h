@@ -28,11 +28,11 @@ public:
     virtual bool DisturbsSerialPorts(const FtdiChip& chip) = 0;
 
     // One of the chip's serial ports is open now, by any process (this one included).
-    virtual bool PortsInUse(const FtdiChip& chip) = 0;
+    virtual bool portsInUse(const FtdiChip& chip) = 0;
 
     // Reading the pins now would change them (the driver puts every CBUS pin to input on the first
     // request after it bound the chip): their state is then left unknown.
-    virtual bool ReadChangesPins(const FtdiChip& chip) = 0;
+    virtual bool readChangesPins(const FtdiChip& chip) = 0;
 
     // Puts the chip in CBUS bit-bang mode with `mask`: the upper four bits make CBUS pins outputs, the
     // lower four give their levels.

@@ -73,7 +73,7 @@ bool SetCbusOutputs(const std::filesystem::path& chipDevice, std::uint8_t mask) 
     return lines.Valid();
 }
 
-std::optional<bool> Cbus3IsOutput(const std::filesystem::path& chipDevice) {
+std::optional<bool> cbus3IsOutput(const std::filesystem::path& chipDevice) {
     const UniqueFd chip = OpenCbusChip(chipDevice);
     if (!chip.Valid()) return std::nullopt;
     gpio_v2_line_info info{};

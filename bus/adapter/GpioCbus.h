@@ -18,7 +18,7 @@ bool IsFtdiCbusGpioChip(const std::filesystem::path& chipDevice);
 bool SetCbusOutputs(const std::filesystem::path& chipDevice, std::uint8_t mask);
 
 // Whether CBUS3 is an output now, looked up without requesting the line; nothing when it cannot be.
-std::optional<bool> Cbus3IsOutput(const std::filesystem::path& chipDevice);
+std::optional<bool> cbus3IsOutput(const std::filesystem::path& chipDevice);
 
 // The level of CBUS3 as bit 3 (other bits 0); the line's direction is left as it is.
 std::optional<std::uint8_t> ReadCbus3(const std::filesystem::path& chipDevice);

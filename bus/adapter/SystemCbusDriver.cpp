@@ -25,16 +25,16 @@ std::vector<FtdiChip> SystemCbusDriver::Chips() {
 
 bool SystemCbusDriver::DisturbsSerialPorts(const FtdiChip& chip) { return !chip.gpioChip && !chip.ttyNames.empty(); }
 
-bool SystemCbusDriver::PortsInUse(const FtdiChip& chip) {
+bool SystemCbusDriver::portsInUse(const FtdiChip& chip) {
     return std::any_of(chip.ttyNames.begin(), chip.ttyNames.end(),
-                       [this](const std::string& name) { return ports::PortInUse(devRoot_ / name); });
+                       [this](const std::string& name) { return ports::portInUse(devRoot_ / name); });
 }
 
-bool SystemCbusDriver::ReadChangesPins(const FtdiChip& chip) {
+bool SystemCbusDriver::readChangesPins(const FtdiChip& chip) {
     // CBUS3 an output: the driver was put in CBUS mode since it bound the chip, so a request leaves the
     // pins alone. Otherwise (or when the line cannot be looked at) the first request would reset them.
     if (!chip.gpioChip) return false;
-    return !Cbus3IsOutput(*chip.gpioChip).value_or(false);
+    return !cbus3IsOutput(*chip.gpioChip).value_or(false);
 }
 
 bool SystemCbusDriver::SetBitMode(const FtdiChip& chip, std::uint8_t mask) {

@@ -16,8 +16,8 @@ public:
     bool Usable() override;
     std::vector<FtdiChip> Chips() override;
     bool DisturbsSerialPorts(const FtdiChip& chip) override;
-    bool PortsInUse(const FtdiChip& chip) override;
-    bool ReadChangesPins(const FtdiChip& chip) override;
+    bool portsInUse(const FtdiChip& chip) override;
+    bool readChangesPins(const FtdiChip& chip) override;
     bool SetBitMode(const FtdiChip& chip, std::uint8_t mask) override;
     std::optional<std::uint8_t> ReadPins(const FtdiChip& chip) override;
 

@@ -42,7 +42,7 @@ std::optional<FtdiChip> TerminatorControl::Interface() {
     if (driver_->DisturbsSerialPorts(*it)) {
         const bool sessionPort =
             !openPort_.empty() && std::find(it->ttyNames.begin(), it->ttyNames.end(), openPort_) != it->ttyNames.end();
-        if (sessionPort || driver_->PortsInUse(*it)) return std::nullopt;
+        if (sessionPort || driver_->portsInUse(*it)) return std::nullopt;
     }
     return std::move(*it);
 }
@@ -61,7 +61,7 @@ bool TerminatorControl::GetTerminator(bool& term) {
     try {
         const auto chip = Interface();
         if (!chip) return false;
-        if (driver_->ReadChangesPins(*chip)) {
+        if (driver_->readChangesPins(*chip)) {
             term = false;  // unknown: shown off, and a click switches it
             return true;
         }

@@ -36,7 +36,7 @@ int SelectionAfterRefresh(const std::vector<PortEntry>& list, std::string_view p
     return previousName.empty() ? -1 : FindPortItem(list, previousName);
 }
 
-int DefaultPortChoice(const std::vector<PortEntry>& list) {
+int defaultPortChoice(const std::vector<PortEntry>& list) {
     const auto first = [&](auto&& pred) {
         for (std::size_t i = 0; i < list.size(); ++i)
             if (pred(list[i])) return static_cast<int>(i);

@@ -23,7 +23,7 @@ int SelectionAfterRefresh(const std::vector<PortEntry>& list, std::string_view p
 
 // The entry a first start selects when no port was ever chosen: the first USB adapter (ttyUSB*, ttyACM*),
 // else the first virtual bus (only live ones are listed), else the first other port; −1 for an empty list.
-int DefaultPortChoice(const std::vector<PortEntry>& list);
+int defaultPortChoice(const std::vector<PortEntry>& list);
 
 // What the window does after the delayed refresh that follows a device-change notice.
 struct RefreshFollowUp {

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string GroupName(gid_t gid) {
+std::string groupName(gid_t gid) {
     std::vector<char> buffer(4096);
     group g{};
     group* found = nullptr;
@@ -32,7 +32,7 @@ std::string GroupName(gid_t gid) {
     return found->gr_name;
 }
 
-std::string ProcessName(const fs::path& procRoot, long pid) {
+std::string processName(const fs::path& procRoot, long pid) {
     std::ifstream in(procRoot / std::to_string(pid) / "comm");
     std::string name;
     std::getline(in, name);
@@ -41,7 +41,7 @@ std::string ProcessName(const fs::path& procRoot, long pid) {
 
 // Processes that hold a lock on the device's inode, from the kernel's lock table
 // ("1: FLOCK  ADVISORY  WRITE 4242 00:1a:3 0 EOF").
-std::set<long> LockHolders(const fs::path& procRoot, const struct stat& st) {
+std::set<long> lockHolders(const fs::path& procRoot, const struct stat& st) {
     std::set<long> pids;
     std::ifstream in(procRoot / "locks");
     char id[64];
@@ -60,7 +60,7 @@ std::set<long> LockHolders(const fs::path& procRoot, const struct stat& st) {
 }
 
 // Processes with the device open, from their descriptor tables (only those this user may look into).
-std::set<long> OpenHolders(const fs::path& procRoot, const fs::path& device) {
+std::set<long> openHolders(const fs::path& procRoot, const fs::path& device) {
     std::set<long> pids;
     std::error_code ec;
     for (const auto& proc : fs::directory_iterator(procRoot, ec)) {
@@ -79,21 +79,21 @@ std::set<long> OpenHolders(const fs::path& procRoot, const fs::path& device) {
     return pids;
 }
 
-std::string InUseReason(const fs::path& procRoot, const fs::path& device, const struct stat& st) {
-    std::set<long> pids = LockHolders(procRoot, st);
-    if (pids.empty()) pids = OpenHolders(procRoot, device);
+std::string inUseReason(const fs::path& procRoot, const fs::path& device, const struct stat& st) {
+    std::set<long> pids = lockHolders(procRoot, st);
+    if (pids.empty()) pids = openHolders(procRoot, device);
     if (pids.empty()) return "in use by another program";
     std::string who;
     for (const long pid : pids) {
         if (!who.empty()) who += ", ";
-        const std::string name = ProcessName(procRoot, pid);
+        const std::string name = processName(procRoot, pid);
         who += (name.empty() ? "process " : name + " (process ") + std::to_string(pid) + (name.empty() ? "" : ")");
     }
     return "in use by " + who;
 }
 
-std::string PermissionReason(const struct stat& st) {
-    const std::string group = GroupName(st.st_gid);
+std::string permissionReason(const struct stat& st) {
+    const std::string group = groupName(st.st_gid);
     if (group.empty() || st.st_gid == 0) return "permission denied (only its owner may open it)";
     return "permission denied: the device belongs to the group " + group +
            "; add yourself to it with `sudo usermod -aG " + group + " $USER`, then log in again";
@@ -101,16 +101,16 @@ std::string PermissionReason(const struct stat& st) {
 
 }  // namespace
 
-bool PortInUse(const fs::path& path, const fs::path& procRoot) {
+bool portInUse(const fs::path& path, const fs::path& procRoot) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return false;
     std::error_code ec;
     const fs::path device = fs::canonical(path, ec);
     if (ec) return false;
-    return !LockHolders(procRoot, st).empty() || !OpenHolders(procRoot, device).empty();
+    return !lockHolders(procRoot, st).empty() || !openHolders(procRoot, device).empty();
 }
 
-PortDiagnosis DiagnosePortOpen(const std::string& path, std::uint32_t rate, const fs::path& procRoot) {
+PortDiagnosis diagnosePortOpen(const std::string& path, std::uint32_t rate, const fs::path& procRoot) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0)
         return {PortProblem::NoSuchDevice, "no such device"};
@@ -119,15 +119,15 @@ PortDiagnosis DiagnosePortOpen(const std::string& path, std::uint32_t rate, cons
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.Valid()) {
         const int error = errno;
-        if (error == EACCES || error == EPERM) return {PortProblem::PermissionDenied, PermissionReason(st)};
-        if (error == EBUSY) return {PortProblem::InUse, InUseReason(procRoot, device, st)};
+        if (error == EACCES || error == EPERM) return {PortProblem::PermissionDenied, permissionReason(st)};
+        if (error == EBUSY) return {PortProblem::InUse, inUseReason(procRoot, device, st)};
         if (error == ENOENT || error == ENODEV || error == ENXIO) return {PortProblem::NoSuchDevice, "no such device"};
         return {PortProblem::Other, std::strerror(error)};
     }
     if (::isatty(fd.Get()) == 0) return {PortProblem::NotASerialPort, "not a serial port"};
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
         fd.Reset();  // our own descriptor must not count among the holders
-        return {PortProblem::InUse, InUseReason(procRoot, device, st)};
+        return {PortProblem::InUse, inUseReason(procRoot, device, st)};
     }
     return {PortProblem::RateRefused, "the port refused the rate " + std::to_string(rate) + " bit/s"};
 }

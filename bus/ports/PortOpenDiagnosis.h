@@ -17,11 +17,11 @@ struct PortDiagnosis {
 
 // Looks at the device `path` as the library would open it (and lets go at once). A device that exists,
 // is free and is a terminal leaves the rate as the reason. `procRoot` is where the process table is.
-PortDiagnosis DiagnosePortOpen(const std::string& path, std::uint32_t rate,
+PortDiagnosis diagnosePortOpen(const std::string& path, std::uint32_t rate,
                                const std::filesystem::path& procRoot = "/proc");
 
 // The device is open now by some process (this one included), as the process table and the lock table
 // show it (processes of other users only where they lock the device).
-bool PortInUse(const std::filesystem::path& path, const std::filesystem::path& procRoot = "/proc");
+bool portInUse(const std::filesystem::path& path, const std::filesystem::path& procRoot = "/proc");
 
 }  // namespace korven::ports

@@ -415,7 +415,7 @@ void StartupTest::startOptions() {
     QFETCH(QString, port);
     QFETCH(QString, baud);
     QString error;
-    const auto o = gui::ParseStartOptions(QStringList{"korven-configurator"} + args, error);
+    const auto o = gui::parseStartOptions(QStringList{"korven-configurator"} + args, error);
     QCOMPARE(o.has_value(), ok);
     QCOMPARE(error.isEmpty(), ok);
     if (!o) return;

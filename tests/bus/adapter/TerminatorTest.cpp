@@ -54,8 +54,8 @@ public:
         return s_.chips;
     }
     bool DisturbsSerialPorts(const FtdiChip&) override { return s_.disturbs; }
-    bool PortsInUse(const FtdiChip&) override { return s_.inUse; }
-    bool ReadChangesPins(const FtdiChip&) override { return s_.readChanges; }
+    bool portsInUse(const FtdiChip&) override { return s_.inUse; }
+    bool readChangesPins(const FtdiChip&) override { return s_.readChanges; }
     bool SetBitMode(const FtdiChip& chip, std::uint8_t mask) override {
         s_.setCalls.emplace_back(chip.usb.deviceNumber, mask);
         return s_.setOk;
@@ -254,13 +254,13 @@ TEST(SystemCbusDriver, NoRealChipBehindTheTreeFailsCleanly) {
     ASSERT_EQ(chips.size(), 1u);
     EXPECT_FALSE(chips[0].gpioChip);  // a plain file answers no GPIO ioctl
     EXPECT_TRUE(driver.DisturbsSerialPorts(chips[0]));
-    EXPECT_FALSE(driver.ReadChangesPins(chips[0]));
-    EXPECT_FALSE(driver.PortsInUse(chips[0]));
+    EXPECT_FALSE(driver.readChangesPins(chips[0]));
+    EXPECT_FALSE(driver.portsInUse(chips[0]));
     {
         // Its port open somewhere: in use, and nothing is tried on the chip.
         const int fd = ::open((fake.dev / "ttyUSB0").c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
-        EXPECT_TRUE(driver.PortsInUse(chips[0]));
+        EXPECT_TRUE(driver.portsInUse(chips[0]));
         TerminatorControl held(std::make_unique<SystemCbusDriver>(fake.sys, fake.dev));
         ASSERT_TRUE(held.FTDI_LoadFWEntries());
         bool term = false;

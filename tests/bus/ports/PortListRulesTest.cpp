@@ -42,11 +42,11 @@ TEST(PortListRules, DefaultChoiceIsTheUsbAdapterThenTheVirtualBusThenAnyPort) {
         list.push_back({"demo", "/run/demo", "virtual bus", true});
         return list;
     };
-    EXPECT_EQ(DefaultPortChoice(withBus(List({"ttyS0", "ttyS1", "ttyUSB0", "ttyACM0"}))), 2);
-    EXPECT_EQ(DefaultPortChoice(List({"ttyS0", "ttyACM0"})), 1);
-    EXPECT_EQ(DefaultPortChoice(withBus(List({"ttyS0"}))), 1);  // a UART does not hide the demo bus
-    EXPECT_EQ(DefaultPortChoice(List({"ttyS0", "ttyAMA0"})), 0);
-    EXPECT_EQ(DefaultPortChoice({}), -1);
+    EXPECT_EQ(defaultPortChoice(withBus(List({"ttyS0", "ttyS1", "ttyUSB0", "ttyACM0"}))), 2);
+    EXPECT_EQ(defaultPortChoice(List({"ttyS0", "ttyACM0"})), 1);
+    EXPECT_EQ(defaultPortChoice(withBus(List({"ttyS0"}))), 1);  // a UART does not hide the demo bus
+    EXPECT_EQ(defaultPortChoice(List({"ttyS0", "ttyAMA0"})), 0);
+    EXPECT_EQ(defaultPortChoice({}), -1);
 }
 
 TEST(PortListRules, FollowUpAfterRefresh) {

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <ctime>
 
-namespace korven::test {
+namespace korven::sharing::test {
 namespace {
 
 std::chrono::nanoseconds ThreadCpuTime() {
@@ -45,4 +45,4 @@ TEST(WaitKeepingEventLoop, ServesEventsAndSleepsBetweenThem) {
 }
 
 }  // namespace
-}  // namespace korven::test
+}  // namespace korven::sharing::test
