@@ -3,6 +3,7 @@
 #include "app/widgets/Dialogs.h"
 #include "MainWindow.h"
 #include "PlatformLinks.h"
+#include "SettingsBackupActions.h"
 #include "SpinMenuItem.h"
 
 #include "app/util/Rounding.h"
@@ -212,6 +213,7 @@ void TForm1::ActionPortOpenExecute() {
 
 void TForm1::ActionPortCloseExecute() {
     busLock_.releaseHoldOfCurrentThread();
+    if (settingsBackup) settingsBackup->stop();
     Label12->setText("[]");
     try {
         ActionAutoUpdateStop->trigger();
