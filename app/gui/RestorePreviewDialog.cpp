@@ -20,7 +20,7 @@ constexpr int kRowRole = Qt::UserRole;  // index into the preview rows; -1 on a 
 RestorePreviewDialog::RestorePreviewDialog(const QString& fileName, QWidget* parent) : QDialog(parent) {
     setObjectName("RestorePreviewDialog");
     setWindowTitle("Restore Settings - " + QFileInfo(fileName).fileName());
-    resize(720, 420);
+    resize(860, 440);
 
     state_ = new QLabel(this);
     lines_ = new QTreeWidget(this);
@@ -71,6 +71,7 @@ RestorePreviewDialog::RestorePreviewDialog(const QString& fileName, QWidget* par
 void RestorePreviewDialog::setBusy(bool busy) {
     busy_ = busy;
     close_->setText(busy ? "Stop" : "Close");
+    progress_->setVisible(busy);
     lines_->setEnabled(!busy && !applied_);
     updateApply();
 }
@@ -105,17 +106,19 @@ void RestorePreviewDialog::showPreview(const std::vector<ops::PreviewRow>& rows,
         it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         it->setCheckState(0, Qt::Checked);
     }
+    for (int c = 0; c < 3; ++c) lines_->resizeColumnToContents(c);
+    // Devices with nothing to choose: one grey line each, across the columns.
     for (const QString& note : notes) {
         auto* it = new QTreeWidgetItem(lines_);
         it->setText(0, note);
         it->setData(0, kRowRole, -1);
         it->setFlags(Qt::ItemIsEnabled);
+        it->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
         it->setFirstColumnSpanned(true);
     }
-    progress_->setValue(100);
-    progress_->setTextVisible(false);
-    state_->setText(rows.empty() ? "Nothing to restore: every listed setting is as saved."
-                                 : QString("%1 item(s) differ from the file. Clear the ones to keep, then Apply.")
+    state_->setText(rows.empty() ? "Nothing to restore: every saved setting is as on the devices."
+                                 : QString("%1 item(s) differ from the file. Clear the check box of an item to "
+                                           "leave it as it is, then Apply.")
                                        .arg(rows.size()));
     setBusy(false);
 }
@@ -128,8 +131,6 @@ void RestorePreviewDialog::showApplying() {
 }
 
 void RestorePreviewDialog::showSummary(const QString& text) {
-    progress_->setValue(100);
-    progress_->setTextVisible(false);
     state_->setText(applied_ ? "Restore finished." : "Stopped.");
     summary_->setPlainText(text);
     summary_->show();

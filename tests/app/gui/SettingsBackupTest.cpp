@@ -138,6 +138,64 @@ private slots:
         QVERIFY(WaitFor([&] { return preview == nullptr; }, 2000));
     }
 
+    // The demo bus: four devices at three rates saved, two of them changed through the grid; the preview
+    // lists the changed items of both, each device once, and notes the unchanged ones. With
+    // KORVEN_SCREENSHOT=<file.png> the preview is shown and grabbed.
+    void demoBusPreview() {
+        VirtualBusProcess bus({"--demo"});
+        WindowHarness h;
+        QVERIFY(h.openPort(bus, 1000000));
+        readDevice(h, 4, 500000);
+        readDevice(h, 3, 57143);
+        readDevice(h, 2, 1000000);
+        readDevice(h, 1, 1000000);
+        QCOMPARE(h.deviceList().size(), std::size_t{4});
+        gui::SettingsBackupActions& actions = *h->settingsBackup;
+        Files files;
+        actions.chooseSaveFile = [&](QWidget*, const QString&, const QString&) { return files.path("demo.json"); };
+        actions.ActionSettingsSave->trigger();
+        QVERIFY(WaitFor([&] { return !actions.busy(); }, 20000));
+        QVERIFY(h.sawDialog("The settings of 4 devices were saved to " + files.path("demo.json") + "."));
+
+        editCell(h, 5, "100");  // device 1
+        editCell(h, 11, "75");
+        readDevice(h, 3, 57143);
+        editCell(h, 5, "0");
+        editCell(h, 6, "1024");
+        editCell(h, 14, "512");
+
+        QPointer<gui::RestorePreviewDialog> preview;
+        actions.chooseOpenFile = [&](QWidget*, const QString&, const QString&) { return files.path("demo.json"); };
+        actions.presentPreview = [&](gui::RestorePreviewDialog& d) { preview = &d; };
+        actions.ActionSettingsRestore->trigger();
+        QVERIFY(WaitFor([&] { return !actions.busy(); }, 20000));
+        QVERIFY(preview != nullptr);
+        const QStringList lines = previewLines(*preview);
+        QStringList items;
+        for (const QString& l : lines) items << l.section(" | ", 0, 1);
+        QCOMPARE(items, (QStringList{"device 1 (AX-12 at 1000000 bit/s) | Return Delay Time",
+                                     "device 1 (AX-12 at 1000000 bit/s) | Highest Limit Temperature",
+                                     "device 3 (MX-28 at 57143 bit/s) | Return Delay Time",
+                                     "device 3 (MX-28 at 57143 bit/s) | CW Angle Limit (L)",
+                                     "device 3 (MX-28 at 57143 bit/s) | Max Torque (L)",
+                                     "device 2 (AX-18 at 1000000 bit/s): every setting is as saved.",
+                                     "device 4 (RX-28 at 500000 bit/s): every setting is as saved."}));
+        QCOMPARE(h->COMUserBaudrate, 57143U);
+
+        const QByteArray shot = qgetenv("KORVEN_SCREENSHOT");
+        if (!shot.isEmpty()) {
+            preview->lines()->topLevelItem(3)->setCheckState(0, Qt::Unchecked);
+            preview->show();
+            QVERIFY(QTest::qWaitForWindowExposed(preview));
+            QTest::qWait(300);
+            QVERIFY(preview->grab().save(QString::fromLocal8Bit(shot)));
+            QTest::mouseClick(preview->applyButton(), Qt::LeftButton);
+            QVERIFY(WaitFor([&] { return !actions.busy(); }, 20000));
+            QTest::qWait(300);
+            QVERIFY(preview->grab().save(QString::fromLocal8Bit(shot).replace(".png", "-summary.png")));
+        }
+    }
+
     // While the auto update runs, both are refused with a message and nothing is asked; a scan likewise.
     void refusedWhileAutoUpdateRuns() {
         VirtualBusProcess bus({"--device", "12:1:1:1"});
@@ -204,6 +262,8 @@ private slots:
 
 int main(int argc, char** argv) {
     PrepareEnvironment();
+    // A screenshot of the preview is taken on a real display (Xvfb).
+    if (qEnvironmentVariableIsSet("KORVEN_SCREENSHOT")) qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     SettingsBackupTest t;
     return QTest::qExec(&t, argc, argv);
