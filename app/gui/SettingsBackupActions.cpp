@@ -123,8 +123,13 @@ void SettingsBackupActions::ActionSettingsSaveExecute() {
     progress->setAutoReset(false);
     progress->setMinimumDuration(0);
     progress->setValue(0);
+    // Stop hides the dialog; it stays up, modal, until the worker has ended, so that nothing else in the
+    // window waits for the bus meanwhile.
     connect(progress, &QProgressDialog::canceled, this, [this] {
-        if (worker_) worker_->requestTerminate();
+        if (!worker_ || !saveProgress_) return;
+        worker_->requestTerminate();
+        saveProgress_->setLabelText("Stopping ...");
+        saveProgress_->show();
     });
     saveProgress_ = progress;
     progress->show();

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 
@@ -194,6 +195,47 @@ private slots:
             QTest::qWait(300);
             QVERIFY(preview->grab().save(QString::fromLocal8Bit(shot).replace(".png", "-summary.png")));
         }
+    }
+
+    // Slow devices: Stop during a save leaves no file; the port closing during a restore's reading ends the
+    // worker at once, releases the bus and tells that nothing was written.
+    void stopAndPortCloseWhileWorking() {
+        VirtualBusProcess bus({"--device", "12:1:1:1", "--device", "12:2:1:1", "--device", "12:3:1:1"});
+        WindowHarness h;
+        QVERIFY(h.openPort(bus, 1000000, 300));
+        for (int id : {1, 2, 3}) readDevice(h, id, 1000000);
+        gui::SettingsBackupActions& actions = *h->settingsBackup;
+        Files files;
+        actions.chooseSaveFile = [&](QWidget*, const QString&, const QString&) { return files.path("all.json"); };
+        actions.ActionSettingsSave->trigger();
+        QVERIFY(WaitFor([&] { return !actions.busy(); }, 10000));
+        QVERIFY(QFile::exists(files.path("all.json")));
+
+        for (const char* id : {"1", "2", "3"}) bus.control(std::string("fault ") + id + " 1 delay 150");
+        actions.chooseSaveFile = [&](QWidget*, const QString&, const QString&) { return files.path("stopped.json"); };
+        h.dialogs.clear();
+        actions.ActionSettingsSave->trigger();
+        QVERIFY(WaitFor([&] { return actions.saveProgress() && actions.saveProgress()->labelText().startsWith("Reading"); }, 5000));
+        QTest::mouseClick(actions.saveProgress()->findChild<QPushButton*>(), Qt::LeftButton);
+        QVERIFY(WaitFor([&] { return !actions.busy(); }, 10000));
+        QVERIFY(h.sawDialog("Stopped; nothing was saved."));
+        QVERIFY(!QFile::exists(files.path("stopped.json")));
+
+        QPointer<gui::RestorePreviewDialog> preview;
+        actions.chooseOpenFile = [&](QWidget*, const QString&, const QString&) { return files.path("all.json"); };
+        actions.presentPreview = [&](gui::RestorePreviewDialog& d) { preview = &d; };
+        actions.ActionSettingsRestore->trigger();
+        QVERIFY(preview != nullptr);
+        gui::RestorePreviewDialog& dialog = *preview;
+        QVERIFY(dialog.busy());
+        QVERIFY(WaitFor([&] { return dialog.progressBar()->format().startsWith("Reading"); }, 5000));
+        h->ActionPortClose->trigger();
+        QVERIFY(!actions.busy());
+        QVERIFY(!h->comactive());
+        QVERIFY(!dialog.busy());
+        QCOMPARE(dialog.summaryText(), QString("Stopped before every device was read; nothing was written."));
+        QVERIFY(h->busLock().tryLockFor(std::chrono::milliseconds(0)));
+        h->busLock().unlock();
     }
 
     // While the auto update runs, both are refused with a message and nothing is asked; a scan likewise.
