@@ -49,9 +49,9 @@ SettingsWorker::~SettingsWorker() { stopAndWait(); }
 void SettingsWorker::Execute() {
     WindowPort port(*this);
     handOver().runSync([&] { port.copySession(); });
+    // Another holder (an edit, a monitor) finishes first; a stop meanwhile ends the wait.
     bool locked = false;
-    while (!terminateRequested() && !(locked = lock_.tryLockFor(std::chrono::milliseconds(50)))) {
-    }
+    while (!locked && !terminateRequested()) locked = lock_.tryLockFor(std::chrono::milliseconds(50));
     if (locked) {
         const Progress progress = [this](std::size_t index, std::size_t count, const std::string& what) {
             if (terminateRequested()) return false;
