@@ -3,6 +3,7 @@
 #include "ops/backup/PlanChoice.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace korven::ops {
 namespace {
@@ -14,12 +15,13 @@ bool listed(Purpose p) { return p != Purpose::TorqueOff && p != Purpose::TorqueB
 
 std::string itemsText(std::size_t n) { return std::to_string(n) + (n == 1 ? " item" : " items"); }
 
-std::string captions(const RestoreOutcome& o, bool written) {
+bool done(State s) { return s == State::Written || s == State::Confirmed; }
+
+// The captions of the listed items whose write ended in one of `states`.
+std::string captions(const RestoreOutcome& o, std::initializer_list<State> states) {
     std::string out;
     for (const WriteOutcome& w : o.writes) {
-        if (!listed(w.write.purpose)) continue;
-        const bool done = w.state == State::Written || w.state == State::Confirmed;
-        if (done != written) continue;
+        if (!listed(w.write.purpose) || std::find(states.begin(), states.end(), w.state) == states.end()) continue;
         out += (out.empty() ? "" : ", ") + w.write.caption;
     }
     return out;
@@ -36,15 +38,16 @@ std::string deviceLine(const DeviceRestore& r, const DeviceRestoreResult& res) {
         return name + "nothing written" + leftOut + ".";
     }
     const RestoreOutcome& o = *res.outcome;
-    std::size_t written = 0;
-    for (const WriteOutcome& w : o.writes)
-        if (listed(w.write.purpose) && (w.state == State::Written || w.state == State::Confirmed)) ++written;
+    const auto written = static_cast<std::size_t>(std::count_if(o.writes.begin(), o.writes.end(), [](const WriteOutcome& w) {
+        return listed(w.write.purpose) && done(w.state);
+    }));
     if (o.ok()) return name + itemsText(written) + " written and verified" + leftOut + ".";
+    // The failure names the item in doubt, if any; the others are either written or not.
     std::string line = name + o.failure;
-    const std::string done = captions(o, true);
-    const std::string notDone = captions(o, false);
-    if (!done.empty()) line += " Written: " + done + ".";
-    if (!notDone.empty()) line += " Not written: " + notDone + ".";
+    const std::string writtenItems = captions(o, {State::Written, State::Confirmed});
+    const std::string notWritten = captions(o, {State::NotWritten, State::Refused});
+    if (!writtenItems.empty()) line += " Written: " + writtenItems + ".";
+    if (!notWritten.empty()) line += " Not written: " + notWritten + ".";
     return line;
 }
 
