@@ -8,6 +8,7 @@
 #include "ops/backup/BackupFile.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -245,6 +246,11 @@ private slots:
         QVERIFY(h.openPort(bus, 1000000));
         h->ActionDXReadAll->trigger();
         gui::SettingsBackupActions& actions = *h->settingsBackup;
+        // The device list's own context menu carries both.
+        QCOMPARE(h->DeviceListColumnListBox->contextMenuPolicy(), Qt::CustomContextMenu);
+        QStringList items;
+        for (const QAction* a : actions.DeviceListPopupMenu->actions()) items << a->text();
+        QCOMPARE(items, (QStringList{"Save Settings...", "Restore Settings..."}));
         int asked = 0;
         actions.chooseSaveFile = [&](QWidget*, const QString&, const QString&) { return ++asked, QString(); };
         actions.chooseOpenFile = actions.chooseSaveFile;
