@@ -45,6 +45,7 @@ class SpinMenuItem;
 class PlatformLinks;
 class GridEditing;
 class WindowWorkerHost;
+class SettingsBackupActions;
 
 // Where the window finds its settings and outside parts; the defaults are the real ones.
 struct TForm1Options {
@@ -198,6 +199,8 @@ public:
     void ActionDXResetExecute();
     void SysWriteButtonClick();
     void registerDevice();
+    // Saving and restoring the listed devices' settings (the device list's context menu).
+    SettingsBackupActions* settingsBackup = nullptr;
     // Disposes of the scan and auto-update workers (before the bus library goes, and when the window goes).
     void stopWorkers();
     int lastReadAllReads = 0;  // block reads sent by the last Read All

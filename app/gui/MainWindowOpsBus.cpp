@@ -1,6 +1,7 @@
 // Auto update, Read All, device selection, factory reset and system write, and their wiring.
 #include "app/widgets/Dialogs.h"
 #include "MainWindow.h"
+#include "SettingsBackupActions.h"
 #include "WindowWorkerHost.h"
 
 #include "ops/core/ReadAll.h"
@@ -64,6 +65,7 @@ bool TForm1::AssignedMMThreadAutUpdate() const {
 }
 
 void TForm1::stopWorkers() {
+    if (settingsBackup) settingsBackup->stop();
     if (MMThreadScan) ActionScanStopExecute();
     if (MMThreadAutoUpdate) ActionAutoUpdateStopExecute();
 }

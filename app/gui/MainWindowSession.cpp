@@ -3,6 +3,7 @@
 #include "app/widgets/Dialogs.h"
 #include "MainWindow.h"
 #include "PlatformLinks.h"
+#include "SettingsBackupActions.h"
 #include "SpinMenuItem.h"
 
 #include "app/util/Rounding.h"
@@ -208,6 +209,7 @@ void TForm1::ActionPortOpenExecute() {
 
 void TForm1::ActionPortCloseExecute() {
     busLock_.releaseHoldOfCurrentThread();
+    if (settingsBackup) settingsBackup->stop();
     Label12->setText(text(ports::kPortEventCleared));
     try {
         ActionAutoUpdateStop->trigger();
