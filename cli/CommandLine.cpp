@@ -50,7 +50,7 @@ std::string Invocation::require(std::string_view option) const {
     return *v;
 }
 
-Invocation ParseCommandLine(std::span<const std::string> args, std::span<const CommandSpec> commands) {
+Invocation parseCommandLine(std::span<const std::string> args, std::span<const CommandSpec> commands) {
     Invocation inv;
     const auto optionsEnd = std::find(args.begin(), args.end(), "--");
     if (std::find(args.begin(), optionsEnd, "--help") != optionsEnd ||

@@ -43,7 +43,7 @@ public:
     std::string require(std::string_view option) const;
 
 private:
-    friend Invocation ParseCommandLine(std::span<const std::string>, std::span<const CommandSpec>);
+    friend Invocation parseCommandLine(std::span<const std::string>, std::span<const CommandSpec>);
     std::map<std::string, std::string> options_;
     std::map<std::string, std::vector<std::string>> repeated_;
 };
@@ -52,7 +52,7 @@ private:
 // "--" ends the options; other words beginning with "--" are options, everything else (also "-5") is an
 // argument. Throws a usage error for an unknown command or option, a missing or repeated value, or a
 // wrong number of arguments.
-Invocation ParseCommandLine(std::span<const std::string> args, std::span<const CommandSpec> commands);
+Invocation parseCommandLine(std::span<const std::string> args, std::span<const CommandSpec> commands);
 
 // The usage text: every command with its synopsis and summary, or one command's.
 std::string UsageText(std::span<const CommandSpec> commands, const CommandSpec* only = nullptr);

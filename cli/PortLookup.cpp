@@ -6,7 +6,7 @@
 
 namespace korven::cli {
 
-std::vector<ports::PortEntry> ListPorts() { return ports::PortEnumerator().List(); }
+std::vector<ports::PortEntry> ListPorts() { return ports::PortEnumerator().list(); }
 
 std::string ResolvePortPath(std::string_view port) {
     if (port.find('/') != std::string_view::npos) return std::string(port);

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const auto commands = CommandSpecs();
     try {
-        const Invocation inv = ParseCommandLine(args, commands);
+        const Invocation inv = parseCommandLine(args, commands);
         if (inv.help) {
             std::cout << UsageText(commands, inv.command);
             return kExitOk;

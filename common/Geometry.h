@@ -24,7 +24,7 @@ struct TRect {
     std::int32_t Bottom = 0;
 
     [[nodiscard]] std::int64_t Width() const { return std::int64_t{Right} - Left; }
-    [[nodiscard]] std::int64_t Height() const { return std::int64_t{Bottom} - Top; }
+    [[nodiscard]] std::int64_t height() const { return std::int64_t{Bottom} - Top; }
     friend bool operator==(const TRect&, const TRect&) = default;
 };
 

@@ -23,8 +23,8 @@ public:
     UniqueFd& operator=(const UniqueFd&) = delete;
     ~UniqueFd() { Reset(); }
 
-    [[nodiscard]] int Get() const { return fd_; }
-    [[nodiscard]] bool Valid() const { return fd_ >= 0; }
+    [[nodiscard]] int get() const { return fd_; }
+    [[nodiscard]] bool valid() const { return fd_ >= 0; }
     // Closes the descriptor (if any); false when close() reported an error (a write may be lost).
     bool Reset() {
         if (fd_ < 0) return true;

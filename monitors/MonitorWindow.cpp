@@ -48,7 +48,7 @@ void TMonitorForm::Button2Click() {
         host_.startAutoUpdate();
         StartTrend();
         QThread::msleep(100);
-    } else if (thread_->Terminated()) {
+    } else if (thread_->terminated()) {
         StopTrend();
         host_.startAutoUpdate();
         StartTrend();

@@ -45,7 +45,7 @@ public:
     ~TThreadTrend() override;
 
     // The thread was told to stop (by its own step or by its window) or has ended.
-    bool Terminated() const { return terminateRequested() || finished(); }
+    bool terminated() const { return terminateRequested() || finished(); }
     const TTrendContext& context() const { return ctx_; }
 
 protected:

@@ -48,13 +48,13 @@ void AdapterPropertiesDialog::apply() {
         return;
     }
     result_->setText(QString::fromStdString(r.message) +
-                     (r.NeedsPermission()
+                     (r.needsPermission()
                           ? QString("\nTo set 1 ms at every plug-in, an administrator can put this rule into %1:")
                                 .arg(QString::fromUtf8(adapter::kLatencyUdevRuleFile.data(),
                                                        static_cast<qsizetype>(adapter::kLatencyUdevRuleFile.size())))
                           : QString()));
     rule_->setPlainText(QString::fromStdString(adapter::LatencyUdevRule()));
-    rule_->setVisible(r.NeedsPermission());
+    rule_->setVisible(r.needsPermission());
 }
 
 }  // namespace korven::gui

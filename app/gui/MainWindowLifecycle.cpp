@@ -121,8 +121,8 @@ void TForm1::FormCreate() {
     settingBaudText_ = false;
     SetIDComboBox->setValue(settings_.Id);
     Ping2CheckBox->setChecked(settings_.AdvPing);
-    TBXSETimeoutOffset->setValue(settings_.TimeoutOffset.Value());
-    if (TBXSETAutoUpdateInterval->setValue(settings_.AutoUpdateIntervalItem.Value())) {
+    TBXSETimeoutOffset->setValue(settings_.TimeoutOffset.value());
+    if (TBXSETAutoUpdateInterval->setValue(settings_.AutoUpdateIntervalItem.value())) {
         // the change handler has set AutoUpdateInterval
     }
     OVER3M = settings_.Over3M;
@@ -191,7 +191,7 @@ void TForm1::FormShow() {
     // not be laid out at a height read from a broken file first.
     const TRect screen = virtualScreenRect(this);
     g.Height = std::clamp(g.Height, kMainWindowMinHeight,
-                          std::max<std::int32_t>(kMainWindowMinHeight, static_cast<std::int32_t>(screen.Height())));
+                          std::max<std::int32_t>(kMainWindowMinHeight, static_cast<std::int32_t>(screen.height())));
     auto* mover = findChild<WindowMover*>(QString(), Qt::FindDirectChildrenOnly);
     mover->place({g.Left, g.Top});
     resize(kMainWindowWidth, g.Height);
@@ -201,7 +201,7 @@ void TForm1::FormShow() {
     // 4. Keep on the virtual screen.
     const QRect f = frameGeometry();
     const TRect r = KeepOnVirtualScreen({f.left(), f.top(), f.left() + f.width(), f.top() + f.height()}, screen, 5);
-    if (r.Height() != f.height()) resize(width(), static_cast<int>(r.Height()) - (f.height() - height()));
+    if (r.height() != f.height()) resize(width(), static_cast<int>(r.height()) - (f.height() - height()));
     mover->place({r.Left, r.Top});
     // 5. Actions by library entries.
     updateActionEnables();

@@ -52,10 +52,10 @@ PlatformLinks::PlatformLinks(TForm1& window, const TForm1Options& options)
     impl_->monitor = std::make_unique<ports::DeviceChangeMonitor>();
     connect(impl_->monitor.get(), &ports::DeviceChangeMonitor::changed, &window_, [this] { window_.deviceChangeNotice(); });
     impl_->channel = std::make_unique<TSendData>();
-    impl_->channel->SetUniqueName("TarvixCOMSharing");
-    impl_->channel->SetOnMessage([this](TSendData& s) {
+    impl_->channel->setUniqueName("TarvixCOMSharing");
+    impl_->channel->setOnMessage([this](TSendData& s) {
         const std::string mine = window_.selectedPortName().toStdString();
-        const TRemoteDecision d = impl_->policy.OnNotice(s.DataKind(), s.Str(), mine, window_.comactive());
+        const TRemoteDecision d = impl_->policy.onNotice(s.DataKind(), s.Str(), mine, window_.comactive());
         window_.OldPortOpen = impl_->policy.OldPortOpen();
         window_.RemotePortCloseAction = impl_->policy.RemotePortCloseAction();
         if (d.action == TRemoteAction::raClosePort) {
@@ -68,26 +68,26 @@ PlatformLinks::PlatformLinks(TForm1& window, const TForm1Options& options)
         window_.OldPortOpen = impl_->policy.OldPortOpen();
         window_.RemotePortCloseAction = impl_->policy.RemotePortCloseAction();
     });
-    impl_->channel->Listen();
+    impl_->channel->listen();
 }
 
 PlatformLinks::~PlatformLinks() { restoreProcessPriority(); }
 
-std::vector<ports::PortEntry> PlatformLinks::listPorts() const { return impl_->enumerator.List(); }
+std::vector<ports::PortEntry> PlatformLinks::listPorts() const { return impl_->enumerator.list(); }
 
 void PlatformLinks::sendPortNotice(int kind, const QString& name) {
     if (!impl_->channel) return;
-    PortSharingPolicy::SendNotice(*impl_->channel, kind == 0 ? TPortNoticeKind::pnOpening : TPortNoticeKind::pnClosed,
+    PortSharingPolicy::sendNotice(*impl_->channel, kind == 0 ? TPortNoticeKind::pnOpening : TPortNoticeKind::pnClosed,
                                   name.toStdString());
 }
 
 void PlatformLinks::notePortClosing(bool active) {
-    impl_->policy.PortClosing(active);
+    impl_->policy.portClosing(active);
     window_.OldPortOpen = impl_->policy.OldPortOpen();
 }
 
 void PlatformLinks::noteUserClosing() {
-    impl_->policy.UserClosing();
+    impl_->policy.userClosing();
     window_.RemotePortCloseAction = impl_->policy.RemotePortCloseAction();
 }
 
@@ -107,7 +107,7 @@ bool PlatformLinks::terminatorAvailable() const { return impl_->terminatorLoaded
 
 std::optional<bool> PlatformLinks::readTerminator() {
     if (!impl_->terminatorLoaded) return std::nullopt;
-    impl_->terminator.SetOpenPort(window_.devid != 0 ? window_.COM.toStdString() : std::string());
+    impl_->terminator.setOpenPort(window_.devid != 0 ? window_.COM.toStdString() : std::string());
     bool on = false;
     if (!impl_->terminator.GetTerminator(on)) return std::nullopt;
     return on;
@@ -115,7 +115,7 @@ std::optional<bool> PlatformLinks::readTerminator() {
 
 bool PlatformLinks::writeTerminator(bool on) {
     if (!impl_->terminatorLoaded) return false;
-    impl_->terminator.SetOpenPort(window_.devid != 0 ? window_.COM.toStdString() : std::string());
+    impl_->terminator.setOpenPort(window_.devid != 0 ? window_.COM.toStdString() : std::string());
     return impl_->terminator.EnableTerminator(on);
 }
 

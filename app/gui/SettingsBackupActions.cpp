@@ -60,8 +60,8 @@ SettingsBackupActions::SettingsBackupActions(TForm1& window)
     DeviceListPopupMenu->setObjectName("DeviceListPopupMenu");
     DeviceListPopupMenu->addAction(ActionSettingsSave);
     DeviceListPopupMenu->addAction(ActionSettingsRestore);
-    connect(ActionSettingsSave, &QAction::triggered, this, [this] { ActionSettingsSaveExecute(); });
-    connect(ActionSettingsRestore, &QAction::triggered, this, [this] { ActionSettingsRestoreExecute(); });
+    connect(ActionSettingsSave, &QAction::triggered, this, [this] { actionSettingsSaveExecute(); });
+    connect(ActionSettingsRestore, &QAction::triggered, this, [this] { actionSettingsRestoreExecute(); });
 
     QTreeWidget* list = window.DeviceListColumnListBox;
     list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -102,7 +102,7 @@ void SettingsBackupActions::run(Stage stage, ops::SettingsWorker::Job job) {
 // ---------------------------------------------------------------------------------------------------------
 // Save.
 
-void SettingsBackupActions::ActionSettingsSaveExecute() {
+void SettingsBackupActions::actionSettingsSaveExecute() {
     if (refused("Settings cannot be saved")) return;
     std::vector<ops::DeviceLocation> devices = listedDevices(w_.DeviceListColumnListBox, w_.COMUserBaudrate);
     if (devices.empty()) {
@@ -163,7 +163,7 @@ void SettingsBackupActions::finishSave(bool byWindow) {
 // ---------------------------------------------------------------------------------------------------------
 // Restore: read and plan, preview, apply.
 
-void SettingsBackupActions::ActionSettingsRestoreExecute() {
+void SettingsBackupActions::actionSettingsRestoreExecute() {
     if (refused("Settings cannot be restored")) return;
     const QString path = chooseOpenFile(&w_, "Restore Settings", kFileFilter);
     if (path.isEmpty()) return;

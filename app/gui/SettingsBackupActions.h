@@ -41,8 +41,8 @@ public:
     FileChooser chooseOpenFile;
     std::function<void(RestorePreviewDialog&)> presentPreview;
 
-    void ActionSettingsSaveExecute();
-    void ActionSettingsRestoreExecute();
+    void actionSettingsSaveExecute();
+    void actionSettingsRestoreExecute();
 
     bool busy() const { return worker_ != nullptr; }
     RestorePreviewDialog* preview() const;

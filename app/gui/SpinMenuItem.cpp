@@ -14,7 +14,7 @@ SpinMenuItem::SpinMenuItem(const QString& caption, double minValue, double maxVa
 
 bool SpinMenuItem::setValue(double v) {
     if (!item_.SetValue(v)) return false;
-    emit valueChanged(item_.Value());
+    emit valueChanged(item_.value());
     return true;
 }
 
@@ -28,7 +28,7 @@ QWidget* SpinMenuItem::createWidget(QWidget* parent) {
     spin->setMinimumWidth(spin->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 40);
     spin->setDecimals(0);
     spin->setRange(item_.MinValue(), item_.MaxValue());
-    spin->setValue(item_.Value());
+    spin->setValue(item_.value());
     spin->setKeyboardTracking(false);
     layout->addWidget(spin);
     connect(spin, &QDoubleSpinBox::valueChanged, this, [this](double v) { setValue(v); });

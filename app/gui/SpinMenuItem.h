@@ -16,7 +16,7 @@ class SpinMenuItem : public QWidgetAction {
 public:
     SpinMenuItem(const QString& caption, double minValue, double maxValue, double designed, QObject* parent);
 
-    double value() const { return item_.Value(); }
+    double value() const { return item_.value(); }
     // Offers a value; true when taken (then valueChanged fires).
     bool setValue(double v);
     QString caption() const { return caption_; }

@@ -50,7 +50,7 @@ int main(int argc, char* argv[]) {
     options.startBaud = start->baud;
 
     korven::SingleInstance guard;
-    if (guard.Start() == korven::SingleInstance::TStartResult::srAlreadyRunning) return 0;
+    if (guard.start() == korven::SingleInstance::TStartResult::srAlreadyRunning) return 0;
 
     // Diagnostic lines of the bus operations go nowhere.
     if (std::freopen("/dev/null", "w", stdout) == nullptr) std::fclose(stdout);

@@ -29,7 +29,7 @@ void CallHook(TAtomicWriteStage stage) {
 
 std::string TempPrefix(const std::filesystem::path& path) { return path.filename().string() + ".tmp-"; }
 
-void WriteAll(int fd, std::string_view data) {
+void writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0) {
@@ -44,7 +44,7 @@ void WriteAll(int fd, std::string_view data) {
 // itself has happened by then, so that is not reported.
 void SyncFolder(const std::filesystem::path& folder) {
     const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Valid()) ::fsync(dir.Get());
+    if (dir.valid()) ::fsync(dir.get());
 }
 
 // Removes the temporary file unless it has been renamed.
@@ -56,7 +56,7 @@ public:
     ~TTempFile() {
         if (!path_.empty()) ::unlink(path_.c_str());
     }
-    [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
     void Release() { path_.clear(); }
 
 private:
@@ -74,27 +74,27 @@ void ReplaceFileAtomically(const std::filesystem::path& path, std::string_view c
 
     UniqueFd fd;
     std::filesystem::path tempPath;
-    for (int attempt = 0; attempt < 100 && !fd.Valid(); ++attempt) {
+    for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
         tempPath = folder / (TempPrefix(path) + std::to_string(::getpid()) + "-" +
                              std::to_string(gTempCounter.fetch_add(1, std::memory_order_relaxed)));
         fd = UniqueFd(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!fd.Valid() && errno != EEXIST) Fail("cannot create a temporary file beside " + path.string(), errno);
+        if (!fd.valid() && errno != EEXIST) Fail("cannot create a temporary file beside " + path.string(), errno);
     }
-    if (!fd.Valid()) Fail("cannot create a temporary file beside " + path.string(), EEXIST);
+    if (!fd.valid()) Fail("cannot create a temporary file beside " + path.string(), EEXIST);
     TTempFile temp(tempPath);
 
-    if (existed && ::fchmod(fd.Get(), original.st_mode & 07777) != 0) {
+    if (existed && ::fchmod(fd.get(), original.st_mode & 07777) != 0) {
         Fail("cannot copy the permissions of " + path.string(), errno);
     }
     const std::size_t half = content.size() / 2;
-    WriteAll(fd.Get(), content.substr(0, half));
+    writeAll(fd.get(), content.substr(0, half));
     CallHook(TAtomicWriteStage::TempPartlyWritten);
-    WriteAll(fd.Get(), content.substr(half));
-    if (::fsync(fd.Get()) != 0) Fail("cannot flush the settings file", errno);
+    writeAll(fd.get(), content.substr(half));
+    if (::fsync(fd.get()) != 0) Fail("cannot flush the settings file", errno);
     if (!fd.Reset()) Fail("cannot close the settings file", errno);
     CallHook(TAtomicWriteStage::TempComplete);
 
-    if (::rename(temp.Path().c_str(), path.c_str()) != 0) Fail("cannot replace " + path.string(), errno);
+    if (::rename(temp.path().c_str(), path.c_str()) != 0) Fail("cannot replace " + path.string(), errno);
     temp.Release();
     SyncFolder(folder);
 }

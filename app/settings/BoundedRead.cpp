@@ -14,13 +14,13 @@ TBoundedRead ReadFileBounded(const std::filesystem::path& path, std::size_t limi
     TBoundedRead result;
     if (path.empty()) return result;
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.Valid()) {
+    if (!fd.valid()) {
         result.Outcome = (errno == ENOENT || errno == ENOTDIR) ? TReadOutcome::Missing : TReadOutcome::Unreadable;
         return result;
     }
     result.Outcome = TReadOutcome::Unreadable;
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
         static_cast<std::size_t>(st.st_size) > limit) {
         return result;
     }
@@ -32,7 +32,7 @@ TBoundedRead ReadFileBounded(const std::filesystem::path& path, std::size_t limi
             if (text.size() > limit) return result;
             text.resize(std::min(limit + 1, text.size() * 2));
         }
-        const ssize_t n = ::read(fd.Get(), text.data() + got, text.size() - got);
+        const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
             return result;

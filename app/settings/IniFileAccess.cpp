@@ -21,13 +21,13 @@ std::filesystem::path WriteTarget(const std::filesystem::path& path) {
 
 }  // namespace
 
-TIniText TIniFileAccess::Load() const {
+TIniText TIniFileAccess::load() const {
     TBoundedRead read = ReadFileBounded(path_);
     if (read.Outcome != TReadOutcome::Read) return TIniText();
     return TIniText(read.Text);
 }
 
-void TIniFileAccess::Update(const std::function<bool(TIniText&)>& edit) const {
+void TIniFileAccess::update(const std::function<bool(TIniText&)>& edit) const {
     if (path_.empty()) throw TIniWriteError("no settings file name is set");
     const std::filesystem::path target = WriteTarget(path_);
     if (target.has_parent_path()) {
@@ -43,7 +43,7 @@ void TIniFileAccess::Update(const std::function<bool(TIniText&)>& edit) const {
     }
     TIniText text(read.Text);
     if (!edit(text)) return;
-    ReplaceFileAtomically(target, text.Text());
+    ReplaceFileAtomically(target, text.text());
 }
 
 }  // namespace korven

@@ -13,17 +13,17 @@ public:
     TIniFileAccess() = default;
     explicit TIniFileAccess(std::filesystem::path path) : path_(std::move(path)) {}
 
-    [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
     // The file's current text; empty when the file is missing, unreadable or larger than
     // kMaxSettingsFileBytes, so that every read then yields its default.
-    [[nodiscard]] TIniText Load() const;
+    [[nodiscard]] TIniText load() const;
 
     // Applies edit to the current text under the file's write lock and, when edit reports a
     // change, writes the result atomically, creating the file and its folders as needed.
     // A file that exists but cannot be read (too large, not a regular file, I/O error) is not
     // overwritten. Throws TIniWriteError on every failure; the file is then unchanged.
-    void Update(const std::function<bool(TIniText&)>& edit) const;
+    void update(const std::function<bool(TIniText&)>& edit) const;
 
 private:
     std::filesystem::path path_;

@@ -47,25 +47,25 @@ std::string_view Unfenced(std::string_view text, TIniGTFence fence) {
 // The reading rules over an already loaded text, so that an operation on several keys sees
 // one state of the file.
 std::int32_t IntFrom(const TIniText& text, std::string_view section, std::string_view key, std::int32_t def) {
-    const auto stored = text.Find(section, key);
+    const auto stored = text.find(section, key);
     if (!stored) return def;
     return ParseInt32(*stored).value_or(def);
 }
 
 std::string StrFrom(const TIniText& text, std::string_view section, std::string_view key, std::string_view def,
                     TIniGTFence fence) {
-    const auto stored = text.Find(section, key);
+    const auto stored = text.find(section, key);
     const std::string raw = stored ? std::string(*stored) : Fenced(def, fence);
     return utf8::Sanitize(Unfenced(raw, fence));
 }
 
 std::uint32_t HexFrom(const TIniText& text, std::string_view section, std::string_view key, std::uint32_t def) {
-    const auto stored = text.Find(section, key);
+    const auto stored = text.find(section, key);
     return stored ? ParseHexField(*stored) : def;
 }
 
 double FloatFrom(const TIniText& text, std::string_view section, std::string_view key, double def) {
-    const auto stored = text.Find(section, key);
+    const auto stored = text.find(section, key);
     return stored ? ParseFloat(*stored) : def;
 }
 
@@ -75,22 +75,22 @@ char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 
 // --- Properties ---------------------------------------------------------------------------------
 
-void TIniGT::SetDefaultDir(TIniGTDefaultDir dir) {
+void TIniGT::setDefaultDir(TIniGTDefaultDir dir) {
     FDefaultDir = dir;
-    ApplyFileName();
+    applyFileName();
 }
 
-void TIniGT::SetFileName(std::string name) {
+void TIniGT::setFileName(std::string name) {
     FFileName = std::move(name);
-    ApplyFileName();
+    applyFileName();
 }
 
-void TIniGT::SetFence(TIniGTFence fence) {
+void TIniGT::setFence(TIniGTFence fence) {
     FFence = fence;
     FVer11Flg = false;
 }
 
-void TIniGT::ApplyFileName() {
+void TIniGT::applyFileName() {
     std::filesystem::path path;
     if (FFileName.empty()) {
         // No file: reads give defaults and writes fail.
@@ -114,7 +114,7 @@ void TIniGT::ApplyFileName() {
     FIni = TIniFileAccess(std::move(path));
 }
 
-void TIniGT::Loaded(bool designing) {
+void TIniGT::loaded(bool designing) {
     if (designing) {
         if (FVer11Flg) FFence = fnVer11Mode;
         return;
@@ -126,7 +126,7 @@ void TIniGT::Loaded(bool designing) {
     std::string name = exe.string();
     std::transform(name.begin(), name.end(), name.begin(), AsciiLower);
     if (name.front() >= 'a' && name.front() <= 'z') name.front() = static_cast<char>(name.front() - 'a' + 'A');
-    SetFileName(std::move(name));
+    setFileName(std::move(name));
 }
 
 // --- Values -------------------------------------------------------------------------------------
@@ -136,37 +136,37 @@ bool TIniGT::ReadBool(std::string_view section, std::string_view item, bool def)
 }
 
 void TIniGT::WriteBool(std::string_view section, std::string_view item, bool value) {
-    FIni.Update([&](TIniText& t) { return t.Set(section, item, value ? "1" : "0"); });
+    FIni.update([&](TIniText& t) { return t.set(section, item, value ? "1" : "0"); });
 }
 
 std::int32_t TIniGT::ReadInt(std::string_view section, std::string_view item, std::int32_t def) const {
-    return IntFrom(FIni.Load(), section, item, def);
+    return IntFrom(FIni.load(), section, item, def);
 }
 
 void TIniGT::WriteInt(std::string_view section, std::string_view item, std::int32_t value) {
-    FIni.Update([&](TIniText& t) { return t.Set(section, item, std::to_string(value)); });
+    FIni.update([&](TIniText& t) { return t.set(section, item, std::to_string(value)); });
 }
 
 std::string TIniGT::ReadStr(std::string_view section, std::string_view item, std::string_view def) const {
-    return StrFrom(FIni.Load(), section, item, def, FFence);
+    return StrFrom(FIni.load(), section, item, def, FFence);
 }
 
 void TIniGT::WriteStr(std::string_view section, std::string_view item, std::string_view value) {
     const std::string stored = Fenced(value, FFence);
-    FIni.Update([&](TIniText& t) { return t.Set(section, item, stored); });
+    FIni.update([&](TIniText& t) { return t.set(section, item, stored); });
 }
 
 std::int32_t TIniGT::ReadHex(std::string_view section, std::string_view item, std::int32_t def) const {
-    return static_cast<std::int32_t>(HexFrom(FIni.Load(), section, item, static_cast<std::uint32_t>(def)));
+    return static_cast<std::int32_t>(HexFrom(FIni.load(), section, item, static_cast<std::uint32_t>(def)));
 }
 
 void TIniGT::WriteHex(std::string_view section, std::string_view item, std::int32_t value) {
     const std::string stored = FormatHex32(static_cast<std::uint32_t>(value));
-    FIni.Update([&](TIniText& t) { return t.Set(section, item, stored); });
+    FIni.update([&](TIniText& t) { return t.set(section, item, stored); });
 }
 
 TColor TIniGT::ReadColor(std::string_view section, std::string_view item, TColor def) const {
-    return HexFrom(FIni.Load(), section, item, def);
+    return HexFrom(FIni.load(), section, item, def);
 }
 
 void TIniGT::WriteColor(std::string_view section, std::string_view item, TColor value) {
@@ -174,12 +174,12 @@ void TIniGT::WriteColor(std::string_view section, std::string_view item, TColor 
 }
 
 double TIniGT::ReadFloat(std::string_view section, std::string_view item, double def) const {
-    return FloatFrom(FIni.Load(), section, item, def);
+    return FloatFrom(FIni.load(), section, item, def);
 }
 
 void TIniGT::WriteFloat(std::string_view section, std::string_view item, double value) {
     const std::string stored = FormatFloat(value);
-    FIni.Update([&](TIniText& t) { return t.Set(section, item, stored); });
+    FIni.update([&](TIniText& t) { return t.set(section, item, stored); });
 }
 
 TDateTime TIniGT::ReadDateTime(std::string_view section, std::string_view item, TDateTime def) const {
@@ -191,10 +191,10 @@ void TIniGT::WriteDateTime(std::string_view section, std::string_view item, TDat
 }
 
 void TIniGT::ReadList(std::string_view section, std::string_view item, std::vector<std::string>& list) const {
-    const TIniText text = FIni.Load();
-    const auto index = text.Index(section);
+    const TIniText text = FIni.load();
+    const auto index = text.index(section);
     const auto lookup = [&](const std::string& key) -> const std::string_view* {
-        const auto it = index.find(TIniText::FoldCase(key));
+        const auto it = index.find(TIniText::foldCase(key));
         return it == index.end() ? nullptr : &it->second;
     };
     auto count = static_cast<std::int32_t>(std::min<std::size_t>(list.size(), kMaxListEntries));
@@ -221,17 +221,17 @@ void TIniGT::WriteList(std::string_view section, std::string_view item, const st
     std::vector<std::string> stored;
     stored.reserve(list.size());
     for (const std::string& entry : list) stored.push_back(Fenced(entry, FFence));
-    FIni.Update([&](TIniText& t) {
-        bool changed = t.Set(section, Key(item, ".Count"), std::to_string(list.size()));
+    FIni.update([&](TIniText& t) {
+        bool changed = t.set(section, Key(item, ".Count"), std::to_string(list.size()));
         for (std::size_t i = 0; i < stored.size(); ++i) {
-            changed = t.Set(section, Key(item, "." + std::to_string(i)), stored[i]) || changed;
+            changed = t.set(section, Key(item, "." + std::to_string(i)), stored[i]) || changed;
         }
         return changed;
     });
 }
 
 void TIniGT::ReadFont(std::string_view section, std::string_view item, TIniFont& font) const {
-    const TIniText text = FIni.Load();
+    const TIniText text = FIni.load();
     TIniFont scratch;
     scratch.Name = StrFrom(text, section, Key(item, ".Name"), font.Name, fnVer11Mode);
     scratch.Size = IntFrom(text, section, Key(item, ".Size"), font.Size);
@@ -241,45 +241,45 @@ void TIniGT::ReadFont(std::string_view section, std::string_view item, TIniFont&
 }
 
 void TIniGT::WriteFont(std::string_view section, std::string_view item, const TIniFont& font) {
-    FIni.Update([&](TIniText& t) {
-        bool changed = t.Set(section, Key(item, ".Name"), font.Name);
-        changed = t.Set(section, Key(item, ".Size"), std::to_string(font.Size)) || changed;
-        changed = t.Set(section, Key(item, ".Style"), std::to_string(font.Style)) || changed;
-        changed = t.Set(section, Key(item, ".Color"), FormatHex32(font.Color)) || changed;
+    FIni.update([&](TIniText& t) {
+        bool changed = t.set(section, Key(item, ".Name"), font.Name);
+        changed = t.set(section, Key(item, ".Size"), std::to_string(font.Size)) || changed;
+        changed = t.set(section, Key(item, ".Style"), std::to_string(font.Style)) || changed;
+        changed = t.set(section, Key(item, ".Color"), FormatHex32(font.Color)) || changed;
         return changed;
     });
 }
 
 void TIniGT::ReadWinPos(std::string_view section, std::string_view item, TWindowGeometry& window) const {
-    const TIniText text = FIni.Load();
+    const TIniText text = FIni.load();
     window.Left = IntFrom(text, section, Key(item, ".X"), window.Left);
     window.Top = IntFrom(text, section, Key(item, ".Y"), window.Top);
 }
 
 void TIniGT::WriteWinPos(std::string_view section, std::string_view item, const TWindowGeometry& window) {
-    FIni.Update([&](TIniText& t) {
-        bool changed = t.Set(section, Key(item, ".X"), std::to_string(window.Left));
-        changed = t.Set(section, Key(item, ".Y"), std::to_string(window.Top)) || changed;
+    FIni.update([&](TIniText& t) {
+        bool changed = t.set(section, Key(item, ".X"), std::to_string(window.Left));
+        changed = t.set(section, Key(item, ".Y"), std::to_string(window.Top)) || changed;
         return changed;
     });
 }
 
 void TIniGT::ReadWinSize(std::string_view section, std::string_view item, TWindowGeometry& window) const {
-    const TIniText text = FIni.Load();
+    const TIniText text = FIni.load();
     window.Width = IntFrom(text, section, Key(item, ".XSize"), window.Width);
     window.Height = IntFrom(text, section, Key(item, ".YSize"), window.Height);
 }
 
 void TIniGT::WriteWinSize(std::string_view section, std::string_view item, const TWindowGeometry& window) {
-    FIni.Update([&](TIniText& t) {
-        bool changed = t.Set(section, Key(item, ".XSize"), std::to_string(window.Width));
-        changed = t.Set(section, Key(item, ".YSize"), std::to_string(window.Height)) || changed;
+    FIni.update([&](TIniText& t) {
+        bool changed = t.set(section, Key(item, ".XSize"), std::to_string(window.Width));
+        changed = t.set(section, Key(item, ".YSize"), std::to_string(window.Height)) || changed;
         return changed;
     });
 }
 
 void TIniGT::ReadWin(std::string_view section, std::string_view item, TWindowPlacement& placement) const {
-    const TIniText text = FIni.Load();
+    const TIniText text = FIni.load();
     TWindowPlacement& p = placement;
     p.Flags = IntFrom(text, section, Key(item, ".Flags"), p.Flags);
     p.ShowCmd = IntFrom(text, section, Key(item, ".Show"), p.ShowCmd);
@@ -303,9 +303,9 @@ void TIniGT::WriteWin(std::string_view section, std::string_view item, const TWi
         {".XSize", p.NormalPosition.Right},
         {".YSize", p.NormalPosition.Bottom},
     };
-    FIni.Update([&](TIniText& t) {
+    FIni.update([&](TIniText& t) {
         bool changed = false;
-        for (const auto& [suffix, value] : fields) changed = t.Set(section, Key(item, suffix), std::to_string(value)) || changed;
+        for (const auto& [suffix, value] : fields) changed = t.set(section, Key(item, suffix), std::to_string(value)) || changed;
         return changed;
     });
 }
@@ -313,16 +313,16 @@ void TIniGT::WriteWin(std::string_view section, std::string_view item, const TWi
 // --- Sections -----------------------------------------------------------------------------------
 
 std::vector<std::string> TIniGT::ReadSection(std::string_view section) const {
-    const TIniText text = FIni.Load();
+    const TIniText text = FIni.load();
     std::vector<std::string> keys;
-    for (const auto& [key, value] : text.Entries(section)) keys.push_back(utf8::Sanitize(key));
+    for (const auto& [key, value] : text.entries(section)) keys.push_back(utf8::Sanitize(key));
     return keys;
 }
 
 std::vector<std::string> TIniGT::ReadSectionValues(std::string_view section) const {
-    const TIniText text = FIni.Load();
+    const TIniText text = FIni.load();
     std::vector<std::string> lines;
-    for (const auto& [key, value] : text.Entries(section)) {
+    for (const auto& [key, value] : text.entries(section)) {
         std::string line(key);
         line.append("=").append(value);
         lines.push_back(utf8::Sanitize(line));
@@ -331,11 +331,11 @@ std::vector<std::string> TIniGT::ReadSectionValues(std::string_view section) con
 }
 
 void TIniGT::EraseSection(std::string_view section) {
-    FIni.Update([&](TIniText& t) { return t.EraseSection(section); });
+    FIni.update([&](TIniText& t) { return t.EraseSection(section); });
 }
 
 bool TIniGT::Check(std::string_view section, std::string_view item) const {
-    const auto stored = FIni.Load().Find(section, item);
+    const auto stored = FIni.load().find(section, item);
     return stored && !stored->empty();
 }
 

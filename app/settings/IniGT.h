@@ -31,28 +31,28 @@ public:
     // --- Properties ---------------------------------------------------------------------------
     [[nodiscard]] TIniGTDefaultDir DefaultDir() const { return FDefaultDir; }
     // Re-applies the FileName rule for the current name.
-    void SetDefaultDir(TIniGTDefaultDir dir);
+    void setDefaultDir(TIniGTDefaultDir dir);
 
     // The name as the caller set it (not the resolved path).
     [[nodiscard]] const std::string& FileName() const { return FFileName; }
     // A name with a directory part is used as it is; a bare name goes where DefaultDir says.
     // Nothing is read or created on disk here.
-    void SetFileName(std::string name);
+    void setFileName(std::string name);
 
     [[nodiscard]] TIniGTFence Fence() const { return FFence; }
     // Also clears Ver11Flg.
-    void SetFence(TIniGTFence fence);
+    void setFence(TIniGTFence fence);
 
     [[nodiscard]] bool Ver11Flg() const { return FVer11Flg; }
 
     // The resolved path of the settings file (empty while no name is set).
-    [[nodiscard]] const std::filesystem::path& Path() const { return FIni.Path(); }
+    [[nodiscard]] const std::filesystem::path& path() const { return FIni.path(); }
 
     // To be called once the owner has set the properties. At run time an empty FileName
     // becomes the executable's name with the extension ".ini" (first letter upper-cased when it
     // is an ASCII letter, the rest lower-cased: "Tool.ini"). In design mode a component whose
     // fence was never assigned switches to fnVer11Mode instead.
-    void Loaded(bool designing = false);
+    void loaded(bool designing = false);
 
     // --- Values -------------------------------------------------------------------------------
     [[nodiscard]] bool ReadBool(std::string_view section, std::string_view item, bool def) const;
@@ -113,7 +113,7 @@ public:
     [[nodiscard]] bool Check(std::string_view section, std::string_view item) const;
 
 private:
-    void ApplyFileName();
+    void applyFileName();
 
     bool FVer11Flg = true;
     TIniFileAccess FIni;

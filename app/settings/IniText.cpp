@@ -70,13 +70,13 @@ TIniText::TIniText(std::string_view text) {
     }
 }
 
-std::string TIniText::FoldCase(std::string_view s) {
+std::string TIniText::foldCase(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = Lower(c);
     return out;
 }
 
-std::optional<std::string_view> TIniText::Find(std::string_view section, std::string_view key) const {
+std::optional<std::string_view> TIniText::find(std::string_view section, std::string_view key) const {
     section = Trim(section);
     key = Trim(key);
     bool inside = false;
@@ -92,7 +92,7 @@ std::optional<std::string_view> TIniText::Find(std::string_view section, std::st
     return std::nullopt;
 }
 
-std::vector<std::pair<std::string_view, std::string_view>> TIniText::Entries(std::string_view section) const {
+std::vector<std::pair<std::string_view, std::string_view>> TIniText::entries(std::string_view section) const {
     section = Trim(section);
     std::vector<std::pair<std::string_view, std::string_view>> out;
     std::unordered_set<std::string> seen;
@@ -102,20 +102,20 @@ std::vector<std::pair<std::string_view, std::string_view>> TIniText::Entries(std
         if (line.kind == TLine::kSection) {
             if (inside) break;
             inside = SameName(line.name, section);
-        } else if (inside && line.kind == TLine::kEntry && seen.insert(FoldCase(line.name)).second) {
+        } else if (inside && line.kind == TLine::kEntry && seen.insert(foldCase(line.name)).second) {
             out.emplace_back(line.name, line.value);
         }
     }
     return out;
 }
 
-std::unordered_map<std::string, std::string_view> TIniText::Index(std::string_view section) const {
+std::unordered_map<std::string, std::string_view> TIniText::index(std::string_view section) const {
     std::unordered_map<std::string, std::string_view> out;
-    for (const auto& [key, value] : Entries(section)) out.emplace(FoldCase(key), value);
+    for (const auto& [key, value] : entries(section)) out.emplace(foldCase(key), value);
     return out;
 }
 
-bool TIniText::Set(std::string_view section, std::string_view key, std::string_view value) {
+bool TIniText::set(std::string_view section, std::string_view key, std::string_view value) {
     section = Trim(section);
     key = Trim(key);
     if (HasAny(section, kLineBreaks) || HasAny(section, "]")) {
@@ -177,7 +177,7 @@ bool TIniText::EraseSection(std::string_view section) {
     return found;
 }
 
-std::string TIniText::Text() const {
+std::string TIniText::text() const {
     std::size_t size = bom_ ? kBom.size() : 0;
     for (const std::string& line : lines_) size += line.size() + 1;
     std::string out;

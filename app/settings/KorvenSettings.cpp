@@ -39,7 +39,7 @@ bool IsPortName(std::string_view name) {
 
 }  // namespace
 
-bool TKorvenSettings::ChangeAutoUpdateInterval(double value) {
+bool TKorvenSettings::changeAutoUpdateInterval(double value) {
     if (!AutoUpdateIntervalItem.SetValue(value)) return false;
     AutoUpdateInterval = RoundToInt32(value);
     return true;
@@ -60,7 +60,7 @@ TKorvenSettings ReadKorvenSettings(const TIniGT& ini) {
     Guarded([&] { s.Id = std::clamp(ini.ReadInt(sys, kKeyId, kDefaultId), kMinId, kMaxId); });
     Guarded([&] { s.AdvPing = ini.ReadBool(sys, kKeyAdvPing, false); });
     Guarded([&] { s.TimeoutOffset.SetValue(ini.ReadInt(sys, kKeyTimeoutOffset, kDefaultTimeoutOffset)); });
-    Guarded([&] { s.ChangeAutoUpdateInterval(ini.ReadInt(sys, kKeyIntervalTime, kDefaultIntervalTime)); });
+    Guarded([&] { s.changeAutoUpdateInterval(ini.ReadInt(sys, kKeyIntervalTime, kDefaultIntervalTime)); });
     Guarded([&] { s.Over3M = ini.ReadBool(sys, kKeyOver3M, false); });
     Guarded([&] { s.SysWrite = ini.ReadBool(sys, kKeySysWrite, false); });
     return s;
@@ -89,9 +89,9 @@ std::vector<std::string> WriteKorvenSettings(TIniGT& ini, const TKorvenSettings&
     }
     write(kKeyId, [&] { ini.WriteInt(sys, kKeyId, s.Id); });
     write(kKeyAdvPing, [&] { ini.WriteBool(sys, kKeyAdvPing, s.AdvPing); });
-    write(kKeyTimeoutOffset, [&] { ini.WriteInt(sys, kKeyTimeoutOffset, RoundToInt32(s.TimeoutOffset.Value())); });
+    write(kKeyTimeoutOffset, [&] { ini.WriteInt(sys, kKeyTimeoutOffset, RoundToInt32(s.TimeoutOffset.value())); });
     write(kKeyIntervalTime,
-          [&] { ini.WriteInt(sys, kKeyIntervalTime, RoundToInt32(s.AutoUpdateIntervalItem.Value())); });
+          [&] { ini.WriteInt(sys, kKeyIntervalTime, RoundToInt32(s.AutoUpdateIntervalItem.value())); });
     write(kKeyOver3M, [&] { ini.WriteBool(sys, kKeyOver3M, s.Over3M); });
     return failed;
 }

@@ -75,7 +75,7 @@ struct TKorvenSettings {
 
     // Offers a new "Auto Update Interval [ms]" value; when the item takes it, its change
     // handler sets AutoUpdateInterval to the rounded value. Returns whether it was taken.
-    bool ChangeAutoUpdateInterval(double value);
+    bool changeAutoUpdateInterval(double value);
 
     [[nodiscard]] std::uint32_t SysMaxBaudrate() const { return Over3M ? kMaxBaudrateOver3M : kMaxBaudrate; }
 };

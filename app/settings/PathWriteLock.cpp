@@ -39,7 +39,7 @@ std::filesystem::path RegistryKey(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::filesystem::path TPathWriteLock::LockFileOf(const std::filesystem::path& path) {
+std::filesystem::path TPathWriteLock::lockFileOf(const std::filesystem::path& path) {
     std::filesystem::path lock = path;
     lock += ".lock";
     return lock;
@@ -47,12 +47,12 @@ std::filesystem::path TPathWriteLock::LockFileOf(const std::filesystem::path& pa
 
 TPathWriteLock::TPathWriteLock(const std::filesystem::path& path)
     : mutex_(MutexFor(RegistryKey(path))), held_(*mutex_) {
-    const std::filesystem::path lockPath = LockFileOf(path);
+    const std::filesystem::path lockPath = lockFileOf(path);
     lockFd_ = UniqueFd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
-    if (!lockFd_.Valid()) {
+    if (!lockFd_.valid()) {
         throw TIniWriteError("cannot open the lock file " + lockPath.string() + ": " + std::strerror(errno));
     }
-    while (::flock(lockFd_.Get(), LOCK_EX) != 0) {
+    while (::flock(lockFd_.get(), LOCK_EX) != 0) {
         if (errno != EINTR) {
             throw TIniWriteError("cannot lock " + lockPath.string() + ": " + std::strerror(errno));
         }

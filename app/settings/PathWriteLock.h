@@ -20,7 +20,7 @@ public:
     ~TPathWriteLock();
 
     // The side file used for the inter-process lock of path.
-    static std::filesystem::path LockFileOf(const std::filesystem::path& path);
+    static std::filesystem::path lockFileOf(const std::filesystem::path& path);
 
 private:
     std::shared_ptr<std::mutex> mutex_;

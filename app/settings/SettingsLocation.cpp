@@ -33,11 +33,11 @@ std::optional<std::filesystem::path> UserSettingsFile(const TSettingsEnvironment
 
 TIniGT MakeSettingsComponent(const TSettingsEnvironment& env) {
     TIniGT ini;
-    ini.SetDefaultDir(ddApplication);
-    ini.SetFileName(kSettingsFileName);
-    ini.SetFence(fnNone);
-    if (const auto file = UserSettingsFile(env)) ini.SetFileName(file->string());
-    ini.Loaded();
+    ini.setDefaultDir(ddApplication);
+    ini.setFileName(kSettingsFileName);
+    ini.setFence(fnNone);
+    if (const auto file = UserSettingsFile(env)) ini.setFileName(file->string());
+    ini.loaded();
     return ini;
 }
 

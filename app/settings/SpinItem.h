@@ -10,7 +10,7 @@ public:
     constexpr TSpinItem(double minValue, double maxValue, double designedValue)
         : min_(minValue), max_(maxValue), value_(designedValue) {}
 
-    [[nodiscard]] constexpr double Value() const { return value_; }
+    [[nodiscard]] constexpr double value() const { return value_; }
     [[nodiscard]] constexpr double MinValue() const { return min_; }
     [[nodiscard]] constexpr double MaxValue() const { return max_; }
 

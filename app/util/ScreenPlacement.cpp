@@ -22,7 +22,7 @@ TRect MakeRect(i64 left, i64 top, i64 width, i64 height) {
 TRect KeepOnVirtualScreen(const TRect& window, const TRect& screen, std::int32_t margin) {
     const i64 a = margin;
     const i64 width = window.Width();
-    i64 height = window.Height();
+    i64 height = window.height();
     i64 left = window.Left;
     i64 top = window.Top;
     if (left < screen.Left + a) left = screen.Left + a;
@@ -41,7 +41,7 @@ TRect KeepOnVirtualScreen(const TRect& window, const TRect& screen, std::int32_t
 TRect ClampMovingRect(const TRect& proposed, const TRect& screen, std::int32_t margin) {
     const i64 a = margin;
     const i64 width = proposed.Width();
-    const i64 height = proposed.Height();
+    const i64 height = proposed.height();
     i64 left = proposed.Left;
     i64 top = proposed.Top;
     if (left < screen.Left + a) left = screen.Left + a;
@@ -54,7 +54,7 @@ TRect ClampMovingRect(const TRect& proposed, const TRect& screen, std::int32_t m
 TPoint CenteredDialogTopLeft(const TRect& owner, const TSize& dialog, const TRect& screen) {
     constexpr i64 kInset = 10;
     // Integer division truncates toward zero, as the centring always has.
-    i64 top = owner.Top + (owner.Height() - dialog.Height) / 2;
+    i64 top = owner.Top + (owner.height() - dialog.Height) / 2;
     i64 left = owner.Left + (owner.Width() - dialog.Width) / 2;
     if (top < screen.Top + kInset) top = screen.Top + kInset;
     if (left < screen.Left + kInset) left = screen.Left + kInset;

@@ -32,11 +32,11 @@ bool Exchange(int fd, protocol::PacketParser& parser, const std::vector<std::uin
     [[maybe_unused]] const auto n = ::write(fd, request.data(), request.size());
     std::array<std::uint8_t, 16384> buffer{};
     while (true) {
-        if (auto r = parser.Next(); r && r->fault == protocol::ParseFault::None) return true;
+        if (auto r = parser.next(); r && r->fault == protocol::ParseFault::None) return true;
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 1000) <= 0) return false;
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got > 0) parser.Feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got)));
+        if (got > 0) parser.feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got)));
     }
 }
 

@@ -18,14 +18,14 @@ public:
     virtual ~CbusDriver() = default;
 
     // The means of reaching the chips are there (the load-time check).
-    virtual bool Usable() = 0;
+    virtual bool usable() = 0;
 
     // The FTDI chips attached now, in a stable order (lowest first).
-    virtual std::vector<FtdiChip> Chips() = 0;
+    virtual std::vector<FtdiChip> chips() = 0;
 
     // Working on `chip` takes its serial ports away from the kernel for a moment (closing any open
     // handle on them).
-    virtual bool DisturbsSerialPorts(const FtdiChip& chip) = 0;
+    virtual bool disturbsSerialPorts(const FtdiChip& chip) = 0;
 
     // One of the chip's serial ports is open now, by any process (this one included).
     virtual bool portsInUse(const FtdiChip& chip) = 0;
@@ -36,10 +36,10 @@ public:
 
     // Puts the chip in CBUS bit-bang mode with `mask`: the upper four bits make CBUS pins outputs, the
     // lower four give their levels.
-    virtual bool SetBitMode(const FtdiChip& chip, std::uint8_t mask) = 0;
+    virtual bool setBitMode(const FtdiChip& chip, std::uint8_t mask) = 0;
 
     // The instantaneous level of the CBUS pins (bit n = CBUS n); nothing on failure.
-    virtual std::optional<std::uint8_t> ReadPins(const FtdiChip& chip) = 0;
+    virtual std::optional<std::uint8_t> readPins(const FtdiChip& chip) = 0;
 
 protected:
     CbusDriver() = default;

@@ -96,14 +96,14 @@ LatencyWriteResult SetFtdiLatency(const std::string& deviceInstance, std::uint32
     const fs::path file = fs::path(deviceInstance) / kLatencyAttribute;
     // No O_CREAT: the attribute is the driver's; if it is gone, so is the adapter.
     const UniqueFd fd(::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-    if (!fd.Valid()) {
+    if (!fd.valid()) {
         const int error = errno;
         return Failed(error, RefusalMessage(error));
     }
     const std::string text = std::to_string(latencyMs) + "\n";
     ssize_t written = -1;
     do {
-        written = ::write(fd.Get(), text.data(), text.size());
+        written = ::write(fd.get(), text.data(), text.size());
     } while (written < 0 && errno == EINTR);
     if (written < 0) {
         const int error = errno;

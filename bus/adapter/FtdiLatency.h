@@ -34,7 +34,7 @@ struct LatencyWriteResult {
     bool ok = false;
     int error = 0;        // errno of the refusal, 0 on success
     std::string message;  // plain-language reason when not ok
-    bool NeedsPermission() const { return error == EACCES || error == EPERM || error == EROFS; }
+    bool needsPermission() const { return error == EACCES || error == EPERM || error == EROFS; }
 };
 
 // Writes `latencyMs` into the latency timer of the adapter instance `deviceInstance` (from

@@ -31,7 +31,7 @@ public:
     OpenChip& operator=(const OpenChip&) = delete;
 
     bool IsOpen() const { return open_; }
-    ftdi_context* Get() const { return ctx_.get(); }
+    ftdi_context* get() const { return ctx_.get(); }
 
 private:
     FtdiPtr ctx_;
@@ -44,14 +44,14 @@ bool LibFtdiUsable() { return FtdiPtr(ftdi_new()) != nullptr; }
 
 bool LibFtdiSetCbusBitMode(unsigned bus, unsigned address, std::uint8_t mask) {
     const OpenChip chip(bus, address);
-    return chip.IsOpen() && ftdi_set_bitmode(chip.Get(), mask, kCbusBitBangMode) == 0;
+    return chip.IsOpen() && ftdi_set_bitmode(chip.get(), mask, kCbusBitBangMode) == 0;
 }
 
 std::optional<std::uint8_t> LibFtdiReadPins(unsigned bus, unsigned address) {
     const OpenChip chip(bus, address);
     if (!chip.IsOpen()) return std::nullopt;
     unsigned char pins = 0;
-    if (ftdi_read_pins(chip.Get(), &pins) != 0) return std::nullopt;
+    if (ftdi_read_pins(chip.get(), &pins) != 0) return std::nullopt;
     return static_cast<std::uint8_t>(pins);
 }
 

@@ -13,9 +13,9 @@ namespace korven::adapter {
 SystemCbusDriver::SystemCbusDriver(std::filesystem::path sysfsRoot, std::filesystem::path devRoot)
     : sysfsRoot_(std::move(sysfsRoot)), devRoot_(std::move(devRoot)) {}
 
-bool SystemCbusDriver::Usable() { return LibFtdiUsable(); }
+bool SystemCbusDriver::usable() { return LibFtdiUsable(); }
 
-std::vector<FtdiChip> SystemCbusDriver::Chips() {
+std::vector<FtdiChip> SystemCbusDriver::chips() {
     auto chips = ListFtdiChips(sysfsRoot_, devRoot_);
     // Keep the GPIO chip only when it really is the CBUS chip of ftdi_sio.
     for (auto& chip : chips)
@@ -23,7 +23,7 @@ std::vector<FtdiChip> SystemCbusDriver::Chips() {
     return chips;
 }
 
-bool SystemCbusDriver::DisturbsSerialPorts(const FtdiChip& chip) { return !chip.gpioChip && !chip.ttyNames.empty(); }
+bool SystemCbusDriver::disturbsSerialPorts(const FtdiChip& chip) { return !chip.gpioChip && !chip.ttyNames.empty(); }
 
 bool SystemCbusDriver::portsInUse(const FtdiChip& chip) {
     return std::any_of(chip.ttyNames.begin(), chip.ttyNames.end(),
@@ -37,12 +37,12 @@ bool SystemCbusDriver::readChangesPins(const FtdiChip& chip) {
     return !cbus3IsOutput(*chip.gpioChip).value_or(false);
 }
 
-bool SystemCbusDriver::SetBitMode(const FtdiChip& chip, std::uint8_t mask) {
+bool SystemCbusDriver::setBitMode(const FtdiChip& chip, std::uint8_t mask) {
     if (chip.gpioChip) return SetCbusOutputs(*chip.gpioChip, mask);
     return LibFtdiSetCbusBitMode(chip.usb.busNumber, chip.usb.deviceNumber, mask);
 }
 
-std::optional<std::uint8_t> SystemCbusDriver::ReadPins(const FtdiChip& chip) {
+std::optional<std::uint8_t> SystemCbusDriver::readPins(const FtdiChip& chip) {
     if (chip.gpioChip) return ReadCbus3(*chip.gpioChip);
     return LibFtdiReadPins(chip.usb.busNumber, chip.usb.deviceNumber);
 }

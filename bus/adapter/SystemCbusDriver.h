@@ -13,13 +13,13 @@ class SystemCbusDriver final : public CbusDriver {
 public:
     explicit SystemCbusDriver(std::filesystem::path sysfsRoot = "/sys", std::filesystem::path devRoot = "/dev");
 
-    bool Usable() override;
-    std::vector<FtdiChip> Chips() override;
-    bool DisturbsSerialPorts(const FtdiChip& chip) override;
+    bool usable() override;
+    std::vector<FtdiChip> chips() override;
+    bool disturbsSerialPorts(const FtdiChip& chip) override;
     bool portsInUse(const FtdiChip& chip) override;
     bool readChangesPins(const FtdiChip& chip) override;
-    bool SetBitMode(const FtdiChip& chip, std::uint8_t mask) override;
-    std::optional<std::uint8_t> ReadPins(const FtdiChip& chip) override;
+    bool setBitMode(const FtdiChip& chip, std::uint8_t mask) override;
+    std::optional<std::uint8_t> readPins(const FtdiChip& chip) override;
 
 private:
     std::filesystem::path sysfsRoot_;

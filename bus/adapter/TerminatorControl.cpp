@@ -14,7 +14,7 @@ TerminatorControl::TerminatorControl(std::unique_ptr<CbusDriver> driver) : drive
 bool TerminatorControl::FTDI_LoadFWEntries() {
     if (loaded_) return true;
     try {
-        loaded_ = driver_ != nullptr && driver_->Usable();
+        loaded_ = driver_ != nullptr && driver_->usable();
     } catch (const std::exception&) {
         loaded_ = false;
     }
@@ -24,7 +24,7 @@ bool TerminatorControl::FTDI_LoadFWEntries() {
 int TerminatorControl::FTDI_GetUSBDevice() {
     if (!FTDI_CheckFWEntries()) return -1;
     try {
-        const auto chips = driver_->Chips();
+        const auto chips = driver_->chips();
         for (std::size_t i = 0; i < chips.size(); ++i)
             if (chips[i].usb.product == kTerminatorInterfaceProduct) return static_cast<int>(i);
     } catch (const std::exception&) {
@@ -32,14 +32,14 @@ int TerminatorControl::FTDI_GetUSBDevice() {
     return -1;
 }
 
-std::optional<FtdiChip> TerminatorControl::Interface() {
+std::optional<FtdiChip> TerminatorControl::interface() {
     if (!FTDI_CheckFWEntries()) return std::nullopt;
-    auto chips = driver_->Chips();
+    auto chips = driver_->chips();
     const auto it = std::find_if(chips.begin(), chips.end(),
                                  [](const FtdiChip& c) { return c.usb.product == kTerminatorInterfaceProduct; });
     if (it == chips.end()) return std::nullopt;
     // Reaching the chip would hang up its ports: not while any of them is in use, by anyone.
-    if (driver_->DisturbsSerialPorts(*it)) {
+    if (driver_->disturbsSerialPorts(*it)) {
         const bool sessionPort =
             !openPort_.empty() && std::find(it->ttyNames.begin(), it->ttyNames.end(), openPort_) != it->ttyNames.end();
         if (sessionPort || driver_->portsInUse(*it)) return std::nullopt;
@@ -49,9 +49,9 @@ std::optional<FtdiChip> TerminatorControl::Interface() {
 
 bool TerminatorControl::EnableTerminator(bool term) {
     try {
-        const auto chip = Interface();
+        const auto chip = interface();
         if (!chip) return false;
-        return driver_->SetBitMode(*chip, term ? kTerminatorOnMask : kTerminatorOffMask);
+        return driver_->setBitMode(*chip, term ? kTerminatorOnMask : kTerminatorOffMask);
     } catch (const std::exception&) {
         return false;
     }
@@ -59,13 +59,13 @@ bool TerminatorControl::EnableTerminator(bool term) {
 
 bool TerminatorControl::GetTerminator(bool& term) {
     try {
-        const auto chip = Interface();
+        const auto chip = interface();
         if (!chip) return false;
         if (driver_->readChangesPins(*chip)) {
             term = false;  // unknown: shown off, and a click switches it
             return true;
         }
-        const auto pins = driver_->ReadPins(*chip);
+        const auto pins = driver_->readPins(*chip);
         if (!pins) return false;
         term = (*pins & kTerminatorPin) != 0;
         return true;

@@ -44,11 +44,11 @@ public:
 
     // The serial port the session has open (empty: none). A chip that carries it is not touched when
     // the only way to reach the chip would take the port away from its user.
-    void SetOpenPort(std::string portName) { openPort_ = std::move(portName); }
+    void setOpenPort(std::string portName) { openPort_ = std::move(portName); }
 
 private:
     // The interface's chip, when it is attached and may be worked on now.
-    std::optional<FtdiChip> Interface();
+    std::optional<FtdiChip> interface();
 
     std::unique_ptr<CbusDriver> driver_;
     bool loaded_ = false;

@@ -41,16 +41,16 @@ UniqueFd ListenLocal(const fs::path& path, std::string& error) {
         return {};
     }
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!fd.Valid()) {
+    if (!fd.valid()) {
         error = std::string("cannot create a socket: ") + std::strerror(errno);
         return {};
     }
     ::unlink(temporary.c_str());
-    if (::bind(fd.Get(), AsSockaddr(addr), sizeof(addr)) != 0) {
+    if (::bind(fd.get(), AsSockaddr(addr), sizeof(addr)) != 0) {
         error = "cannot bind " + temporary.string() + ": " + std::strerror(errno);
         return {};
     }
-    if (::chmod(temporary.c_str(), 0600) != 0 || ::listen(fd.Get(), 16) != 0 ||
+    if (::chmod(temporary.c_str(), 0600) != 0 || ::listen(fd.get(), 16) != 0 ||
         ::rename(temporary.c_str(), path.c_str()) != 0) {
         error = "cannot publish " + path.string() + ": " + std::strerror(errno);
         ::unlink(temporary.c_str());
@@ -63,10 +63,10 @@ TConnectOutcome ConnectLocal(const fs::path& path, UniqueFd& out) {
     sockaddr_un addr{};
     if (!FillAddress(path, addr)) return TConnectOutcome::coFailed;
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!fd.Valid()) return TConnectOutcome::coFailed;
+    if (!fd.valid()) return TConnectOutcome::coFailed;
     int rc = 0;
     do {
-        rc = ::connect(fd.Get(), AsSockaddr(addr), sizeof(addr));
+        rc = ::connect(fd.get(), AsSockaddr(addr), sizeof(addr));
     } while (rc != 0 && errno == EINTR);
     if (rc == 0) {
         out = std::move(fd);

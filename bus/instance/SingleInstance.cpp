@@ -73,11 +73,11 @@ void Dispose(QPointer<QSocketNotifier>& notifier) {
 SingleInstance::SingleInstance(QObject* parent) : SingleInstance(RunningExecutable(), parent) {}
 
 SingleInstance::SingleInstance(const fs::path& executable, QObject* parent)
-    : QObject(parent), executable_(executable), identity_(IdentityOf(executable)) {
+    : QObject(parent), executable_(executable), identity_(identityOf(executable)) {
     reaper_.setSingleShot(true);
     connect(&reaper_, &QTimer::timeout, this, [this] {
-        DropExpiredRequests();
-        ScheduleReaper();
+        dropExpiredRequests();
+        scheduleReaper();
     });
 }
 
@@ -89,14 +89,14 @@ SingleInstance::~SingleInstance() {
     lock_.Reset();
 }
 
-std::string SingleInstance::IdentityOf(const fs::path& executable) {
+std::string SingleInstance::identityOf(const fs::path& executable) {
     const std::string path = CanonicalOrAbsolute(executable).native();
     const QByteArray digest = QCryptographicHash::hash(
         QByteArrayView(path.data(), static_cast<qsizetype>(path.size())), QCryptographicHash::Sha256);
     return digest.toHex().left(32).toStdString();
 }
 
-bool SingleInstance::ResolvePaths() {
+bool SingleInstance::resolvePaths() {
     fs::path runtime;
     if (!EnsureUserRuntimeFolder(runtime, error_)) return false;
     lockPath_ = runtime / ("korven-" + identity_ + ".lock");
@@ -104,26 +104,26 @@ bool SingleInstance::ResolvePaths() {
     return true;
 }
 
-SingleInstance::TStartResult SingleInstance::Start() {
-    if (lock_.Valid()) return TStartResult::srFirst;
+SingleInstance::TStartResult SingleInstance::start() {
+    if (lock_.valid()) return TStartResult::srFirst;
     if (executable_.empty()) {
         error_ = "the executable's path is unknown";
         return TStartResult::srUnguarded;
     }
-    if (!ResolvePaths()) return TStartResult::srUnguarded;
+    if (!resolvePaths()) return TStartResult::srUnguarded;
 
     UniqueFd lock(::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     struct stat st {};
-    if (!lock.Valid() || ::fstat(lock.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    if (!lock.valid() || ::fstat(lock.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         error_ = "cannot use the lock file " + lockPath_.string();
         return TStartResult::srUnguarded;
     }
     int rc = 0;
     do {
-        rc = ::flock(lock.Get(), LOCK_EX | LOCK_NB);
+        rc = ::flock(lock.get(), LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        if (errno == EWOULDBLOCK) return AskRunningInstance();
+        if (errno == EWOULDBLOCK) return askRunningInstance();
         error_ = "cannot lock " + lockPath_.string() + ": " + std::strerror(errno);
         return TStartResult::srUnguarded;
     }
@@ -132,14 +132,14 @@ SingleInstance::TStartResult SingleInstance::Start() {
     // We hold the lock: any socket file left at our name belongs to an instance that has ended, and
     // publishing ours replaces it.
     listener_ = ListenLocal(socketPath_, error_);
-    if (!listener_.Valid()) return TStartResult::srFirst;  // guarded, but later starts cannot raise us
+    if (!listener_.valid()) return TStartResult::srFirst;  // guarded, but later starts cannot raise us
     ownsSocket_ = true;
-    listenNotifier_ = new QSocketNotifier(listener_.Get(), QSocketNotifier::Read, this);
-    connect(listenNotifier_.data(), &QSocketNotifier::activated, this, [this] { AcceptRequests(); });
+    listenNotifier_ = new QSocketNotifier(listener_.get(), QSocketNotifier::Read, this);
+    connect(listenNotifier_.data(), &QSocketNotifier::activated, this, [this] { acceptRequests(); });
     return TStartResult::srFirst;
 }
 
-SingleInstance::TStartResult SingleInstance::AskRunningInstance() {
+SingleInstance::TStartResult SingleInstance::askRunningInstance() {
     // The lock is held, so an instance runs. It may not be listening yet (it takes the lock first):
     // try again for a while. Whatever happens, this start ends.
     const Clock::time_point deadline = Clock::now() + kAnswerTimeout;
@@ -154,22 +154,22 @@ SingleInstance::TStartResult SingleInstance::AskRunningInstance() {
         }
         ::poll(nullptr, 0, static_cast<int>(kRetryPause.count()));
     }
-    if (!PeerIsSameUser(fd.Get())) {
+    if (!PeerIsSameUser(fd.get())) {
         error_ = "the instance socket belongs to another user";
         return TStartResult::srAlreadyRunning;
     }
     std::size_t sent = 0;
     while (sent < kRaiseRequest.size()) {
-        if (!WaitFor(fd.Get(), POLLOUT, deadline)) break;
-        const ssize_t n = ::send(fd.Get(), kRaiseRequest.data() + sent, kRaiseRequest.size() - sent, MSG_NOSIGNAL);
+        if (!WaitFor(fd.get(), POLLOUT, deadline)) break;
+        const ssize_t n = ::send(fd.get(), kRaiseRequest.data() + sent, kRaiseRequest.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno != EAGAIN && errno != EINTR) break;
         if (n > 0) sent += static_cast<std::size_t>(n);
     }
     std::string answer;
     while (sent == kRaiseRequest.size() && answer.size() < kRaiseAnswer.size()) {
-        if (!WaitFor(fd.Get(), POLLIN, deadline)) break;
+        if (!WaitFor(fd.get(), POLLIN, deadline)) break;
         char buffer[8];
-        const ssize_t n = ::recv(fd.Get(), buffer, std::min(sizeof(buffer), kRaiseAnswer.size() - answer.size()), 0);
+        const ssize_t n = ::recv(fd.get(), buffer, std::min(sizeof(buffer), kRaiseAnswer.size() - answer.size()), 0);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
         if (n > 0) answer.append(buffer, static_cast<std::size_t>(n));
     }
@@ -177,30 +177,30 @@ SingleInstance::TStartResult SingleInstance::AskRunningInstance() {
     return TStartResult::srAlreadyRunning;
 }
 
-void SingleInstance::AcceptRequests() {
+void SingleInstance::acceptRequests() {
     for (;;) {
-        UniqueFd fd = AcceptLocal(listener_.Get());
-        if (!fd.Valid()) break;
-        if (!PeerIsSameUser(fd.Get()) || requests_.size() >= kMaxPendingRequests) continue;
+        UniqueFd fd = AcceptLocal(listener_.get());
+        if (!fd.valid()) break;
+        if (!PeerIsSameUser(fd.get()) || requests_.size() >= kMaxPendingRequests) continue;
         const std::uint64_t id = nextRequestId_++;
         TRequest& request = requests_[id];
         request.fd = std::move(fd);
         request.deadline = Clock::now() + kAnswerTimeout;
-        request.notifier = new QSocketNotifier(request.fd.Get(), QSocketNotifier::Read, this);
-        connect(request.notifier.data(), &QSocketNotifier::activated, this, [this, id] { ServeRequest(id); });
-        ServeRequest(id);
+        request.notifier = new QSocketNotifier(request.fd.get(), QSocketNotifier::Read, this);
+        connect(request.notifier.data(), &QSocketNotifier::activated, this, [this, id] { serveRequest(id); });
+        serveRequest(id);
     }
-    ScheduleReaper();
+    scheduleReaper();
 }
 
-void SingleInstance::ServeRequest(std::uint64_t id) {
+void SingleInstance::serveRequest(std::uint64_t id) {
     const auto it = requests_.find(id);
     if (it == requests_.end()) return;
     TRequest& request = it->second;
     for (;;) {
         char buffer[16];
         const std::size_t wanted = kRaiseRequest.size() - request.received.size();
-        const ssize_t n = ::recv(request.fd.Get(), buffer, std::min(sizeof(buffer), wanted), 0);
+        const ssize_t n = ::recv(request.fd.get(), buffer, std::min(sizeof(buffer), wanted), 0);
         if (n > 0) {
             request.received.append(buffer, static_cast<std::size_t>(n));
             if (request.received.size() == kRaiseRequest.size()) break;
@@ -209,37 +209,37 @@ void SingleInstance::ServeRequest(std::uint64_t id) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
             // Only a prefix of the request so far: wait for the rest unless it already went astray.
-            if (kRaiseRequest.substr(0, request.received.size()) != request.received) DropRequest(id);
+            if (kRaiseRequest.substr(0, request.received.size()) != request.received) dropRequest(id);
             return;
         }
-        DropRequest(id);  // closed early or failed
+        dropRequest(id);  // closed early or failed
         return;
     }
     if (request.received == kRaiseRequest) {
-        ::send(request.fd.Get(), kRaiseAnswer.data(), kRaiseAnswer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        DropRequest(id);
+        ::send(request.fd.get(), kRaiseAnswer.data(), kRaiseAnswer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        dropRequest(id);
         emit raiseRequested();
         return;
     }
-    DropRequest(id);
+    dropRequest(id);
 }
 
-void SingleInstance::DropRequest(std::uint64_t id) {
+void SingleInstance::dropRequest(std::uint64_t id) {
     const auto it = requests_.find(id);
     if (it == requests_.end()) return;
     Dispose(it->second.notifier);
     requests_.erase(it);
 }
 
-void SingleInstance::DropExpiredRequests() {
+void SingleInstance::dropExpiredRequests() {
     const Clock::time_point now = Clock::now();
     std::vector<std::uint64_t> expired;
     for (const auto& [id, request] : requests_)
         if (request.deadline <= now) expired.push_back(id);
-    for (const std::uint64_t id : expired) DropRequest(id);
+    for (const std::uint64_t id : expired) dropRequest(id);
 }
 
-void SingleInstance::ScheduleReaper() {
+void SingleInstance::scheduleReaper() {
     if (requests_.empty()) {
         reaper_.stop();
         return;

@@ -44,15 +44,15 @@ public:
 
     // Takes the guard, or hands the start over to the instance that holds it. Call once, after the
     // application object exists (the first instance listens through the event loop).
-    TStartResult Start();
+    TStartResult start();
 
     // The identity of an executable: 32 hex digits of the SHA-256 of its canonical path.
-    static std::string IdentityOf(const std::filesystem::path& executable);
+    static std::string identityOf(const std::filesystem::path& executable);
 
-    [[nodiscard]] const std::string& Identity() const { return identity_; }
-    [[nodiscard]] const std::filesystem::path& LockPath() const { return lockPath_; }
-    [[nodiscard]] const std::filesystem::path& SocketPath() const { return socketPath_; }
-    [[nodiscard]] const std::string& LastError() const { return error_; }
+    [[nodiscard]] const std::string& identity() const { return identity_; }
+    [[nodiscard]] const std::filesystem::path& lockPath() const { return lockPath_; }
+    [[nodiscard]] const std::filesystem::path& socketPath() const { return socketPath_; }
+    [[nodiscard]] const std::string& lastError() const { return error_; }
 
 signals:
     // A later start from the same path asked this instance to bring its window to the front.
@@ -66,13 +66,13 @@ private:
         QPointer<QSocketNotifier> notifier;
     };
 
-    bool ResolvePaths();
-    TStartResult AskRunningInstance();
-    void AcceptRequests();
-    void ServeRequest(std::uint64_t id);
-    void DropRequest(std::uint64_t id);
-    void DropExpiredRequests();
-    void ScheduleReaper();
+    bool resolvePaths();
+    TStartResult askRunningInstance();
+    void acceptRequests();
+    void serveRequest(std::uint64_t id);
+    void dropRequest(std::uint64_t id);
+    void dropExpiredRequests();
+    void scheduleReaper();
 
     std::filesystem::path executable_;
     std::string identity_;

@@ -41,7 +41,7 @@ DeviceChangeMonitor::DeviceChangeMonitor(QObject* parent)
 DeviceChangeMonitor::DeviceChangeMonitor(const std::filesystem::path& virtualBusDir, QObject* parent)
     : QObject(parent), virtualBuses_(virtualBusDir) {
     connect(&virtualBuses_, &DirectoryWatch::changed, this, &DeviceChangeMonitor::changed);
-    StartUdev();
+    startUdev();
 }
 
 DeviceChangeMonitor::~DeviceChangeMonitor() {
@@ -49,7 +49,7 @@ DeviceChangeMonitor::~DeviceChangeMonitor() {
     udev_.reset();
 }
 
-void DeviceChangeMonitor::StartUdev() {
+void DeviceChangeMonitor::startUdev() {
     auto state = std::make_unique<Udev>();
     state->context.reset(udev_new());
     if (!state->context) return;
@@ -65,10 +65,10 @@ void DeviceChangeMonitor::StartUdev() {
     if (fd < 0) return;
     udev_ = std::move(state);
     notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &DeviceChangeMonitor::OnUdevReadable);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &DeviceChangeMonitor::onUdevReadable);
 }
 
-void DeviceChangeMonitor::OnUdevReadable() {
+void DeviceChangeMonitor::onUdevReadable() {
     // The monitor's socket does not block: receiving stops when nothing is left.
     int relevant = 0;
     for (int i = 0; i < kNoticesPerWakeUp; ++i) {

@@ -36,8 +36,8 @@ signals:
     void changed();
 
 private:
-    void StartUdev();
-    void OnUdevReadable();
+    void startUdev();
+    void onUdevReadable();
 
     struct Udev;
     std::unique_ptr<Udev> udev_;

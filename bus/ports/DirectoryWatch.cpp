@@ -20,11 +20,11 @@ QString ToQString(const fs::path& p) { return QString::fromStdString(p.string())
 }  // namespace
 
 DirectoryWatch::DirectoryWatch(fs::path dir, QObject* parent) : QObject(parent), dir_(std::move(dir)) {
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &DirectoryWatch::OnPathChanged);
-    Arm();
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &DirectoryWatch::onPathChanged);
+    arm();
 }
 
-void DirectoryWatch::Arm() {
+void DirectoryWatch::arm() {
     if (const QStringList watched = watcher_.directories(); !watched.isEmpty()) watcher_.removePaths(watched);
     folderWatched_ = false;
     // The folder may be created between looking for it and watching its ancestor; look again after
@@ -43,9 +43,9 @@ void DirectoryWatch::Arm() {
     }
 }
 
-void DirectoryWatch::OnPathChanged(const QString&) {
+void DirectoryWatch::onPathChanged(const QString&) {
     const bool wasWatched = folderWatched_;
-    Arm();
+    arm();
     // A change in an ancestor matters only when it made the folder appear.
     if (wasWatched || folderWatched_) emit changed();
 }

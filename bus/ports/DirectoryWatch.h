@@ -25,8 +25,8 @@ signals:
     void changed();
 
 private:
-    void Arm();
-    void OnPathChanged(const QString& path);
+    void arm();
+    void onPathChanged(const QString& path);
 
     std::filesystem::path dir_;
     QFileSystemWatcher watcher_;

@@ -43,7 +43,7 @@ PortEnumerator::PortEnumerator(fs::path sysfsRoot, fs::path devRoot, fs::path vi
     if (const auto resolved = Resolve(sysfsRoot_)) sysfsRoot_ = *resolved;
 }
 
-std::vector<PortEntry> PortEnumerator::HardwarePorts() const {
+std::vector<PortEntry> PortEnumerator::hardwarePorts() const {
     std::vector<PortEntry> ports;
     std::error_code ec;
     // Entries may come and go while we look (an adapter being unplugged): every step tolerates a
@@ -74,7 +74,7 @@ std::vector<PortEntry> PortEnumerator::HardwarePorts() const {
     return ports;
 }
 
-std::vector<PortEntry> PortEnumerator::VirtualBuses() const {
+std::vector<PortEntry> PortEnumerator::virtualBuses() const {
     std::vector<PortEntry> buses;
     for (const auto& bus : korven::ListVirtualBuses(virtualBusDir_))
         buses.push_back({bus.name, bus.link.string(), std::string(kVirtualBusDescription), true});
@@ -82,11 +82,11 @@ std::vector<PortEntry> PortEnumerator::VirtualBuses() const {
     return buses;
 }
 
-std::vector<PortEntry> PortEnumerator::List() const {
-    std::vector<PortEntry> list = HardwarePorts();
+std::vector<PortEntry> PortEnumerator::list() const {
+    std::vector<PortEntry> list = hardwarePorts();
     std::set<std::string> taken;
     for (const auto& port : list) taken.insert(port.name);
-    for (auto& bus : VirtualBuses())
+    for (auto& bus : virtualBuses())
         if (!taken.contains(bus.name)) list.push_back(std::move(bus));
     return list;
 }

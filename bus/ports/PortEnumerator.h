@@ -20,14 +20,14 @@ public:
 
     // USB serial converters, USB communication devices and hardware UARTs whose device node exists,
     // in numeric-aware order of their names.
-    std::vector<PortEntry> HardwarePorts() const;
+    std::vector<PortEntry> hardwarePorts() const;
 
     // The live virtual buses, described as "virtual bus", in numeric-aware order.
-    std::vector<PortEntry> VirtualBuses() const;
+    std::vector<PortEntry> virtualBuses() const;
 
     // The port list: the hardware ports, then the virtual buses. A virtual bus named like a hardware port
     // is left out, so that a name always means one device.
-    std::vector<PortEntry> List() const;
+    std::vector<PortEntry> list() const;
 
 private:
     std::filesystem::path sysfsRoot_;

@@ -117,15 +117,15 @@ PortDiagnosis diagnosePortOpen(const std::string& path, std::uint32_t rate, cons
     std::error_code ec;
     const fs::path device = fs::canonical(path, ec);
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.Valid()) {
+    if (!fd.valid()) {
         const int error = errno;
         if (error == EACCES || error == EPERM) return {PortProblem::PermissionDenied, permissionReason(st)};
         if (error == EBUSY) return {PortProblem::InUse, inUseReason(procRoot, device, st)};
         if (error == ENOENT || error == ENODEV || error == ENXIO) return {PortProblem::NoSuchDevice, "no such device"};
         return {PortProblem::Other, std::strerror(error)};
     }
-    if (::isatty(fd.Get()) == 0) return {PortProblem::NotASerialPort, "not a serial port"};
-    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+    if (::isatty(fd.get()) == 0) return {PortProblem::NotASerialPort, "not a serial port"};
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         fd.Reset();  // our own descriptor must not count among the holders
         return {PortProblem::InUse, inUseReason(procRoot, device, st)};
     }

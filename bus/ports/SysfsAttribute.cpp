@@ -28,16 +28,16 @@ std::string_view Trim(std::string_view s) {
 
 std::optional<std::string> ReadAttribute(const fs::path& file, std::size_t maxBytes) {
     const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!fd.Valid()) return std::nullopt;
+    if (!fd.valid()) return std::nullopt;
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
 
     // sysfs reports a size of one page whatever the content, so read until the end rather than trusting
     // st_size; one byte more than allowed tells an oversized file.
     std::vector<char> buffer(maxBytes + 1);
     std::size_t used = 0;
     while (used < buffer.size()) {
-        const ssize_t n = ::read(fd.Get(), buffer.data() + used, buffer.size() - used);
+        const ssize_t n = ::read(fd.get(), buffer.data() + used, buffer.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;

@@ -7,7 +7,7 @@
 
 namespace korven {
 
-TRemoteDecision PortSharingPolicy::OnNotice(std::uint32_t kind, std::string_view port, std::string_view mine,
+TRemoteDecision PortSharingPolicy::onNotice(std::uint32_t kind, std::string_view port, std::string_view mine,
                                             bool portActive) {
     // With no port selected there is nothing of ours a notice could be about.
     const bool aboutMine = !mine.empty() && port == mine;
@@ -26,16 +26,16 @@ TRemoteDecision PortSharingPolicy::OnNotice(std::uint32_t kind, std::string_view
     return decision;
 }
 
-bool PortSharingPolicy::SendNotice(TSendData& channel, TPortNoticeKind kind, std::string_view port) {
+bool PortSharingPolicy::sendNotice(TSendData& channel, TPortNoticeKind kind, std::string_view port) {
     // Restores the handler on every way out, exceptions included.
     struct TReattach {
         TSendData& channel;
         TSendData::TMessageHandler handler;
-        ~TReattach() { channel.SetOnMessage(std::move(handler)); }
+        ~TReattach() { channel.setOnMessage(std::move(handler)); }
     } reattach{channel, channel.OnMessage()};
-    channel.SetOnMessage({});
-    channel.SetDataKind(static_cast<std::uint32_t>(kind));
-    channel.SetStr(port);
+    channel.setOnMessage({});
+    channel.setDataKind(static_cast<std::uint32_t>(kind));
+    channel.setStr(port);
     return channel.SendData();
 }
 

@@ -30,12 +30,12 @@ public:
     // A notice from a peer: `kind` and `port` as received, `mine` the first column of this instance's
     // selected port entry (empty when none is selected), `portActive` whether this instance's port is
     // open. Updates the flags and says what the window must do.
-    TRemoteDecision OnNotice(std::uint32_t kind, std::string_view port, std::string_view mine, bool portActive);
+    TRemoteDecision onNotice(std::uint32_t kind, std::string_view port, std::string_view mine, bool portActive);
 
     // The window's port-close steps record whether the port was still active as they close it.
-    void PortClosing(bool portActive) { oldPortOpen_ = portActive; }
+    void portClosing(bool portActive) { oldPortOpen_ = portActive; }
     // The user closed the port with the button: a port the user closed is never reopened for a peer.
-    void UserClosing() { remotePortCloseAction_ = false; }
+    void userClosing() { remotePortCloseAction_ = false; }
 
     [[nodiscard]] bool OldPortOpen() const { return oldPortOpen_; }
     [[nodiscard]] bool RemotePortCloseAction() const { return remotePortCloseAction_; }
@@ -44,7 +44,7 @@ public:
     // instance does not act on its own notice (or on a peer's notice that arrives while it sends), and
     // reattached whatever happens. Returns SendData's result. An open notice must be followed by the
     // caller's 300 ms wait (see WaitKeepingEventLoop), which gives a holder time to let the port go.
-    static bool SendNotice(TSendData& channel, TPortNoticeKind kind, std::string_view port);
+    static bool sendNotice(TSendData& channel, TPortNoticeKind kind, std::string_view port);
 
 private:
     bool oldPortOpen_ = false;

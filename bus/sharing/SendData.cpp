@@ -83,36 +83,36 @@ void Dispose(QPointer<QSocketNotifier>& notifier) {
 TSendData::TSendData(QObject* parent) : QObject(parent) {
     reaper_.setSingleShot(true);
     connect(&reaper_, &QTimer::timeout, this, [this] {
-        DropExpiredIncoming();
-        ScheduleReaper();
+        dropExpiredIncoming();
+        scheduleReaper();
     });
     // Join the channel once the event loop runs, when the owner has had the chance to name it.
     if (QCoreApplication::instance() != nullptr)
         QMetaObject::invokeMethod(
-            this, [this] { Listen(); }, Qt::QueuedConnection);
+            this, [this] { listen(); }, Qt::QueuedConnection);
 }
 
 TSendData::~TSendData() {
-    StopListening();
+    stopListening();
     incoming_.clear();  // waiting senders see the connection close and go on
 }
 
-bool TSendData::IsValidUniqueName(std::string_view name) {
+bool TSendData::isValidUniqueName(std::string_view name) {
     return !name.empty() && name.size() <= 255 && name.front() != '.' &&
            name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
-bool TSendData::SetUniqueName(std::string name) {
-    if (!IsValidUniqueName(name)) return false;
+bool TSendData::setUniqueName(std::string name) {
+    if (!isValidUniqueName(name)) return false;
     if (name == uniqueName_) return true;
-    const bool wasListening = Listening();
-    StopListening();
+    const bool wasListening = listening();
+    stopListening();
     uniqueName_ = std::move(name);
-    if (wasListening) Listen();
+    if (wasListening) listen();
     return true;
 }
 
-void TSendData::SetStr(std::string_view text) {
+void TSendData::setStr(std::string_view text) {
     sendMemory_.assign(text.begin(), text.end());
     sendMemory_.push_back(0);
 }
@@ -122,31 +122,31 @@ std::string TSendData::Str() const {
     return std::string(receiveMemory_.begin(), end);
 }
 
-bool TSendData::Listen() {
-    if (listener_.Valid()) return true;
+bool TSendData::listen() {
+    if (listener_.valid()) return true;
     fs::path runtime;
     if (!EnsureUserRuntimeFolder(runtime, error_)) return false;
     const fs::path channel = runtime / uniqueName_;
     if (!EnsurePrivateFolder(channel, error_)) return false;
     const fs::path path = channel / NewMemberName();
     listener_ = ListenLocal(path, error_);
-    if (!listener_.Valid()) return false;
+    if (!listener_.valid()) return false;
     socketPath_ = path;
-    listenNotifier_ = new QSocketNotifier(listener_.Get(), QSocketNotifier::Read, this);
-    connect(listenNotifier_.data(), &QSocketNotifier::activated, this, [this] { AcceptIncoming(); });
+    listenNotifier_ = new QSocketNotifier(listener_.get(), QSocketNotifier::Read, this);
+    connect(listenNotifier_.data(), &QSocketNotifier::activated, this, [this] { acceptIncoming(); });
     return true;
 }
 
-void TSendData::StopListening() {
+void TSendData::stopListening() {
     Dispose(listenNotifier_);
-    if (listener_.Valid()) {
+    if (listener_.valid()) {
         ::unlink(socketPath_.c_str());
         listener_.Reset();
     }
     socketPath_.clear();
 }
 
-std::vector<fs::path> TSendData::ChannelSockets() const {
+std::vector<fs::path> TSendData::channelSockets() const {
     std::vector<fs::path> sockets;
     const fs::path runtime = UserRuntimeFolder();
     std::error_code ec;
@@ -163,7 +163,7 @@ std::vector<fs::path> TSendData::ChannelSockets() const {
 }
 
 bool TSendData::SendData() {
-    Listen();  // best effort: without our own socket we still reach the others
+    listen();  // best effort: without our own socket we still reach the others
     lastDelivery_ = {};
     if (sendMemory_.size() > kMaxMessageSize) {
         error_ = "message too long";
@@ -179,10 +179,10 @@ bool TSendData::SendData() {
     frame.insert(frame.end(), bytes.begin(), bytes.end());
 
     TDeliveryCount count;
-    for (const fs::path& path : ChannelSockets()) {
-        if (Listening() && path == socketPath_) {
+    for (const fs::path& path : channelSockets()) {
+        if (listening() && path == socketPath_) {
             ++count.reached;
-            Deliver(kind, bytes);  // our own handler, directly
+            deliver(kind, bytes);  // our own handler, directly
             ++count.answered;
             continue;
         }
@@ -193,9 +193,9 @@ bool TSendData::SendData() {
             if (IsSocketFile(path)) ::unlink(path.c_str());
             continue;
         }
-        if (outcome != TConnectOutcome::coConnected || !PeerIsSameUser(fd.Get())) continue;
+        if (outcome != TConnectOutcome::coConnected || !PeerIsSameUser(fd.get())) continue;
         ++count.reached;
-        if (Exchange(fd.Get(), frame)) ++count.answered;
+        if (Exchange(fd.get(), frame)) ++count.answered;
     }
     lastDelivery_ = count;
     return count.reached > 0;
@@ -211,13 +211,13 @@ bool TSendData::Exchange(int fd, const std::vector<std::uint8_t>& frame) {
         fds.clear();
         ids.clear();
         fds.push_back({fd, static_cast<short>(sent < frame.size() ? POLLOUT : POLLIN), 0});
-        const bool listening = listener_.Valid();
-        if (listening) fds.push_back({listener_.Get(), POLLIN, 0});
+        const bool listening = listener_.valid();
+        if (listening) fds.push_back({listener_.get(), POLLIN, 0});
         for (const auto& [id, in] : incoming_) {
-            fds.push_back({in.fd.Get(), POLLIN, 0});
+            fds.push_back({in.fd.get(), POLLIN, 0});
             ids.push_back(id);
         }
-        const int rc = ::poll(fds.data(), fds.size(), MsUntil(std::min(deadline, EarliestIncomingDeadline())));
+        const int rc = ::poll(fds.data(), fds.size(), MsUntil(std::min(deadline, earliestIncomingDeadline())));
         if (rc < 0 && errno != EINTR) return false;
 
         if (rc > 0 && fds[0].revents != 0) {
@@ -235,15 +235,15 @@ bool TSendData::Exchange(int fd, const std::vector<std::uint8_t>& frame) {
         // Serve whoever writes to us meanwhile: the receiver's handler may be sending to us.
         if (rc > 0) {
             const std::size_t first = listening ? 2 : 1;
-            if (listening && fds[1].revents != 0) AcceptIncoming();
+            if (listening && fds[1].revents != 0) acceptIncoming();
             for (std::size_t i = 0; i < ids.size(); ++i)
-                if (fds[first + i].revents != 0) ServeIncoming(ids[i]);
+                if (fds[first + i].revents != 0) serveIncoming(ids[i]);
         }
-        DropExpiredIncoming();
+        dropExpiredIncoming();
     }
 }
 
-void TSendData::Deliver(std::uint32_t kind, std::vector<std::uint8_t> bytes) {
+void TSendData::deliver(std::uint32_t kind, std::vector<std::uint8_t> bytes) {
     receiveMemory_ = std::move(bytes);
     dataKind_ = kind;
     if (!onMessage_) return;
@@ -255,22 +255,22 @@ void TSendData::Deliver(std::uint32_t kind, std::vector<std::uint8_t> bytes) {
     }
 }
 
-void TSendData::AcceptIncoming() {
-    while (listener_.Valid()) {
-        UniqueFd fd = AcceptLocal(listener_.Get());
-        if (!fd.Valid()) break;
-        if (!PeerIsSameUser(fd.Get()) || incoming_.size() >= kMaxIncoming) continue;  // closed unanswered
+void TSendData::acceptIncoming() {
+    while (listener_.valid()) {
+        UniqueFd fd = AcceptLocal(listener_.get());
+        if (!fd.valid()) break;
+        if (!PeerIsSameUser(fd.get()) || incoming_.size() >= kMaxIncoming) continue;  // closed unanswered
         const std::uint64_t id = nextIncomingId_++;
         TIncoming& in = incoming_[id];
         in.fd = std::move(fd);
         in.deadline = Clock::now() + peerTimeout_;
-        in.notifier = new QSocketNotifier(in.fd.Get(), QSocketNotifier::Read, this);
-        connect(in.notifier.data(), &QSocketNotifier::activated, this, [this, id] { ServeIncoming(id); });
+        in.notifier = new QSocketNotifier(in.fd.get(), QSocketNotifier::Read, this);
+        connect(in.notifier.data(), &QSocketNotifier::activated, this, [this, id] { serveIncoming(id); });
     }
-    ScheduleReaper();
+    scheduleReaper();
 }
 
-void TSendData::ServeIncoming(std::uint64_t id) {
+void TSendData::serveIncoming(std::uint64_t id) {
     const auto it = incoming_.find(id);
     if (it == incoming_.end()) return;
     TIncoming& in = it->second;
@@ -279,59 +279,59 @@ void TSendData::ServeIncoming(std::uint64_t id) {
         if (wanted == 0) {
             const std::uint32_t size = GetLe32(in.data.data() + 4);
             if (size > kMaxMessageSize) {
-                DropIncoming(id);
+                dropIncoming(id);
                 return;
             }
             wanted = kHeaderSize + size - in.data.size();
             if (wanted == 0) break;
         }
         std::uint8_t buffer[4096];
-        const ssize_t n = ::recv(in.fd.Get(), buffer, std::min(wanted, sizeof(buffer)), 0);
+        const ssize_t n = ::recv(in.fd.get(), buffer, std::min(wanted, sizeof(buffer)), 0);
         if (n > 0) {
             in.data.insert(in.data.end(), buffer, buffer + n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) return;  // the rest later
-        DropIncoming(id);                      // closed or failed before the message was complete
+        dropIncoming(id);                      // closed or failed before the message was complete
         return;
     }
     const std::uint32_t kind = GetLe32(in.data.data());
     std::vector<std::uint8_t> bytes(in.data.begin() + kHeaderSize, in.data.end());
     UniqueFd fd = std::move(in.fd);
-    DropIncoming(id);
-    Deliver(kind, std::move(bytes));
+    dropIncoming(id);
+    deliver(kind, std::move(bytes));
     const std::uint8_t answer = kAcknowledge;
-    ::send(fd.Get(), &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);  // a sender that gave up is no concern
+    ::send(fd.get(), &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);  // a sender that gave up is no concern
 }
 
-void TSendData::DropIncoming(std::uint64_t id) {
+void TSendData::dropIncoming(std::uint64_t id) {
     const auto it = incoming_.find(id);
     if (it == incoming_.end()) return;
     Dispose(it->second.notifier);
     incoming_.erase(it);
 }
 
-TSendData::Clock::time_point TSendData::EarliestIncomingDeadline() const {
+TSendData::Clock::time_point TSendData::earliestIncomingDeadline() const {
     Clock::time_point earliest = Clock::time_point::max();
     for (const auto& entry : incoming_) earliest = std::min(earliest, entry.second.deadline);
     return earliest;
 }
 
-void TSendData::DropExpiredIncoming() {
+void TSendData::dropExpiredIncoming() {
     const Clock::time_point now = Clock::now();
     std::vector<std::uint64_t> expired;
     for (const auto& [id, in] : incoming_)
         if (in.deadline <= now) expired.push_back(id);
-    for (const std::uint64_t id : expired) DropIncoming(id);
+    for (const std::uint64_t id : expired) dropIncoming(id);
 }
 
-void TSendData::ScheduleReaper() {
+void TSendData::scheduleReaper() {
     if (incoming_.empty()) {
         reaper_.stop();
         return;
     }
-    reaper_.start(MsUntil(EarliestIncomingDeadline()) + 1);
+    reaper_.start(MsUntil(earliestIncomingDeadline()) + 1);
 }
 
 }  // namespace korven

@@ -41,7 +41,7 @@ public:
     static constexpr std::chrono::milliseconds kDefaultPeerTimeout{2000};
 
     // Joins the channel at the first turn of the event loop (so that UniqueName can be set first), or
-    // earlier through Listen() or SendData().
+    // earlier through listen() or SendData().
     explicit TSendData(QObject* parent = nullptr);
     ~TSendData() override;
     TSendData(const TSendData&) = delete;
@@ -50,15 +50,15 @@ public:
     // The channel's name: 1 to 255 bytes, no '/' or NUL, not starting with '.'. An invalid name is
     // refused (false) and the old one kept. Changing it while joined moves this member to the new channel.
     [[nodiscard]] const std::string& UniqueName() const { return uniqueName_; }
-    bool SetUniqueName(std::string name);
+    bool setUniqueName(std::string name);
 
     // Kind of the next message sent; after a message arrives, the kind received.
     [[nodiscard]] std::uint32_t DataKind() const { return dataKind_; }
-    void SetDataKind(std::uint32_t kind) { dataKind_ = kind; }
+    void setDataKind(std::uint32_t kind) { dataKind_ = kind; }
 
     // The setter replaces SendMemory with the text's bytes and one NUL byte; the getter returns the text
     // at the start of ReceiveMemory up to its first NUL (or its end, when it holds none).
-    void SetStr(std::string_view text);
+    void setStr(std::string_view text);
     [[nodiscard]] std::string Str() const;
 
     [[nodiscard]] std::vector<std::uint8_t>& SendMemory() { return sendMemory_; }
@@ -69,7 +69,7 @@ public:
     // is answered when it returns. An empty handler ignores messages. Exceptions are swallowed. The
     // handler must not destroy this object (deleteLater() is fine).
     [[nodiscard]] const TMessageHandler& OnMessage() const { return onMessage_; }
-    void SetOnMessage(TMessageHandler handler) { onMessage_ = std::move(handler); }
+    void setOnMessage(TMessageHandler handler) { onMessage_ = std::move(handler); }
 
     // Sends SendMemory with DataKind to every member of the channel and waits for each (at most the peer
     // time-out each; a member that does not answer in time is skipped). Socket files nobody listens on
@@ -83,19 +83,19 @@ public:
         std::size_t reached = 0;
         std::size_t answered = 0;
     };
-    [[nodiscard]] TDeliveryCount LastDelivery() const { return lastDelivery_; }
+    [[nodiscard]] TDeliveryCount lastDelivery() const { return lastDelivery_; }
 
     // Joins the channel now; false (see LastError) when the channel folder or socket cannot be made.
-    bool Listen();
-    [[nodiscard]] bool Listening() const { return listener_.Valid(); }
-    [[nodiscard]] const std::filesystem::path& SocketPath() const { return socketPath_; }
-    [[nodiscard]] const std::string& LastError() const { return error_; }
+    bool listen();
+    [[nodiscard]] bool listening() const { return listener_.valid(); }
+    [[nodiscard]] const std::filesystem::path& socketPath() const { return socketPath_; }
+    [[nodiscard]] const std::string& lastError() const { return error_; }
 
     // Bound of every wait: for a peer's answer, and for an incoming message to arrive completely.
-    void SetPeerTimeout(std::chrono::milliseconds timeout) { peerTimeout_ = timeout; }
-    [[nodiscard]] std::chrono::milliseconds PeerTimeout() const { return peerTimeout_; }
+    void setPeerTimeout(std::chrono::milliseconds timeout) { peerTimeout_ = timeout; }
+    [[nodiscard]] std::chrono::milliseconds peerTimeout() const { return peerTimeout_; }
 
-    static bool IsValidUniqueName(std::string_view name);
+    static bool isValidUniqueName(std::string_view name);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -107,17 +107,17 @@ private:
         QPointer<QSocketNotifier> notifier;
     };
 
-    void StopListening();
-    std::vector<std::filesystem::path> ChannelSockets() const;
+    void stopListening();
+    std::vector<std::filesystem::path> channelSockets() const;
     bool Exchange(int fd, const std::vector<std::uint8_t>& frame);
-    void Deliver(std::uint32_t kind, std::vector<std::uint8_t> bytes);
+    void deliver(std::uint32_t kind, std::vector<std::uint8_t> bytes);
 
-    void AcceptIncoming();
-    void ServeIncoming(std::uint64_t id);
-    void DropIncoming(std::uint64_t id);
-    void DropExpiredIncoming();
-    void ScheduleReaper();
-    Clock::time_point EarliestIncomingDeadline() const;
+    void acceptIncoming();
+    void serveIncoming(std::uint64_t id);
+    void dropIncoming(std::uint64_t id);
+    void dropExpiredIncoming();
+    void scheduleReaper();
+    Clock::time_point earliestIncomingDeadline() const;
 
     std::string uniqueName_{kDefaultUniqueName};
     std::uint32_t dataKind_ = 0;

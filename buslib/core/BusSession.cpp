@@ -40,19 +40,19 @@ BusSession::BusSession(int generation, SerialPort port)
     : version_(generation == 1 ? ProtocolVersion::V1 : ProtocolVersion::V2),
       port_(std::move(port)) {}
 
-void BusSession::Close() {
+void BusSession::close() {
     std::lock_guard lock(mutex_);
     port_.reset();
 }
 
 bool BusSession::Active() {
     std::lock_guard lock(mutex_);
-    return Usable() && port_->Healthy();
+    return usable() && port_->healthy();
 }
 
 bool BusSession::SetBaudrate(std::uint32_t baudrate) {
     std::lock_guard lock(mutex_);
-    if (!Usable()) return false;
+    if (!usable()) return false;
     late_.armed = false;  // nothing sent at the old rate can be understood at the new one
     return port_->SetBaudrate(baudrate);
 }
@@ -62,72 +62,72 @@ void BusSession::SetTimeOutOffset(std::int32_t offsetMs) {
     offset_ = std::chrono::milliseconds{std::clamp<std::int64_t>(offsetMs, 0, kMaxTimeoutOffset.count())};
 }
 
-std::size_t BusSession::MaxReadLength() const { return version_ == ProtocolVersion::V1 ? kP1MaxRead : kP2MaxRead; }
-std::size_t BusSession::MaxWriteLength() const {
+std::size_t BusSession::maxReadLength() const { return version_ == ProtocolVersion::V1 ? kP1MaxRead : kP2MaxRead; }
+std::size_t BusSession::maxWriteLength() const {
     return version_ == ProtocolVersion::V1 ? kP1MaxWrite : kP2MaxWrite;
 }
 
-std::uint8_t BusSession::RefusedMask() const {
+std::uint8_t BusSession::refusedMask() const {
     return version_ == ProtocolVersion::V1 ? protocol::p1::err::kRefusedMask : protocol::p2::err::kNumberMask;
 }
 
-std::chrono::nanoseconds BusSession::ByteTime() const { return protocol::WireTime(1, port_->Baudrate()); }
+std::chrono::nanoseconds BusSession::byteTime() const { return protocol::WireTime(1, port_->Baudrate()); }
 
-std::vector<std::uint8_t> BusSession::Encode(std::uint8_t id, std::uint8_t instruction,
+std::vector<std::uint8_t> BusSession::encode(std::uint8_t id, std::uint8_t instruction,
                                              std::span<const std::uint8_t> params) const {
     return version_ == ProtocolVersion::V1 ? protocol::p1::EncodeInstruction(id, instruction, params)
                                            : protocol::p2::EncodeInstruction(id, instruction, params);
 }
 
-void BusSession::SettleAfterFailure(std::uint8_t id) {
+void BusSession::settleAfterFailure(std::uint8_t id) {
     if (!late_.armed || late_.id != id) return;
     late_.armed = false;
     std::array<std::uint8_t, 512> sink{};
     while (Clock::now() < late_.until) {
-        if (port_->ReadSome(sink, late_.until).status != SerialPort::ReadStatus::Data) break;
+        if (port_->readSome(sink, late_.until).status != SerialPort::ReadStatus::Data) break;
     }
 }
 
-BusSession::Exchange BusSession::Transact(std::uint8_t id, std::uint8_t instruction,
+BusSession::Exchange BusSession::transact(std::uint8_t id, std::uint8_t instruction,
                                           std::span<const std::uint8_t> params, std::size_t dataLength) {
     Exchange ex;
-    if (!Usable()) {
-        ex.outcome = Outcome::Failure(VARNEL_STATUS_BAD_HANDLE);
+    if (!usable()) {
+        ex.outcome = Outcome::failure(VARNEL_STATUS_BAD_HANDLE);
         return ex;
     }
     std::vector<std::uint8_t> request;
     try {
-        request = Encode(id, instruction, params);
+        request = encode(id, instruction, params);
     } catch (const std::length_error&) {
-        ex.outcome = Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+        ex.outcome = Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT);
         return ex;
     }
     const bool broadcast = id == protocol::kBroadcastId;
-    if (!broadcast) SettleAfterFailure(id);
+    if (!broadcast) settleAfterFailure(id);
 
     const std::uint32_t rate = port_->Baudrate();
-    port_->DiscardInput();
+    port_->discardInput();
     const auto writeStart = Clock::now();
-    if (!port_->WriteAll(request, writeStart + protocol::WireTime(request.size(), rate) + offset_ + kWriteAllowance)) {
-        ex.outcome = Outcome::Failure(VARNEL_STATUS_IO_ERROR);
+    if (!port_->writeAll(request, writeStart + protocol::WireTime(request.size(), rate) + offset_ + kWriteAllowance)) {
+        ex.outcome = Outcome::failure(VARNEL_STATUS_IO_ERROR);
         return ex;
     }
     if (broadcast) {
-        ex.outcome = Outcome::Success();
+        ex.outcome = Outcome::success();
         return ex;
     }
     const auto sent = Clock::now();
-    const auto window = ReplyTimeout(request.size(), ReplyReader::ReplySize(version_, dataLength), rate, offset_);
+    const auto window = ReplyTimeout(request.size(), ReplyReader::replySize(version_, dataLength), rate, offset_);
 
     ReplyExpectation expect;
     expect.id = id;
     expect.dataLength = dataLength;
-    expect.refusedMask = RefusedMask();
+    expect.refusedMask = refusedMask();
     expect.anyLength = instruction == instr::kPing;
     if (expect.anyLength) expect.refusedMask = 0;  // any reply to a ping means the device is there
 
     ReplyReader reader(*port_, version_);
-    Reply reply = reader.Await(expect, sent + window, ByteTime());
+    Reply reply = reader.await(expect, sent + window, byteTime());
     if (reply.outcome.status >= 0x100 && reply.outcome.status != VARNEL_STATUS_IO_ERROR)
         late_ = {true, id, Clock::now() + window};
     else if (late_.id == id)
@@ -137,34 +137,34 @@ BusSession::Exchange BusSession::Transact(std::uint8_t id, std::uint8_t instruct
     return ex;
 }
 
-Outcome BusSession::PingLocked(std::uint8_t id) {
+Outcome BusSession::pingLocked(std::uint8_t id) {
     const bool v1 = version_ == ProtocolVersion::V1;
     if (id == protocol::kBroadcastId || id == 0xFF || (!v1 && id > protocol::p2::kMaxId))
-        return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
-    return Transact(id, instr::kPing, {}, v1 ? 0 : 3).outcome;
+        return Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT);
+    return transact(id, instr::kPing, {}, v1 ? 0 : 3).outcome;
 }
 
 Outcome BusSession::Ping(std::uint8_t id) {
     std::lock_guard lock(mutex_);
-    return PingLocked(id);
+    return pingLocked(id);
 }
 
 Outcome BusSession::Ping2(std::int32_t& count, std::uint8_t* records) {
     std::lock_guard lock(mutex_);
-    if (!Usable()) return Outcome::Failure(VARNEL_STATUS_BAD_HANDLE);
+    if (!usable()) return Outcome::failure(VARNEL_STATUS_BAD_HANDLE);
     if (records == nullptr || count <= 0) {
         count = 0;
-        return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+        return Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT);
     }
-    if (version_ == ProtocolVersion::V2) return BroadcastPing(count, records);
+    if (version_ == ProtocolVersion::V2) return broadcastPing(count, records);
 
     const std::size_t capacity = std::min<std::size_t>(static_cast<std::size_t>(count), kMaxPing2Records);
     const std::size_t ids = std::min(capacity, kP1PingIds);
     std::size_t found = 0;
     std::uint8_t alarms = 0;
-    Outcome last = Outcome::Failure(VARNEL_STATUS_TIMEOUT);
+    Outcome last = Outcome::failure(VARNEL_STATUS_TIMEOUT);
     for (std::size_t id = 0; id < ids; ++id) {
-        const Outcome o = PingLocked(static_cast<std::uint8_t>(id));
+        const Outcome o = pingLocked(static_cast<std::uint8_t>(id));
         if (o.status == VARNEL_STATUS_IO_ERROR) {
             last = o;
             break;
@@ -178,19 +178,19 @@ Outcome BusSession::Ping2(std::int32_t& count, std::uint8_t* records) {
         ++found;
     }
     count = static_cast<std::int32_t>(found);
-    return found > 0 ? Outcome::Success(alarms) : last;
+    return found > 0 ? Outcome::success(alarms) : last;
 }
 
-Outcome BusSession::BroadcastPing(std::int32_t& count, std::uint8_t* records) {
+Outcome BusSession::broadcastPing(std::int32_t& count, std::uint8_t* records) {
     const std::size_t capacity = std::min<std::size_t>(static_cast<std::size_t>(count), kMaxPing2Records);
     count = 0;
-    const std::vector<std::uint8_t> request = Encode(protocol::kBroadcastId, instr::kPing, {});
+    const std::vector<std::uint8_t> request = encode(protocol::kBroadcastId, instr::kPing, {});
     const std::uint32_t rate = port_->Baudrate();
     late_.armed = false;
-    port_->DiscardInput();
+    port_->discardInput();
     const auto writeStart = Clock::now();
-    if (!port_->WriteAll(request, writeStart + protocol::WireTime(request.size(), rate) + offset_ + kWriteAllowance))
-        return Outcome::Failure(VARNEL_STATUS_IO_ERROR);
+    if (!port_->writeAll(request, writeStart + protocol::WireTime(request.size(), rate) + offset_ + kWriteAllowance))
+        return Outcome::failure(VARNEL_STATUS_IO_ERROR);
     const auto deadline = Clock::now() + BroadcastPingWindow(request.size(), rate, offset_);
 
     protocol::PacketParser parser(version_, protocol::p2::PacketSize(4) + 2);
@@ -201,117 +201,117 @@ Outcome BusSession::BroadcastPing(std::int32_t& count, std::uint8_t* records) {
     // The whole window is listened to even when the records are full, so that no reply of this ping is
     // left on the line for the next transaction.
     for (;;) {
-        const SerialPort::ReadResult r = port_->ReadSome(chunk, deadline);
+        const SerialPort::ReadResult r = port_->readSome(chunk, deadline);
         if (r.status == SerialPort::ReadStatus::Error) {
             count = static_cast<std::int32_t>(found);
-            return Outcome::Failure(VARNEL_STATUS_IO_ERROR);
+            return Outcome::failure(VARNEL_STATUS_IO_ERROR);
         }
         if (r.status == SerialPort::ReadStatus::Timeout) break;
-        parser.Feed(std::span<const std::uint8_t>(chunk.data(), r.count));
-        while (auto result = parser.Next()) {
+        parser.feed(std::span<const std::uint8_t>(chunk.data(), r.count));
+        while (auto result = parser.next()) {
             if (result->fault != protocol::ParseFault::None) continue;
             const protocol::Packet& p = result->packet;
-            if (!p.IsStatus() || p.id > protocol::p2::kMaxId || seen[p.id] || found == capacity) continue;
+            if (!p.isStatus() || p.id > protocol::p2::kMaxId || seen[p.id] || found == capacity) continue;
             seen[p.id] = true;
-            const auto data = p.Data();
+            const auto data = p.data();
             std::uint8_t* record = records + found * VARNEL_PING2_RECORD_SIZE;
             record[0] = p.id;
             record[1] = data.size() >= 2 ? data[0] : std::uint8_t{0};
             record[2] = data.size() >= 2 ? data[1] : std::uint8_t{0};
-            alarms = static_cast<std::uint8_t>(alarms | p.Error());
+            alarms = static_cast<std::uint8_t>(alarms | p.error());
             ++found;
         }
         if (Clock::now() >= deadline) break;
     }
     count = static_cast<std::int32_t>(found);
-    return found > 0 ? Outcome::Success(alarms) : Outcome::Failure(VARNEL_STATUS_TIMEOUT);
+    return found > 0 ? Outcome::success(alarms) : Outcome::failure(VARNEL_STATUS_TIMEOUT);
 }
 
-Outcome BusSession::Read(std::uint8_t id, std::uint16_t address, std::span<std::uint8_t> out) {
+Outcome BusSession::read(std::uint8_t id, std::uint16_t address, std::span<std::uint8_t> out) {
     std::lock_guard lock(mutex_);
-    if (!Usable()) return Outcome::Failure(VARNEL_STATUS_BAD_HANDLE);
-    if (out.empty() || out.size() > MaxReadLength() || id == protocol::kBroadcastId)
-        return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+    if (!usable()) return Outcome::failure(VARNEL_STATUS_BAD_HANDLE);
+    if (out.empty() || out.size() > maxReadLength() || id == protocol::kBroadcastId)
+        return Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT);
     std::vector<std::uint8_t> params;
     if (version_ == ProtocolVersion::V1) {
-        if (address > 0xFF) return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+        if (address > 0xFF) return Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT);
         params = {static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(out.size())};
     } else {
         PutLe16(params, address);
         PutLe16(params, static_cast<std::uint16_t>(out.size()));
     }
-    Exchange ex = Transact(id, instr::kRead, params, out.size());
-    if (ex.outcome.ok) std::ranges::copy(ex.packet.Data(), out.begin());
+    Exchange ex = transact(id, instr::kRead, params, out.size());
+    if (ex.outcome.ok) std::ranges::copy(ex.packet.data(), out.begin());
     return ex.outcome;
 }
 
-Outcome BusSession::Write(std::uint8_t id, std::uint16_t address, std::span<const std::uint8_t> data) {
+Outcome BusSession::write(std::uint8_t id, std::uint16_t address, std::span<const std::uint8_t> data) {
     std::lock_guard lock(mutex_);
-    if (!Usable()) return Outcome::Failure(VARNEL_STATUS_BAD_HANDLE);
-    if (data.empty() || data.size() > MaxWriteLength()) return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+    if (!usable()) return Outcome::failure(VARNEL_STATUS_BAD_HANDLE);
+    if (data.empty() || data.size() > maxWriteLength()) return Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT);
     std::vector<std::uint8_t> params;
     if (version_ == ProtocolVersion::V1) {
-        if (address > 0xFF) return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+        if (address > 0xFF) return Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT);
         params.push_back(static_cast<std::uint8_t>(address));
     } else {
         PutLe16(params, address);
     }
     params.insert(params.end(), data.begin(), data.end());
-    return Transact(id, instr::kWrite, params, 0).outcome;
+    return transact(id, instr::kWrite, params, 0).outcome;
 }
 
-Outcome BusSession::SyncWrite(std::uint16_t address, std::int32_t length, const std::uint8_t* data,
+Outcome BusSession::syncWrite(std::uint16_t address, std::int32_t length, const std::uint8_t* data,
                               std::int32_t devices) {
     std::lock_guard lock(mutex_);
-    if (!Usable()) return Outcome::Failure(VARNEL_STATUS_BAD_HANDLE);
-    if (data == nullptr || length <= 0 || devices <= 0 || static_cast<std::size_t>(length) > MaxWriteLength() ||
+    if (!usable()) return Outcome::failure(VARNEL_STATUS_BAD_HANDLE);
+    if (data == nullptr || length <= 0 || devices <= 0 || static_cast<std::size_t>(length) > maxWriteLength() ||
         static_cast<std::size_t>(devices) > 256)
-        return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+        return Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT);
     const std::size_t total = static_cast<std::size_t>(devices) * (static_cast<std::size_t>(length) + 1);
     std::vector<std::uint8_t> params;
     if (version_ == ProtocolVersion::V1) {
-        if (address > 0xFF || length > 0xFF) return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+        if (address > 0xFF || length > 0xFF) return Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT);
         params = {static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(length)};
     } else {
         PutLe16(params, address);
         PutLe16(params, static_cast<std::uint16_t>(length));
     }
     params.insert(params.end(), data, data + total);
-    return Transact(protocol::kBroadcastId, instr::kSyncWrite, params, 0).outcome;
+    return transact(protocol::kBroadcastId, instr::kSyncWrite, params, 0).outcome;
 }
 
 Outcome BusSession::Reset(std::uint8_t id) {
     std::lock_guard lock(mutex_);
-    if (!Usable()) return Outcome::Failure(VARNEL_STATUS_BAD_HANDLE);
-    if (version_ == ProtocolVersion::V1) return Transact(id, instr::kFactoryReset, {}, 0).outcome;
+    if (!usable()) return Outcome::failure(VARNEL_STATUS_BAD_HANDLE);
+    if (version_ == ProtocolVersion::V1) return transact(id, instr::kFactoryReset, {}, 0).outcome;
     const std::uint8_t all[] = {protocol::p2::reset::kAll};
-    return Transact(id, instr::kFactoryReset, all, 0).outcome;
+    return transact(id, instr::kFactoryReset, all, 0).outcome;
 }
 
 Outcome BusSession::TxPacket(std::uint8_t id, std::uint8_t instruction, std::span<const std::uint8_t> params) {
     std::lock_guard lock(mutex_);
-    if (!Usable()) return Outcome::Failure(VARNEL_STATUS_BAD_HANDLE);
+    if (!usable()) return Outcome::failure(VARNEL_STATUS_BAD_HANDLE);
     std::vector<std::uint8_t> request;
     try {
-        request = Encode(id, instruction, params);
+        request = encode(id, instruction, params);
     } catch (const std::length_error&) {
-        return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+        return Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT);
     }
     late_.armed = false;
-    port_->DiscardInput();
+    port_->discardInput();
     const auto start = Clock::now();
-    if (!port_->WriteAll(request, start + protocol::WireTime(request.size(), port_->Baudrate()) + offset_ +
+    if (!port_->writeAll(request, start + protocol::WireTime(request.size(), port_->Baudrate()) + offset_ +
                                       kWriteAllowance))
-        return Outcome::Failure(VARNEL_STATUS_IO_ERROR);
-    return Outcome::Success();
+        return Outcome::failure(VARNEL_STATUS_IO_ERROR);
+    return Outcome::success();
 }
 
 Outcome BusSession::RxPacket(std::span<std::uint8_t> buffer, std::int32_t& count, std::int32_t timeoutMs) {
     std::lock_guard lock(mutex_);
     count = 0;
-    if (!Usable()) return Outcome::Failure(VARNEL_STATUS_BAD_HANDLE);
+    if (!usable()) return Outcome::failure(VARNEL_STATUS_BAD_HANDLE);
     const std::size_t minimum = version_ == ProtocolVersion::V1 ? protocol::p1::kOverhead : protocol::p2::PacketSize(1);
-    if (buffer.size() < minimum) return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT);
+    if (buffer.size() < minimum) return Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT);
 
     const auto now = Clock::now();
     const auto wait = timeoutMs > 0
@@ -322,7 +322,7 @@ Outcome BusSession::RxPacket(std::span<std::uint8_t> buffer, std::int32_t& count
     expect.anyId = true;
     expect.maxPacketSize = buffer.size();
     ReplyReader reader(*port_, version_);
-    Reply reply = reader.Await(expect, now + wait, ByteTime());
+    Reply reply = reader.await(expect, now + wait, byteTime());
     if (!reply.outcome.ok) return reply.outcome;
     const std::vector<std::uint8_t>& raw = reply.packet.raw;
     std::memcpy(buffer.data(), raw.data(), raw.size());

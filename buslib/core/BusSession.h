@@ -21,23 +21,23 @@ public:
     // generation: 1 speaks protocol 1.0, 2 and 3 speak protocol 2.0.
     BusSession(int generation, SerialPort port);
 
-    void Close();
+    void close();
     bool Active();
     bool SetBaudrate(std::uint32_t baudrate);
     void SetTimeOutOffset(std::int32_t offsetMs);
 
     Outcome Ping(std::uint8_t id);
     Outcome Ping2(std::int32_t& count, std::uint8_t* records);
-    Outcome Read(std::uint8_t id, std::uint16_t address, std::span<std::uint8_t> out);
-    Outcome Write(std::uint8_t id, std::uint16_t address, std::span<const std::uint8_t> data);
-    Outcome SyncWrite(std::uint16_t address, std::int32_t length, const std::uint8_t* data, std::int32_t devices);
+    Outcome read(std::uint8_t id, std::uint16_t address, std::span<std::uint8_t> out);
+    Outcome write(std::uint8_t id, std::uint16_t address, std::span<const std::uint8_t> data);
+    Outcome syncWrite(std::uint16_t address, std::int32_t length, const std::uint8_t* data, std::int32_t devices);
     Outcome Reset(std::uint8_t id);
     Outcome TxPacket(std::uint8_t id, std::uint8_t instruction, std::span<const std::uint8_t> params);
     Outcome RxPacket(std::span<std::uint8_t> buffer, std::int32_t& count, std::int32_t timeoutMs);
 
     // Longest data of one read and one write under this session's protocol.
-    std::size_t MaxReadLength() const;
-    std::size_t MaxWriteLength() const;
+    std::size_t maxReadLength() const;
+    std::size_t maxWriteLength() const;
 
 private:
     using Clock = SerialPort::Clock;
@@ -48,17 +48,17 @@ private:
     };
     // Sends a request and, unless it is a broadcast, waits for its status packet with `dataLength` data
     // bytes. Caller holds mutex_.
-    Exchange Transact(std::uint8_t id, std::uint8_t instruction, std::span<const std::uint8_t> params,
+    Exchange transact(std::uint8_t id, std::uint8_t instruction, std::span<const std::uint8_t> params,
                       std::size_t dataLength);
-    Outcome PingLocked(std::uint8_t id);
-    Outcome BroadcastPing(std::int32_t& count, std::uint8_t* records);
-    std::vector<std::uint8_t> Encode(std::uint8_t id, std::uint8_t instruction,
+    Outcome pingLocked(std::uint8_t id);
+    Outcome broadcastPing(std::int32_t& count, std::uint8_t* records);
+    std::vector<std::uint8_t> encode(std::uint8_t id, std::uint8_t instruction,
                                      std::span<const std::uint8_t> params) const;
     // Lets the rest of a failed reply window pass before talking to the same ID again.
-    void SettleAfterFailure(std::uint8_t id);
-    bool Usable() const { return port_.has_value(); }
-    std::uint8_t RefusedMask() const;
-    std::chrono::nanoseconds ByteTime() const;
+    void settleAfterFailure(std::uint8_t id);
+    bool usable() const { return port_.has_value(); }
+    std::uint8_t refusedMask() const;
+    std::chrono::nanoseconds byteTime() const;
 
     std::mutex mutex_;
     const protocol::ProtocolVersion version_;

@@ -18,24 +18,24 @@ VarnelBool Report(const Outcome& o, std::uint16_t* status) {
 template <typename Op>
 VarnelBool WithSession(VarnelHandle h, std::uint16_t* status, Op&& op) noexcept {
     try {
-        const std::shared_ptr<BusSession> session = HandleRegistry::Instance().Find(h);
-        if (!session) return Report(Outcome::Failure(VARNEL_STATUS_BAD_HANDLE), status);
+        const std::shared_ptr<BusSession> session = HandleRegistry::instance().find(h);
+        if (!session) return Report(Outcome::failure(VARNEL_STATUS_BAD_HANDLE), status);
         return Report(op(*session), status);
     } catch (...) {
-        return Report(Outcome::Failure(VARNEL_STATUS_INTERNAL), status);
+        return Report(Outcome::failure(VARNEL_STATUS_INTERNAL), status);
     }
 }
 
-Outcome InvalidArgument() { return Outcome::Failure(VARNEL_STATUS_INVALID_ARGUMENT); }
+Outcome InvalidArgument() { return Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT); }
 
 }  // namespace
 
 VarnelHandle OpenPort(int generation, const char* path, std::uint32_t baudrate) noexcept {
     try {
         if (path == nullptr) return 0;
-        std::optional<SerialPort> port = SerialPort::Open(path, baudrate);
+        std::optional<SerialPort> port = SerialPort::open(path, baudrate);
         if (!port) return 0;
-        return HandleRegistry::Instance().Add(std::make_shared<BusSession>(generation, std::move(*port)),
+        return HandleRegistry::instance().add(std::make_shared<BusSession>(generation, std::move(*port)),
                                               generation);
     } catch (...) {
         return 0;
@@ -44,7 +44,7 @@ VarnelHandle OpenPort(int generation, const char* path, std::uint32_t baudrate) 
 
 void ClosePort(VarnelHandle h) noexcept {
     try {
-        if (const std::shared_ptr<BusSession> session = HandleRegistry::Instance().Remove(h)) session->Close();
+        if (const std::shared_ptr<BusSession> session = HandleRegistry::instance().remove(h)) session->close();
     } catch (...) {
     }
 }
@@ -56,7 +56,7 @@ VarnelBool SetBaudrate(VarnelHandle h, std::uint32_t baudrate) noexcept {
 void SetTimeOutOffset(VarnelHandle h, std::int32_t offsetMs) noexcept {
     (void)WithSession(h, nullptr, [&](BusSession& s) {
         s.SetTimeOutOffset(offsetMs);
-        return Outcome::Success();
+        return Outcome::success();
     });
 }
 
@@ -88,7 +88,7 @@ VarnelBool ReadByteData(VarnelHandle h, std::uint8_t id, std::uint16_t address, 
     return WithSession(h, status, [&](BusSession& s) {
         if (value == nullptr) return InvalidArgument();
         std::array<std::uint8_t, 1> data{};
-        const Outcome o = s.Read(id, address, data);
+        const Outcome o = s.read(id, address, data);
         if (o.ok) *value = data[0];
         return o;
     });
@@ -98,7 +98,7 @@ VarnelBool WriteByteData(VarnelHandle h, std::uint8_t id, std::uint16_t address,
                          std::uint16_t* status) noexcept {
     return WithSession(h, status, [&](BusSession& s) {
         const std::array<std::uint8_t, 1> data{value};
-        return s.Write(id, address, data);
+        return s.write(id, address, data);
     });
 }
 
@@ -107,7 +107,7 @@ VarnelBool ReadWordData(VarnelHandle h, std::uint8_t id, std::uint16_t address, 
     return WithSession(h, status, [&](BusSession& s) {
         if (value == nullptr) return InvalidArgument();
         std::array<std::uint8_t, 2> data{};
-        const Outcome o = s.Read(id, address, data);
+        const Outcome o = s.read(id, address, data);
         if (o.ok) *value = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
         return o;
     });
@@ -118,7 +118,7 @@ VarnelBool WriteWordData(VarnelHandle h, std::uint8_t id, std::uint16_t address,
     return WithSession(h, status, [&](BusSession& s) {
         const std::array<std::uint8_t, 2> data{static_cast<std::uint8_t>(value & 0xFFu),
                                                static_cast<std::uint8_t>(value >> 8)};
-        return s.Write(id, address, data);
+        return s.write(id, address, data);
     });
 }
 
@@ -126,7 +126,7 @@ VarnelBool ReadBlockData(VarnelHandle h, std::uint8_t id, std::uint16_t address,
                          std::int32_t length, std::uint16_t* status) noexcept {
     return WithSession(h, status, [&](BusSession& s) {
         if (buffer == nullptr || length <= 0) return InvalidArgument();
-        return s.Read(id, address, std::span<std::uint8_t>(buffer, static_cast<std::size_t>(length)));
+        return s.read(id, address, std::span<std::uint8_t>(buffer, static_cast<std::size_t>(length)));
     });
 }
 
@@ -134,7 +134,7 @@ VarnelBool WriteBlockData(VarnelHandle h, std::uint8_t id, std::uint16_t address
                           std::int32_t length, std::uint16_t* status) noexcept {
     return WithSession(h, status, [&](BusSession& s) {
         if (buffer == nullptr || length <= 0) return InvalidArgument();
-        return s.Write(id, address, std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(length)));
+        return s.write(id, address, std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(length)));
     });
 }
 
@@ -151,7 +151,7 @@ VarnelBool Ping2(VarnelHandle h, std::int32_t* count, std::uint8_t* records, std
 
 VarnelBool WriteSyncData(VarnelHandle h, std::uint16_t address, std::int32_t length, const std::uint8_t* data,
                          std::int32_t deviceCount, std::uint16_t* status) noexcept {
-    return WithSession(h, status, [&](BusSession& s) { return s.SyncWrite(address, length, data, deviceCount); });
+    return WithSession(h, status, [&](BusSession& s) { return s.syncWrite(address, length, data, deviceCount); });
 }
 
 VarnelBool Reset(VarnelHandle h, std::uint8_t id, std::uint16_t* status) noexcept {

@@ -2,12 +2,12 @@
 
 namespace korven::buslib {
 
-HandleRegistry& HandleRegistry::Instance() {
+HandleRegistry& HandleRegistry::instance() {
     static HandleRegistry registry;
     return registry;
 }
 
-std::uint64_t HandleRegistry::Add(std::shared_ptr<BusSession> session, int generation) {
+std::uint64_t HandleRegistry::add(std::shared_ptr<BusSession> session, int generation) {
     std::lock_guard lock(mutex_);
     // The generation in the top byte keeps the handles of the three libraries apart.
     const std::uint64_t handle = (static_cast<std::uint64_t>(generation & 0xFF) << 56) | next_++;
@@ -15,13 +15,13 @@ std::uint64_t HandleRegistry::Add(std::shared_ptr<BusSession> session, int gener
     return handle;
 }
 
-std::shared_ptr<BusSession> HandleRegistry::Find(std::uint64_t handle) {
+std::shared_ptr<BusSession> HandleRegistry::find(std::uint64_t handle) {
     std::lock_guard lock(mutex_);
     const auto it = sessions_.find(handle);
     return it == sessions_.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<BusSession> HandleRegistry::Remove(std::uint64_t handle) {
+std::shared_ptr<BusSession> HandleRegistry::remove(std::uint64_t handle) {
     std::lock_guard lock(mutex_);
     const auto it = sessions_.find(handle);
     if (it == sessions_.end()) return nullptr;

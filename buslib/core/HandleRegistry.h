@@ -13,11 +13,11 @@ namespace korven::buslib {
 
 class HandleRegistry {
 public:
-    static HandleRegistry& Instance();
+    static HandleRegistry& instance();
 
-    std::uint64_t Add(std::shared_ptr<BusSession> session, int generation);
-    std::shared_ptr<BusSession> Find(std::uint64_t handle);
-    std::shared_ptr<BusSession> Remove(std::uint64_t handle);
+    std::uint64_t add(std::shared_ptr<BusSession> session, int generation);
+    std::shared_ptr<BusSession> find(std::uint64_t handle);
+    std::shared_ptr<BusSession> remove(std::uint64_t handle);
 
 private:
     std::mutex mutex_;

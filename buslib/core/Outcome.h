@@ -12,9 +12,9 @@ struct Outcome {
     bool ok = false;
     std::uint16_t status = VARNEL_STATUS_TIMEOUT;
 
-    static Outcome Success(std::uint8_t error = 0) { return {true, error}; }
-    static Outcome Refused(std::uint8_t error) { return {false, error}; }
-    static Outcome Failure(unsigned status) { return {false, static_cast<std::uint16_t>(status)}; }
+    static Outcome success(std::uint8_t error = 0) { return {true, error}; }
+    static Outcome refused(std::uint8_t error) { return {false, error}; }
+    static Outcome failure(unsigned status) { return {false, static_cast<std::uint16_t>(status)}; }
 };
 
 }  // namespace korven::buslib

@@ -13,19 +13,19 @@ using protocol::ProtocolVersion;
 
 ReplyReader::ReplyReader(SerialPort& port, ProtocolVersion version) : port_(port), parser_(version) {}
 
-std::size_t ReplyReader::ReplySize(ProtocolVersion version, std::size_t dataLength) {
+std::size_t ReplyReader::replySize(ProtocolVersion version, std::size_t dataLength) {
     return version == ProtocolVersion::V1 ? protocol::p1::PacketSize(dataLength)
                                           : protocol::p2::PacketSize(1 + dataLength);
 }
 
-std::size_t ReplyReader::MaxReplySize(ProtocolVersion version, std::size_t dataLength) {
+std::size_t ReplyReader::maxReplySize(ProtocolVersion version, std::size_t dataLength) {
     if (version == ProtocolVersion::V1) return protocol::p1::PacketSize(dataLength);
     // Every 0xFF 0xFF 0xFD in the instruction-and-parameter region costs one more byte.
     const std::size_t region = 2 + dataLength;
-    return std::min(protocol::p2::kMaxPacketSize, ReplySize(version, dataLength) + region / 3);
+    return std::min(protocol::p2::kMaxPacketSize, replySize(version, dataLength) + region / 3);
 }
 
-void ReplyReader::Note(Finding f, bool addressed) {
+void ReplyReader::note(Finding f, bool addressed) {
     if (addressed && !findingAddressed_) {
         finding_ = f;
         findingAddressed_ = true;
@@ -34,34 +34,34 @@ void ReplyReader::Note(Finding f, bool addressed) {
     }
 }
 
-bool ReplyReader::Take(const ReplyExpectation& expect, protocol::Packet&& packet, Reply& out) {
-    if (!packet.IsStatus()) return false;  // an instruction packet on the line (protocol 2.0)
+bool ReplyReader::take(const ReplyExpectation& expect, protocol::Packet&& packet, Reply& out) {
+    if (!packet.isStatus()) return false;  // an instruction packet on the line (protocol 2.0)
     if (!expect.anyId && packet.id != expect.id) {
-        Note(Finding::WrongId, false);
+        note(Finding::WrongId, false);
         return false;
     }
-    const std::uint8_t error = packet.Error();
+    const std::uint8_t error = packet.error();
     if (error & expect.refusedMask) {
-        out.outcome = Outcome::Refused(error);
+        out.outcome = Outcome::refused(error);
         out.packet = std::move(packet);
         return true;
     }
-    if (!expect.anyLength && !expect.anyId && packet.Data().size() != expect.dataLength) {
-        Note(Finding::ShortData, true);
+    if (!expect.anyLength && !expect.anyId && packet.data().size() != expect.dataLength) {
+        note(Finding::ShortData, true);
         return false;
     }
-    out.outcome = Outcome::Success(error);
+    out.outcome = Outcome::success(error);
     out.packet = std::move(packet);
     return true;
 }
 
-Reply ReplyReader::Await(const ReplyExpectation& expect, SerialPort::Clock::time_point deadline,
+Reply ReplyReader::await(const ReplyExpectation& expect, SerialPort::Clock::time_point deadline,
                          std::chrono::nanoseconds byteTime) {
-    const ProtocolVersion version = parser_.Version();
-    const std::size_t expectedSize = ReplySize(version, expect.dataLength);
+    const ProtocolVersion version = parser_.version();
+    const std::size_t expectedSize = replySize(version, expect.dataLength);
     parser_.Reset();
-    parser_.SetMaxPacketSize(expect.maxPacketSize != 0 ? expect.maxPacketSize
-                                                       : MaxReplySize(version, expect.dataLength));
+    parser_.setMaxPacketSize(expect.maxPacketSize != 0 ? expect.maxPacketSize
+                                                       : maxReplySize(version, expect.dataLength));
     finding_ = Finding::Timeout;
     findingAddressed_ = false;
 
@@ -69,53 +69,53 @@ Reply ReplyReader::Await(const ReplyExpectation& expect, SerialPort::Clock::time
     std::array<std::uint8_t, 4096> chunk{};
     bool lastLook = false;
     for (;;) {
-        while (auto result = parser_.Next()) {
+        while (auto result = parser_.next()) {
             switch (result->fault) {
             case ParseFault::None:
-                if (Take(expect, std::move(result->packet), reply)) return reply;
+                if (take(expect, std::move(result->packet), reply)) return reply;
                 break;
             case ParseFault::Checksum:
-                Note(Finding::Checksum, expect.anyId || result->id == expect.id);
+                note(Finding::Checksum, expect.anyId || result->id == expect.id);
                 break;
             case ParseFault::Stuffing:
             case ParseFault::Length:
-                Note(Finding::Malformed, expect.anyId || result->id == expect.id);
+                note(Finding::Malformed, expect.anyId || result->id == expect.id);
                 break;
             }
         }
         if (lastLook) break;
         // A reply announcing stuffing bytes gets their wire time.
         auto until = deadline;
-        if (const auto pending = parser_.PendingPacketSize(); pending && *pending > expectedSize &&
-                                                              *pending <= parser_.MaxPacketSize())
+        if (const auto pending = parser_.pendingPacketSize(); pending && *pending > expectedSize &&
+                                                              *pending <= parser_.maxPacketSize())
             until += byteTime * static_cast<long>(*pending - expectedSize);
         // Past the deadline only what has already arrived is looked at, so a babbling line cannot hold
         // the transaction.
         lastLook = SerialPort::Clock::now() >= until;
 
-        const SerialPort::ReadResult r = port_.ReadSome(chunk, until);
+        const SerialPort::ReadResult r = port_.readSome(chunk, until);
         if (r.status == SerialPort::ReadStatus::Data) {
-            parser_.Feed(std::span<const std::uint8_t>(chunk.data(), r.count));
+            parser_.feed(std::span<const std::uint8_t>(chunk.data(), r.count));
             continue;
         }
         if (r.status == SerialPort::ReadStatus::Error) {
-            reply.outcome = Outcome::Failure(VARNEL_STATUS_IO_ERROR);
+            reply.outcome = Outcome::failure(VARNEL_STATUS_IO_ERROR);
             return reply;
         }
         break;  // deadline
     }
     // Nothing more will come in time: a false header in noise may hide a complete reply behind it.
-    while (auto salvaged = parser_.Salvage()) {
-        if (salvaged->fault == ParseFault::None && Take(expect, std::move(salvaged->packet), reply)) return reply;
-        while (auto result = parser_.Next())
-            if (result->fault == ParseFault::None && Take(expect, std::move(result->packet), reply)) return reply;
+    while (auto salvaged = parser_.salvage()) {
+        if (salvaged->fault == ParseFault::None && take(expect, std::move(salvaged->packet), reply)) return reply;
+        while (auto result = parser_.next())
+            if (result->fault == ParseFault::None && take(expect, std::move(result->packet), reply)) return reply;
     }
-    if (parser_.Pending() > 0) Note(Finding::Truncated, true);
+    if (parser_.pending() > 0) note(Finding::Truncated, true);
 
     static constexpr unsigned kStatusOf[] = {VARNEL_STATUS_TIMEOUT,   VARNEL_STATUS_WRONG_ID,
                                              VARNEL_STATUS_TRUNCATED, VARNEL_STATUS_MALFORMED,
                                              VARNEL_STATUS_CHECKSUM,  VARNEL_STATUS_SHORT_DATA};
-    reply.outcome = Outcome::Failure(kStatusOf[static_cast<std::size_t>(finding_)]);
+    reply.outcome = Outcome::failure(kStatusOf[static_cast<std::size_t>(finding_)]);
     return reply;
 }
 

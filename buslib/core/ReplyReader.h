@@ -37,21 +37,21 @@ public:
 
     // Waits for the reply; `byteTime` is the wire time of one byte, used to give announced stuffing bytes
     // their time.
-    Reply Await(const ReplyExpectation& expect, SerialPort::Clock::time_point deadline,
+    Reply await(const ReplyExpectation& expect, SerialPort::Clock::time_point deadline,
                 std::chrono::nanoseconds byteTime);
 
     // Largest packet a reply with this many data bytes can be on the wire.
-    static std::size_t MaxReplySize(protocol::ProtocolVersion version, std::size_t dataLength);
+    static std::size_t maxReplySize(protocol::ProtocolVersion version, std::size_t dataLength);
     // Its size without stuffing.
-    static std::size_t ReplySize(protocol::ProtocolVersion version, std::size_t dataLength);
+    static std::size_t replySize(protocol::ProtocolVersion version, std::size_t dataLength);
 
 private:
     enum class Finding : std::uint8_t { Timeout, WrongId, Truncated, Malformed, Checksum, ShortData };
     // Keeps the most telling finding; one about a packet that carries the addressed ID outranks any
     // about other packets (such as false headers inside a reply's data).
-    void Note(Finding f, bool addressed);
+    void note(Finding f, bool addressed);
     // A reply for the expectation, or nothing when the packet is not the one waited for.
-    bool Take(const ReplyExpectation& expect, protocol::Packet&& packet, Reply& out);
+    bool take(const ReplyExpectation& expect, protocol::Packet&& packet, Reply& out);
 
     SerialPort& port_;
     protocol::PacketParser parser_;

@@ -3,19 +3,19 @@
 
 namespace korven::protocol {
 
-bool Packet::IsStatus() const {
+bool Packet::isStatus() const {
     if (version == ProtocolVersion::V1) return true;
     return instruction == p2::kStatusInstruction && !params.empty();
 }
 
-std::uint8_t Packet::Error() const {
+std::uint8_t Packet::error() const {
     if (version == ProtocolVersion::V1) return instruction;
-    return IsStatus() ? params.front() : std::uint8_t{0};
+    return isStatus() ? params.front() : std::uint8_t{0};
 }
 
-std::span<const std::uint8_t> Packet::Data() const {
+std::span<const std::uint8_t> Packet::data() const {
     if (version == ProtocolVersion::V1) return params;
-    if (!IsStatus()) return {};
+    if (!isStatus()) return {};
     return std::span<const std::uint8_t>(params).subspan(1);
 }
 

@@ -19,15 +19,15 @@ constexpr std::size_t kCompactThreshold = 4096;
 }  // namespace
 
 PacketParser::PacketParser(ProtocolVersion version, std::size_t maxPacketSize) : version_(version) {
-    SetMaxPacketSize(maxPacketSize);
+    setMaxPacketSize(maxPacketSize);
 }
 
-void PacketParser::SetMaxPacketSize(std::size_t maxPacketSize) {
+void PacketParser::setMaxPacketSize(std::size_t maxPacketSize) {
     const std::size_t limit = ProtocolMaximum(version_);
     maxPacketSize_ = (maxPacketSize == 0 || maxPacketSize > limit) ? limit : maxPacketSize;
 }
 
-void PacketParser::Feed(std::span<const std::uint8_t> bytes) {
+void PacketParser::feed(std::span<const std::uint8_t> bytes) {
     buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
 }
 
@@ -38,7 +38,7 @@ void PacketParser::Reset() {
     noise_ = 0;
 }
 
-void PacketParser::Drop(std::size_t uptoIndex) {
+void PacketParser::drop(std::size_t uptoIndex) {
     head_ = std::min(uptoIndex, buffer_.size());
     if (head_ >= kCompactThreshold && head_ * 2 >= buffer_.size()) {
         buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(head_));
@@ -47,7 +47,7 @@ void PacketParser::Drop(std::size_t uptoIndex) {
     }
 }
 
-std::size_t PacketParser::FindHeader(std::size_t from) const {
+std::size_t PacketParser::findHeader(std::size_t from) const {
     const std::size_t n = buffer_.size();
     if (version_ == ProtocolVersion::V1) {
         // 0xFF 0xFF and an ID that is not 0xFF.
@@ -72,25 +72,25 @@ std::size_t PacketParser::FindHeader(std::size_t from) const {
     return n;
 }
 
-bool PacketParser::HeaderComplete(std::size_t at) const {
+bool PacketParser::headerComplete(std::size_t at) const {
     const std::size_t need = version_ == ProtocolVersion::V1 ? 4 : p2::kPrefixSize;
     return buffer_.size() - at >= need;
 }
 
-std::optional<std::size_t> PacketParser::AnnouncedSize(std::size_t at) const {
-    if (at >= buffer_.size() || !HeaderComplete(at)) return std::nullopt;
+std::optional<std::size_t> PacketParser::announcedSize(std::size_t at) const {
+    if (at >= buffer_.size() || !headerComplete(at)) return std::nullopt;
     if (version_ == ProtocolVersion::V1) return std::size_t{buffer_[at + 3]} + 4;
     const std::size_t length = std::size_t{buffer_[at + 5]} | (std::size_t{buffer_[at + 6]} << 8);
     return length + p2::kPrefixSize;
 }
 
-std::optional<std::size_t> PacketParser::PendingPacketSize() const {
-    const std::size_t at = FindHeader(head_);
-    return AnnouncedSize(at);
+std::optional<std::size_t> PacketParser::pendingPacketSize() const {
+    const std::size_t at = findHeader(head_);
+    return announcedSize(at);
 }
 
-PacketParser::Check PacketParser::Examine(std::size_t at, ParseResult& out) const {
-    const std::optional<std::size_t> announced = AnnouncedSize(at);
+PacketParser::Check PacketParser::examine(std::size_t at, ParseResult& out) const {
+    const std::optional<std::size_t> announced = announcedSize(at);
     if (!announced) return Check::Incomplete;
     const std::size_t size = *announced;
     const std::size_t minimum = version_ == ProtocolVersion::V1 ? p1::kOverhead : p2::PacketSize(0);
@@ -137,33 +137,33 @@ PacketParser::Check PacketParser::Examine(std::size_t at, ParseResult& out) cons
     return Check::Valid;
 }
 
-std::optional<ParseResult> PacketParser::Next() {
-    const std::size_t at = FindHeader(head_);
+std::optional<ParseResult> PacketParser::next() {
+    const std::size_t at = findHeader(head_);
     noise_ += at - head_;
-    Drop(at);
+    drop(at);
     if (head_ >= buffer_.size()) return std::nullopt;
 
     ParseResult result;
-    switch (Examine(head_, result)) {
+    switch (examine(head_, result)) {
     case Check::Incomplete:
         return std::nullopt;
     case Check::Valid:
-        Drop(head_ + result.packet.raw.size());
+        drop(head_ + result.packet.raw.size());
         return result;
     case Check::Faulty:
-        Drop(head_ + 1);
+        drop(head_ + 1);
         return result;
     }
     return std::nullopt;
 }
 
-std::optional<ParseResult> PacketParser::Salvage() {
-    const std::size_t front = FindHeader(head_);
-    for (std::size_t at = FindHeader(front + 1); at < buffer_.size(); at = FindHeader(at + 1)) {
+std::optional<ParseResult> PacketParser::salvage() {
+    const std::size_t front = findHeader(head_);
+    for (std::size_t at = findHeader(front + 1); at < buffer_.size(); at = findHeader(at + 1)) {
         ParseResult result;
-        if (Examine(at, result) == Check::Valid) {
+        if (examine(at, result) == Check::Valid) {
             noise_ += at - head_;
-            Drop(at + result.packet.raw.size());
+            drop(at + result.packet.raw.size());
             return result;
         }
     }

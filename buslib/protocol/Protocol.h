@@ -45,9 +45,9 @@ struct Packet {
 
     // Status-packet view: protocol 1.0 treats every packet as a status packet; protocol 2.0 only those with
     // instruction 0x55 that hold an error byte.
-    bool IsStatus() const;
-    std::uint8_t Error() const;                  // 0 when the packet is no status packet
-    std::span<const std::uint8_t> Data() const;  // the parameters after the error byte
+    bool isStatus() const;
+    std::uint8_t error() const;                  // 0 when the packet is no status packet
+    std::span<const std::uint8_t> data() const;  // the parameters after the error byte
 };
 
 }  // namespace korven::protocol

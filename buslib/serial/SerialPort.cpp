@@ -97,7 +97,7 @@ void RequestLowLatency(int fd) {
 
 }  // namespace
 
-std::optional<SerialPort> SerialPort::Open(const std::string& path, std::uint32_t baudrate) {
+std::optional<SerialPort> SerialPort::open(const std::string& path, std::uint32_t baudrate) {
     if (path.empty() || !RateSupported(baudrate)) return std::nullopt;
     PortFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) return std::nullopt;
@@ -107,7 +107,7 @@ std::optional<SerialPort> SerialPort::Open(const std::string& path, std::uint32_
     SerialPort port(std::move(fd));
     if (!port.SetBaudrate(baudrate)) return std::nullopt;
     RequestLowLatency(port.fd_.get());
-    port.DiscardInput();
+    port.discardInput();
     return port;
 }
 
@@ -125,18 +125,18 @@ bool SerialPort::SetBaudrate(std::uint32_t baudrate) {
     return true;
 }
 
-bool SerialPort::Healthy() const {
+bool SerialPort::healthy() const {
     if (!fd_.valid()) return false;
     pollfd p{fd_.get(), 0, 0};
     if (::poll(&p, 1, 0) < 0) return false;
     return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
 }
 
-void SerialPort::DiscardInput() {
+void SerialPort::discardInput() {
     if (fd_.valid()) (void)::ioctl(fd_.get(), TCFLSH, TCIFLUSH);
 }
 
-bool SerialPort::WriteAll(std::span<const std::uint8_t> bytes, Clock::time_point deadline) {
+bool SerialPort::writeAll(std::span<const std::uint8_t> bytes, Clock::time_point deadline) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
@@ -151,7 +151,7 @@ bool SerialPort::WriteAll(std::span<const std::uint8_t> bytes, Clock::time_point
     return true;
 }
 
-SerialPort::ReadResult SerialPort::ReadSome(std::span<std::uint8_t> buffer, Clock::time_point deadline) {
+SerialPort::ReadResult SerialPort::readSome(std::span<std::uint8_t> buffer, Clock::time_point deadline) {
     bool hungUp = false;
     for (;;) {
         const ssize_t n = ::read(fd_.get(), buffer.data(), buffer.size());

@@ -26,7 +26,7 @@ public:
 
     // Opens and configures the port; nothing when the path cannot be opened, is in use, is no terminal or
     // refuses the rate.
-    static std::optional<SerialPort> Open(const std::string& path, std::uint32_t baudrate);
+    static std::optional<SerialPort> open(const std::string& path, std::uint32_t baudrate);
 
     SerialPort(SerialPort&&) noexcept = default;
     SerialPort& operator=(SerialPort&&) = delete;
@@ -37,13 +37,13 @@ public:
     std::uint32_t Baudrate() const { return baudrate_; }
 
     // False once the line has hung up (adapter unplugged, far end of a pseudo-terminal gone).
-    bool Healthy() const;
+    bool healthy() const;
 
     // Drops every byte received and not yet read.
-    void DiscardInput();
+    void discardInput();
 
     // Writes every byte before the deadline; false on an error or when the deadline passes first.
-    bool WriteAll(std::span<const std::uint8_t> bytes, Clock::time_point deadline);
+    bool writeAll(std::span<const std::uint8_t> bytes, Clock::time_point deadline);
 
     enum class ReadStatus { Data, Timeout, Error };
     struct ReadResult {
@@ -51,7 +51,7 @@ public:
         std::size_t count;
     };
     // Waits until bytes arrive or the deadline passes, then reads what is there (up to buffer size).
-    ReadResult ReadSome(std::span<std::uint8_t> buffer, Clock::time_point deadline);
+    ReadResult readSome(std::span<std::uint8_t> buffer, Clock::time_point deadline);
 
     static bool RateSupported(std::uint32_t baudrate) {
         return baudrate >= kMinBaudrate && baudrate <= kMaxBaudrate;

@@ -38,23 +38,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t piece = 1 + (data[0] >> 1);                 // 1 .. 128 bytes per feed
     const std::size_t limit = static_cast<std::size_t>(data[1]) * 4;  // 0 = protocol maximum
     PacketParser parser(version, limit);
-    const std::size_t effectiveLimit = parser.MaxPacketSize();
+    const std::size_t effectiveLimit = parser.maxPacketSize();
 
     const std::span<const std::uint8_t> stream(data + 2, size - 2);
     std::size_t fed = 0;
     while (fed < stream.size()) {
         const std::size_t n = std::min(piece, stream.size() - fed);
-        parser.Feed(stream.subspan(fed, n));
+        parser.feed(stream.subspan(fed, n));
         fed += n;
-        while (auto r = parser.Next()) {
+        while (auto r = parser.next()) {
             CheckPacket(*r, version, effectiveLimit);
-            Check(r->offset < parser.StreamOffset());
+            Check(r->offset < parser.streamOffset());
         }
-        Check(parser.Pending() <= stream.size());
+        Check(parser.pending() <= stream.size());
     }
-    while (auto r = parser.Salvage()) {
+    while (auto r = parser.salvage()) {
         CheckPacket(*r, version, effectiveLimit);
-        while (auto n = parser.Next()) CheckPacket(*n, version, effectiveLimit);
+        while (auto n = parser.next()) CheckPacket(*n, version, effectiveLimit);
     }
 
     // Stuffing is undone exactly.

@@ -67,34 +67,34 @@ void CheckValueParsers(std::string_view value) {
 
 void CheckTextModel(std::string_view input) {
     const TIniText ini(input);
-    const std::string normal = ini.Text();
-    Require(TIniText(normal).Text() == normal, "normalised text is stable");
+    const std::string normal = ini.text();
+    Require(TIniText(normal).text() == normal, "normalised text is stable");
 
     for (const std::string& section : SectionNames(input)) {
-        const auto entries = ini.Entries(section);
+        const auto entries = ini.entries(section);
         for (const auto& [key, value] : entries) {
-            const auto found = ini.Find(section, key);
+            const auto found = ini.find(section, key);
             Require(found && *found == value, "Find agrees with Entries");
             CheckValueParsers(value);
         }
-        Require(ini.Index(section).size() == entries.size(), "Index agrees with Entries");
+        Require(ini.index(section).size() == entries.size(), "Index agrees with Entries");
 
         TIniText edited(input);
         try {
-            edited.Set(section, "FuzzKey", "fuzz value");
-            Require(edited.Find(section, "fuzzkey") == std::string_view("fuzz value"), "Set is visible");
-            const TIniText reread(edited.Text());
-            Require(reread.Find(section, "FUZZKEY") == std::string_view("fuzz value"), "Set survives writing");
+            edited.set(section, "FuzzKey", "fuzz value");
+            Require(edited.find(section, "fuzzkey") == std::string_view("fuzz value"), "Set is visible");
+            const TIniText reread(edited.text());
+            Require(reread.find(section, "FUZZKEY") == std::string_view("fuzz value"), "Set survives writing");
             for (const auto& [key, value] : entries) {
-                if (TIniText::FoldCase(key) == "fuzzkey") continue;
-                Require(reread.Find(section, key) == value, "Set keeps the other keys");
+                if (TIniText::foldCase(key) == "fuzzkey") continue;
+                Require(reread.find(section, key) == value, "Set keeps the other keys");
             }
         } catch (const TIniWriteError&) {
             // Section names that cannot be written ("]" or line breaks in them).
         }
         TIniText erased(input);
         erased.EraseSection(section);
-        Require(TIniText(erased.Text()).Entries(section).empty(), "EraseSection empties the section");
+        Require(TIniText(erased.text()).entries(section).empty(), "EraseSection empties the section");
     }
 }
 
@@ -112,7 +112,7 @@ public:
         std::error_code ec;
         std::filesystem::remove(path_, ec);
     }
-    [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
 private:
     std::filesystem::path path_;
@@ -120,14 +120,14 @@ private:
 
 void CheckComponent(std::string_view input) {
     static const TScratchFile scratch;
-    const std::filesystem::path& file = scratch.Path();
+    const std::filesystem::path& file = scratch.path();
     if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
         std::fwrite(input.data(), 1, input.size(), f);
         std::fclose(f);
     }
     TIniGT ini;
-    ini.SetFileName(file.string());
-    ini.SetFence(input.size() % 2 == 0 ? fnVer11Mode : fnNone);
+    ini.setFileName(file.string());
+    ini.setFence(input.size() % 2 == 0 ? fnVer11Mode : fnNone);
     std::vector<std::string> sections = SectionNames(input);
     sections.erase(sections.begin() + 1, sections.begin() + 3);  // "SYS" and the input's own names
     {

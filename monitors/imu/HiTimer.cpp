@@ -33,7 +33,7 @@ TimerCaps THiTimer::systemCaps() { return {1, 65535}; }
 THiTimer::THiTimer(QObject* parent) : THiTimer(systemCaps(), parent) {}
 
 THiTimer::THiTimer(TimerCaps caps, QObject* parent)
-    : QObject(parent), caps_(caps), fd_(makeTimerFd()), notifier_(fd_.Get(), QSocketNotifier::Read) {
+    : QObject(parent), caps_(caps), fd_(makeTimerFd()), notifier_(fd_.get(), QSocketNotifier::Read) {
     connect(&notifier_, &QSocketNotifier::activated, this, &THiTimer::onExpired);
 }
 
@@ -63,11 +63,11 @@ void THiTimer::setOnTimer(std::function<void()> handler) {
 
 void THiTimer::rearm() {
     if (FTimerID != 0) {
-        setPeriod(fd_.Get(), 0);
+        setPeriod(fd_.get(), 0);
         FTimerID = 0;
     }
     if (interval_ != 0 && enabled_ && onTimer_) {
-        setPeriod(fd_.Get(), interval_);
+        setPeriod(fd_.get(), interval_);
         FTimerID = ++lastId_ == 0 ? ++lastId_ : lastId_;
         FInternalFlag = false;
     }
@@ -75,7 +75,7 @@ void THiTimer::rearm() {
 
 void THiTimer::onExpired() {
     std::uint64_t expirations = 0;
-    if (::read(fd_.Get(), &expirations, sizeof expirations) != static_cast<ssize_t>(sizeof expirations)) return;
+    if (::read(fd_.get(), &expirations, sizeof expirations) != static_cast<ssize_t>(sizeof expirations)) return;
     if (FTimerID == 0 || expirations == 0) return;
     if (FInternalFlag) {
         dropped_ += expirations;

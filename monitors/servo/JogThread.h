@@ -43,7 +43,7 @@ public:
     explicit TThreadJog(JogSteps steps);
     ~TThreadJog() override;
 
-    bool Terminated() const { return terminateRequested() || finished(); }
+    bool terminated() const { return terminateRequested() || finished(); }
     // Goals written so far (each write is one bus call).
     std::uint64_t writes() const { return writes_.load(); }
     // Passes so far and the time they spent outside their 5 ms pause (state step, computation, write).

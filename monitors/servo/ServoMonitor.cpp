@@ -129,7 +129,7 @@ void TForm2::jogStateStep(TJogContext& c) {
 
 void TForm2::StartJog() {
     if (ThreadJog_ != nullptr) {
-        if (!ThreadJog_->Terminated()) return;
+        if (!ThreadJog_->terminated()) return;
         StopJog();
     }
     JogSteps steps;

@@ -43,9 +43,9 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 std::vector<ParseResult> ParseAll(PacketParser& parser, const Bytes& bytes) {
-    parser.Feed(bytes);
+    parser.feed(bytes);
     std::vector<ParseResult> results;
-    while (auto r = parser.Next()) results.push_back(std::move(*r));
+    while (auto r = parser.next()) results.push_back(std::move(*r));
     return results;
 }
 
@@ -165,7 +165,7 @@ TEST(PacketParser, SkipsNoiseAndTakesWholePacket) {
         ASSERT_FALSE(results.empty());
         EXPECT_EQ(results.back().fault, ParseFault::None);
         EXPECT_EQ(results.back().packet.raw, status);
-        EXPECT_EQ(parser.Pending(), 0u);
+        EXPECT_EQ(parser.pending(), 0u);
     }
 }
 
@@ -211,13 +211,13 @@ TEST(PacketParser, ByteByByteEqualsWhole) {
     PacketParser parser(ProtocolVersion::V2);
     std::vector<ParseResult> results;
     for (std::uint8_t b : stream) {
-        parser.Feed(std::span<const std::uint8_t>(&b, 1));
-        while (auto r = parser.Next()) results.push_back(std::move(*r));
+        parser.feed(std::span<const std::uint8_t>(&b, 1));
+        while (auto r = parser.next()) results.push_back(std::move(*r));
     }
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0].packet.id, 7);
-    EXPECT_EQ(results[0].packet.Error(), 0x80);
-    EXPECT_EQ(Bytes(results[0].packet.Data().begin(), results[0].packet.Data().end()), data);
+    EXPECT_EQ(results[0].packet.error(), 0x80);
+    EXPECT_EQ(Bytes(results[0].packet.data().begin(), results[0].packet.data().end()), data);
     EXPECT_EQ(results[1].packet.id, 8);
     EXPECT_EQ(results[1].offset, stream.size() - results[1].packet.raw.size());
 }
@@ -228,10 +228,10 @@ TEST(PacketParser, SalvageFindsPacketBehindFalseHeader) {
     PacketParser parser(ProtocolVersion::V1);
     auto results = ParseAll(parser, Concat({Hex("FF FF 09 80 00"), status}));
     EXPECT_TRUE(results.empty());
-    auto salvaged = parser.Salvage();
+    auto salvaged = parser.salvage();
     ASSERT_TRUE(salvaged);
     EXPECT_EQ(salvaged->packet.raw, status);
-    EXPECT_FALSE(parser.Salvage());
+    EXPECT_FALSE(parser.salvage());
 }
 
 TEST(SystemWriteBlock, CodeByteAndText) {

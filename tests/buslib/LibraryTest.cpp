@@ -32,8 +32,8 @@ class BusLibraryTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         lib_ = std::make_unique<VarnelBinding>(GetParam());
-        bus_ = std::make_unique<PtyDeviceBus>(Version(), std::vector<Device>{Dev(1), Dev(7)});
-        h_ = lib_->OpenPort(bus_->Path().c_str(), kRate);
+        bus_ = std::make_unique<PtyDeviceBus>(version(), std::vector<Device>{Dev(1), Dev(7)});
+        h_ = lib_->OpenPort(bus_->path().c_str(), kRate);
         ASSERT_NE(h_, 0u);
         lib_->SetTimeOutOffset(h_, kTestOffsetMs);
     }
@@ -42,7 +42,7 @@ protected:
     }
 
     bool V1() const { return GetParam() == 1; }
-    ProtocolVersion Version() const { return V1() ? ProtocolVersion::V1 : ProtocolVersion::V2; }
+    ProtocolVersion version() const { return V1() ? ProtocolVersion::V1 : ProtocolVersion::V2; }
     std::size_t TableSize() const { return V1() ? 74 : 894; }
     Device Dev(std::uint8_t id, std::uint32_t rate = kRate) const {
         return MakeDevice(id, rate, V1() ? 29 : 54024, TableSize());
@@ -60,7 +60,7 @@ TEST_P(BusLibraryTest, RegisterAccess) {
     EXPECT_NE(lib_->Ping(h_, 1, &st), 0);
     EXPECT_EQ(st, 0);
 
-    const Device d = bus_->Get(1);
+    const Device d = bus_->get(1);
     std::uint8_t b = 0;
     ASSERT_NE(lib_->ReadByteData(h_, 1, 3, &b, &st), 0);
     EXPECT_EQ(b, 1);
@@ -79,7 +79,7 @@ TEST_P(BusLibraryTest, RegisterAccess) {
     const std::array<std::uint8_t, 6> block = {0xFF, 0xFF, 0xFD, 0x00, 0x11, 0x22};
     EXPECT_NE(lib_->WriteBlockData(h_, 1, 40, block.data(), 6, &st), 0);
     EXPECT_EQ(st, 0);
-    const Device after = bus_->Get(1);
+    const Device after = bus_->get(1);
     EXPECT_EQ(after.table[30], 0x5A);
     EXPECT_EQ(after.table[32], 0x34);
     EXPECT_EQ(after.table[33], 0x12);
@@ -106,14 +106,14 @@ TEST_P(BusLibraryTest, ErrorBitsInTheStatusWord) {
 
     // Alarm bits come with a successful result and the data.
     const std::uint8_t alarm = V1() ? 0x25 : 0x80;  // voltage, heat, overload / alert
-    bus_->SetAlarm(1, alarm);
+    bus_->setAlarm(1, alarm);
     EXPECT_NE(lib_->ReadBlockData(h_, 1, 0, buf, 4, &st), 0);
     EXPECT_EQ(st, alarm);
     EXPECT_EQ(buf[3], 1);
     EXPECT_NE(lib_->Ping(h_, 1, &st), 0);
     EXPECT_EQ(st, alarm);
     // Under protocol 1.0 a ping answered with the voltage alarm is byte for byte the ping itself.
-    bus_->SetAlarm(1, 0x01);
+    bus_->setAlarm(1, 0x01);
     EXPECT_NE(lib_->Ping(h_, 1, &st), 0);
     EXPECT_EQ(st, 0x01);
 }
@@ -135,11 +135,11 @@ TEST_P(BusLibraryTest, DistrustedReplies) {
         {Fault::BadStuffing, VARNEL_STATUS_MALFORMED, true},
         {Fault::NoiseBefore, 0, false},
     };
-    const Device d = bus_->Get(1);
+    const Device d = bus_->get(1);
     for (const FaultCase& c : cases) {
         if (c.v2Only && V1()) continue;
         SCOPED_TRACE(static_cast<int>(c.fault));
-        bus_->SetFault(1, c.fault);
+        bus_->setFault(1, c.fault);
         std::array<std::uint8_t, 12> buf{};
         buf.fill(0xEE);
         std::uint16_t st = 0;
@@ -153,7 +153,7 @@ TEST_P(BusLibraryTest, DistrustedReplies) {
             EXPECT_EQ(st, c.status);
             EXPECT_TRUE(std::all_of(buf.begin(), buf.end(), [](std::uint8_t v) { return v == 0xEE; }));
         }
-        bus_->SetFault(1, Fault::None);
+        bus_->setFault(1, Fault::None);
         // The handle stays usable after every kind of damage.
         EXPECT_NE(lib_->Ping(h_, 1, &st), 0) << "after fault " << static_cast<int>(c.fault);
     }
@@ -161,7 +161,7 @@ TEST_P(BusLibraryTest, DistrustedReplies) {
 
 TEST_P(BusLibraryTest, TimeOutFollowsTheOffset) {
     std::uint16_t st = 0;
-    bus_->SetFault(1, Fault::Delay, 30ms);
+    bus_->setFault(1, Fault::Delay, 30ms);
     lib_->SetTimeOutOffset(h_, 0);
     EXPECT_EQ(lib_->Ping(h_, 1, &st), 0);
     EXPECT_EQ(st, VARNEL_STATUS_TIMEOUT);
@@ -179,11 +179,11 @@ TEST_P(BusLibraryTest, LateReplyIsNotTakenForTheNextRequest) {
     std::uint8_t b = 0;
     // The reply comes 60 ms after the request, past a reply window of about 41 ms.
     lib_->SetTimeOutOffset(h_, 40);
-    bus_->SetFault(1, Fault::Delay, 60ms);
+    bus_->setFault(1, Fault::Delay, 60ms);
     EXPECT_EQ(lib_->ReadByteData(h_, 1, 10, &b, &st), 0);
     EXPECT_EQ(st, VARNEL_STATUS_TIMEOUT);
-    bus_->SetFault(1, Fault::None);
-    bus_->Poke(1, 10, 0xAB);
+    bus_->setFault(1, Fault::None);
+    bus_->poke(1, 10, 0xAB);
     ASSERT_NE(lib_->ReadByteData(h_, 1, 10, &b, &st), 0);
     EXPECT_EQ(b, 0xAB);
 
@@ -191,9 +191,9 @@ TEST_P(BusLibraryTest, LateReplyIsNotTakenForTheNextRequest) {
     std::vector<std::uint8_t> stale = V1() ? std::vector<std::uint8_t>{0xFF, 0xFF, 1, 3, 0, 0x77, 0x84}
                                            : std::vector<std::uint8_t>{};
     if (!V1()) stale = {0xFF, 0xFF, 0xFD, 0x00, 1, 5, 0, 0x55, 0, 0x77, 0x00, 0x00};
-    bus_->Inject(stale);
+    bus_->inject(stale);
     std::this_thread::sleep_for(5ms);
-    bus_->Poke(1, 10, 0x42);
+    bus_->poke(1, 10, 0x42);
     ASSERT_NE(lib_->ReadByteData(h_, 1, 10, &b, &st), 0);
     EXPECT_EQ(b, 0x42);
 }
@@ -203,20 +203,20 @@ TEST_P(BusLibraryTest, ArbitraryRates) {
     std::uint16_t st = 0;
     for (std::uint32_t rate : rates) {
         SCOPED_TRACE(rate);
-        bus_->Add(Dev(static_cast<std::uint8_t>(20), rate));
+        bus_->add(Dev(static_cast<std::uint8_t>(20), rate));
         ASSERT_NE(lib_->SetBaudrate(h_, rate), 0);
-        EXPECT_EQ(bus_->LineRate(), rate);  // set as asked, not rounded to a standard rate
+        EXPECT_EQ(bus_->lineRate(), rate);  // set as asked, not rounded to a standard rate
         if (rate >= 7843) {
             EXPECT_NE(lib_->Ping(h_, 20, &st), 0);
             EXPECT_EQ(st, 0);
         }
-        bus_->SetFault(20, Fault::Drop);  // retire it: the next rate gets its own device 20
-        bus_->Poke(20, 3, 0);
+        bus_->setFault(20, Fault::Drop);  // retire it: the next rate gets its own device 20
+        bus_->poke(20, 3, 0);
     }
     // Out of range: refused, the old rate stays.
     EXPECT_EQ(lib_->SetBaudrate(h_, 199), 0);
     EXPECT_EQ(lib_->SetBaudrate(h_, 10'500'001), 0);
-    EXPECT_EQ(bus_->LineRate(), 10'500'000u);
+    EXPECT_EQ(bus_->lineRate(), 10'500'000u);
 }
 
 TEST_P(BusLibraryTest, DeviceHearsOnlyItsOwnRate) {
@@ -231,8 +231,8 @@ TEST_P(BusLibraryTest, DeviceHearsOnlyItsOwnRate) {
 }
 
 TEST_P(BusLibraryTest, Ping2Records) {
-    bus_->Add(Dev(3));
-    bus_->Add(Dev(200, 57143));  // another rate: not on the air
+    bus_->add(Dev(3));
+    bus_->add(Dev(200, 57143));  // another rate: not on the air
     lib_->SetTimeOutOffset(h_, 10);
     std::array<std::uint8_t, 256 * VARNEL_PING2_RECORD_SIZE> records{};
     std::int32_t count = V1() ? 254 : 253;
@@ -281,7 +281,7 @@ TEST_P(BusLibraryTest, RawPacketLayout) {
         EXPECT_EQ(buf[7], 0x55);  // status instruction
         EXPECT_EQ(buf[8], 0);     // error
     }
-    const auto seen = bus_->Requests();
+    const auto seen = bus_->requests();
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().instruction, 13);
     EXPECT_TRUE(std::ranges::equal(seen.back().params, korven::protocol::kSystemWriteBlock));
@@ -303,14 +303,14 @@ TEST_P(BusLibraryTest, ResetMovesDeviceToFactoryIdAndRate) {
     Device d = Dev(9, 57143);
     d.factoryId = 1;
     d.factoryBaudrate = kRate;
-    bus_->SetFault(1, Fault::Drop);  // keep device 1 quiet: it is the factory ID
-    bus_->Add(d);
-    bus_->Poke(9, 30, 0x99);
+    bus_->setFault(1, Fault::Drop);  // keep device 1 quiet: it is the factory ID
+    bus_->add(d);
+    bus_->poke(9, 30, 0x99);
     std::uint16_t st = 0;
     ASSERT_NE(lib_->SetBaudrate(h_, 57143), 0);
     ASSERT_NE(lib_->Reset(h_, 9, &st), 0);
     EXPECT_EQ(st, 0);
-    const auto seen = bus_->Requests();
+    const auto seen = bus_->requests();
     EXPECT_EQ(seen.back().instruction, 6);
     if (!V1()) {
         EXPECT_EQ(seen.back().params, std::vector<std::uint8_t>{0xFF});  // everything, ID and rate too
@@ -320,18 +320,18 @@ TEST_P(BusLibraryTest, ResetMovesDeviceToFactoryIdAndRate) {
     ASSERT_NE(lib_->SetBaudrate(h_, kRate), 0);
     std::uint8_t b = 0;
     // Device 1 (the original) is dropped, so an answer from ID 1 comes from the reset device.
-    bus_->SetFault(1, Fault::None);
+    bus_->setFault(1, Fault::None);
     ASSERT_NE(lib_->ReadByteData(h_, 1, 3, &b, &st), 0);
     EXPECT_EQ(b, 1);
-    EXPECT_EQ(bus_->Get(1).table[30], d.factoryTable[30]);
+    EXPECT_EQ(bus_->get(1).table[30], d.factoryTable[30]);
     // Reset of an ID nobody has.
     EXPECT_EQ(lib_->Reset(h_, 77, &st), 0);
     EXPECT_EQ(st, VARNEL_STATUS_TIMEOUT);
 }
 
 TEST_P(BusLibraryTest, TwoThreadsOnOneHandle) {
-    const Device d1 = bus_->Get(1);
-    const Device d7 = bus_->Get(7);
+    const Device d1 = bus_->get(1);
+    const Device d7 = bus_->get(7);
     auto worker = [&](std::uint8_t id, const Device& d, int& failures) {
         for (int i = 0; i < 150; ++i) {
             std::array<std::uint8_t, 16> buf{};
@@ -353,10 +353,10 @@ TEST_P(BusLibraryTest, TwoThreadsOnOneHandle) {
 
 TEST_P(BusLibraryTest, HandlesAreIndependentAndPortsExclusive) {
     // The same port cannot be opened twice.
-    EXPECT_EQ(lib_->OpenPort(bus_->Path().c_str(), kRate), 0u);
+    EXPECT_EQ(lib_->OpenPort(bus_->path().c_str(), kRate), 0u);
 
-    PtyDeviceBus other(Version(), {Dev(1, 57143)});
-    const VarnelHandle h2 = lib_->OpenPort(other.Path().c_str(), 57143);
+    PtyDeviceBus other(version(), {Dev(1, 57143)});
+    const VarnelHandle h2 = lib_->OpenPort(other.path().c_str(), 57143);
     ASSERT_NE(h2, 0u);
     EXPECT_NE(h2, h_);
     lib_->SetTimeOutOffset(h2, kTestOffsetMs);
@@ -371,7 +371,7 @@ TEST_P(BusLibraryTest, HandlesAreIndependentAndPortsExclusive) {
 
     // Closing frees the port for the next opener.
     lib_->ClosePort(h_);
-    h_ = lib_->OpenPort(bus_->Path().c_str(), kRate);
+    h_ = lib_->OpenPort(bus_->path().c_str(), kRate);
     ASSERT_NE(h_, 0u);
 }
 
@@ -398,9 +398,9 @@ TEST_P(BusLibraryTest, StaleHandlesAndBadArgumentsFailCleanly) {
     EXPECT_EQ(lib_->OpenPort(nullptr, kRate), 0u);
     EXPECT_EQ(lib_->OpenPort("/nonexistent/tty", kRate), 0u);
     EXPECT_EQ(lib_->OpenPort("/dev/null", kRate), 0u);  // no terminal
-    EXPECT_EQ(lib_->OpenPort(bus_->Path().c_str(), 100), 0u);
+    EXPECT_EQ(lib_->OpenPort(bus_->path().c_str(), 100), 0u);
 
-    h_ = lib_->OpenPort(bus_->Path().c_str(), kRate);
+    h_ = lib_->OpenPort(bus_->path().c_str(), kRate);
     ASSERT_NE(h_, 0u);
     lib_->SetTimeOutOffset(h_, kTestOffsetMs);
     EXPECT_EQ(lib_->ReadBlockData(h_, 1, 0, nullptr, 4, &st), 0);

@@ -63,7 +63,7 @@ PtyDeviceBus::PtyDeviceBus(ProtocolVersion version, std::vector<Device> devices)
     tio.c_lflag = 0;
     ::ioctl(slaveKeepAlive_, TCSETS2, &tio);
     if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe");
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] { run(); });
 }
 
 PtyDeviceBus::~PtyDeviceBus() {
@@ -75,12 +75,12 @@ PtyDeviceBus::~PtyDeviceBus() {
         if (fd >= 0) ::close(fd);
 }
 
-void PtyDeviceBus::Add(Device d) {
+void PtyDeviceBus::add(Device d) {
     std::lock_guard lock(mutex_);
     devices_.push_back(std::move(d));
 }
 
-void PtyDeviceBus::SetFault(std::uint8_t id, Fault f, std::chrono::milliseconds delay) {
+void PtyDeviceBus::setFault(std::uint8_t id, Fault f, std::chrono::milliseconds delay) {
     std::lock_guard lock(mutex_);
     for (Device& d : devices_)
         if (d.id == id) {
@@ -89,39 +89,39 @@ void PtyDeviceBus::SetFault(std::uint8_t id, Fault f, std::chrono::milliseconds 
         }
 }
 
-Device PtyDeviceBus::Get(std::uint8_t id) {
+Device PtyDeviceBus::get(std::uint8_t id) {
     std::lock_guard lock(mutex_);
     for (const Device& d : devices_)
         if (d.id == id) return d;
     return {};
 }
 
-void PtyDeviceBus::Poke(std::uint8_t id, std::size_t address, std::uint8_t value) {
+void PtyDeviceBus::poke(std::uint8_t id, std::size_t address, std::uint8_t value) {
     std::lock_guard lock(mutex_);
     for (Device& d : devices_)
         if (d.id == id && address < d.table.size()) d.table[address] = value;
 }
 
-void PtyDeviceBus::SetAlarm(std::uint8_t id, std::uint8_t alarm) {
+void PtyDeviceBus::setAlarm(std::uint8_t id, std::uint8_t alarm) {
     std::lock_guard lock(mutex_);
     for (Device& d : devices_)
         if (d.id == id) d.alarm = alarm;
 }
 
-std::vector<SeenRequest> PtyDeviceBus::Requests() {
+std::vector<SeenRequest> PtyDeviceBus::requests() {
     std::lock_guard lock(mutex_);
     return seen_;
 }
 
-std::uint32_t PtyDeviceBus::LineRate() const {
+std::uint32_t PtyDeviceBus::lineRate() const {
     termios2 tio{};
     if (::ioctl(master_, TCGETS2, &tio) != 0) return 0;
     return tio.c_ospeed;
 }
 
-void PtyDeviceBus::Inject(const std::vector<std::uint8_t>& bytes) { Send(bytes, Clock::now()); }
+void PtyDeviceBus::inject(const std::vector<std::uint8_t>& bytes) { send(bytes, Clock::now()); }
 
-void PtyDeviceBus::Send(std::vector<std::uint8_t> bytes, Clock::time_point at) {
+void PtyDeviceBus::send(std::vector<std::uint8_t> bytes, Clock::time_point at) {
     std::this_thread::sleep_until(at);
     std::size_t done = 0;
     while (done < bytes.size() && !stop_) {
@@ -135,7 +135,7 @@ void PtyDeviceBus::Send(std::vector<std::uint8_t> bytes, Clock::time_point at) {
     }
 }
 
-std::vector<std::uint8_t> PtyDeviceBus::Status(const Device& d, std::uint8_t error,
+std::vector<std::uint8_t> PtyDeviceBus::status(const Device& d, std::uint8_t error,
                                                const std::vector<std::uint8_t>& data) const {
     const std::uint8_t id = d.fault == Fault::WrongId ? static_cast<std::uint8_t>(d.id ^ 0x01) : d.id;
     std::vector<std::uint8_t> payload = data;
@@ -157,7 +157,7 @@ std::vector<std::uint8_t> PtyDeviceBus::Status(const Device& d, std::uint8_t err
                                            : protocol::p2::EncodeStatus(id, error, payload);
 }
 
-std::vector<std::uint8_t> PtyDeviceBus::ApplyFault(const Device& d, std::vector<std::uint8_t> reply) const {
+std::vector<std::uint8_t> PtyDeviceBus::applyFault(const Device& d, std::vector<std::uint8_t> reply) const {
     switch (d.fault) {
     case Fault::Corrupt:
         reply.back() ^= 0x01;
@@ -197,40 +197,40 @@ std::vector<std::uint8_t> PtyDeviceBus::Answer(Device& d, const protocol::Packet
 
     switch (request.instruction) {
     case protocol::instr::kPing:
-        if (v1) return Status(d, d.alarm, {});
-        return Status(d, d.alarm, {d.table[0], d.table[1], d.table[2]});
+        if (v1) return status(d, d.alarm, {});
+        return status(d, d.alarm, {d.table[0], d.table[1], d.table[2]});
     case protocol::instr::kRead: {
-        if (p.size() != (v1 ? 2u : 4u)) return Status(d, instructionError, {});
+        if (p.size() != (v1 ? 2u : 4u)) return status(d, instructionError, {});
         const std::size_t address = v1 ? p[0] : le16(0);
         const std::size_t length = v1 ? p[1] : le16(2);
-        if (address + length > d.table.size()) return Status(d, rangeError, {});
-        return Status(d, d.alarm,
+        if (address + length > d.table.size()) return status(d, rangeError, {});
+        return status(d, d.alarm,
                       std::vector<std::uint8_t>(d.table.begin() + static_cast<std::ptrdiff_t>(address),
                                                 d.table.begin() + static_cast<std::ptrdiff_t>(address + length)));
     }
     case protocol::instr::kWrite: {
         const std::size_t head = v1 ? 1 : 2;
-        if (p.size() <= head) return Status(d, instructionError, {});
+        if (p.size() <= head) return status(d, instructionError, {});
         const std::size_t address = v1 ? p[0] : le16(0);
-        if (address + p.size() - head > d.table.size()) return Status(d, rangeError, {});
+        if (address + p.size() - head > d.table.size()) return status(d, rangeError, {});
         std::copy(p.begin() + static_cast<std::ptrdiff_t>(head), p.end(),
                   d.table.begin() + static_cast<std::ptrdiff_t>(address));
-        return Status(d, d.alarm, {});
+        return status(d, d.alarm, {});
     }
     case protocol::instr::kFactoryReset:
         restartAfter = true;
-        return Status(d, d.alarm, {});
+        return status(d, d.alarm, {});
     case protocol::instr::kSystemWrite:
-        if (!std::ranges::equal(p, protocol::kSystemWriteBlock)) return Status(d, instructionError, {});
-        return Status(d, d.alarm, {});
+        if (!std::ranges::equal(p, protocol::kSystemWriteBlock)) return status(d, instructionError, {});
+        return status(d, d.alarm, {});
     default:
-        return Status(d, instructionError, {});
+        return status(d, instructionError, {});
     }
 }
 
-void PtyDeviceBus::Handle(const protocol::Packet& request) {
+void PtyDeviceBus::handle(const protocol::Packet& request) {
     const Clock::time_point seen = Clock::now();
-    const std::uint32_t rate = LineRate();
+    const std::uint32_t rate = lineRate();
     struct Outgoing {
         std::vector<std::uint8_t> bytes;
         Clock::time_point at;
@@ -257,7 +257,7 @@ void PtyDeviceBus::Handle(const protocol::Packet& request) {
                 for (Device* d : listeners) {
                     if (d->fault == Fault::Drop) continue;
                     bool restart = false;
-                    std::vector<std::uint8_t> reply = ApplyFault(*d, Answer(*d, request, restart));
+                    std::vector<std::uint8_t> reply = applyFault(*d, Answer(*d, request, restart));
                     at += protocol::WireTime(reply.size(), rate);
                     out.push_back({std::move(reply), at, 0, false});
                 }
@@ -285,7 +285,7 @@ void PtyDeviceBus::Handle(const protocol::Packet& request) {
                 bool restart = false;
                 std::vector<std::uint8_t> reply = Answer(d, request, restart);
                 if (d.fault == Fault::Drop) break;
-                reply = ApplyFault(d, std::move(reply));
+                reply = applyFault(d, std::move(reply));
                 const auto at = seen + requestTime + protocol::WireTime(reply.size(), rate) + d.delay;
                 out.push_back({std::move(reply), at, d.id, restart});
                 break;
@@ -293,7 +293,7 @@ void PtyDeviceBus::Handle(const protocol::Packet& request) {
         }
     }
     for (Outgoing& o : out) {
-        Send(std::move(o.bytes), o.at);
+        send(std::move(o.bytes), o.at);
         if (!o.restart) continue;
         std::lock_guard lock(mutex_);
         for (Device& d : devices_)
@@ -307,7 +307,7 @@ void PtyDeviceBus::Handle(const protocol::Packet& request) {
     }
 }
 
-void PtyDeviceBus::Run() {
+void PtyDeviceBus::run() {
     protocol::PacketParser parser(version_);
     std::vector<std::uint8_t> chunk(4096);
     while (!stop_) {
@@ -317,9 +317,9 @@ void PtyDeviceBus::Run() {
         if (!(p[0].revents & POLLIN)) continue;
         const ssize_t n = ::read(master_, chunk.data(), chunk.size());
         if (n <= 0) continue;
-        parser.Feed(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(n)));
-        while (auto r = parser.Next())
-            if (r->fault == protocol::ParseFault::None) Handle(r->packet);
+        parser.feed(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(n)));
+        while (auto r = parser.next())
+            if (r->fault == protocol::ParseFault::None) handle(r->packet);
     }
 }
 

@@ -60,26 +60,26 @@ public:
     PtyDeviceBus(const PtyDeviceBus&) = delete;
     PtyDeviceBus& operator=(const PtyDeviceBus&) = delete;
 
-    const std::string& Path() const { return slavePath_; }
+    const std::string& path() const { return slavePath_; }
 
-    void Add(Device d);
-    void SetFault(std::uint8_t id, Fault f, std::chrono::milliseconds delay = std::chrono::milliseconds{0});
-    Device Get(std::uint8_t id);
+    void add(Device d);
+    void setFault(std::uint8_t id, Fault f, std::chrono::milliseconds delay = std::chrono::milliseconds{0});
+    Device get(std::uint8_t id);
     // Changes a table byte of a device behind the library's back.
-    void Poke(std::uint8_t id, std::size_t address, std::uint8_t value);
-    void SetAlarm(std::uint8_t id, std::uint8_t alarm);
-    std::vector<SeenRequest> Requests();
+    void poke(std::uint8_t id, std::size_t address, std::uint8_t value);
+    void setAlarm(std::uint8_t id, std::uint8_t alarm);
+    std::vector<SeenRequest> requests();
     // Bytes written straight onto the line, as if from a device nobody asked.
-    void Inject(const std::vector<std::uint8_t>& bytes);
-    std::uint32_t LineRate() const;
+    void inject(const std::vector<std::uint8_t>& bytes);
+    std::uint32_t lineRate() const;
 
 private:
-    void Run();
-    void Handle(const protocol::Packet& request);
+    void run();
+    void handle(const protocol::Packet& request);
     std::vector<std::uint8_t> Answer(Device& d, const protocol::Packet& request, bool& restartAfter);
-    std::vector<std::uint8_t> Status(const Device& d, std::uint8_t error, const std::vector<std::uint8_t>& data) const;
-    void Send(std::vector<std::uint8_t> bytes, std::chrono::steady_clock::time_point at);
-    std::vector<std::uint8_t> ApplyFault(const Device& d, std::vector<std::uint8_t> reply) const;
+    std::vector<std::uint8_t> status(const Device& d, std::uint8_t error, const std::vector<std::uint8_t>& data) const;
+    void send(std::vector<std::uint8_t> bytes, std::chrono::steady_clock::time_point at);
+    std::vector<std::uint8_t> applyFault(const Device& d, std::vector<std::uint8_t> reply) const;
 
     protocol::ProtocolVersion version_;
     int master_ = -1;

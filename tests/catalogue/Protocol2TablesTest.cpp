@@ -142,7 +142,7 @@ void ExpectInvariants(const TControlTable& t, int generation, std::vector<int> d
 
 const TMemMapInfo& Row(const TControlTable& t, int addr) { return t.Rows.at(static_cast<std::size_t>(addr)); }
 
-std::string Text(const TControlTable& t, int addr, std::int64_t raw) {
+std::string text(const TControlTable& t, int addr, std::int64_t raw) {
     return EngineeringText(Row(t, addr), raw).value_or("<none>");
 }
 
@@ -187,7 +187,7 @@ TEST(Protocol2Tables, XL320) {
         {35, "Goal Torque (L)", 2, dsRAM, 0, 1023, edUint},
         {37, "Present Position (L)", 2, dsROM, 0, 1023, edUint, nullptr, deg, "%.2fº"},
         {39, "Present Speed (L)", 2, dsROM, -1023, 1023, edSInt11, nullptr, 0.114, "%.2frpm"},
-        {41, "Present Load (L)", 2, dsROM, -1023, 1023, edSInt11, nullptr, pct, "%.1f%%"},
+        {41, "Present load (L)", 2, dsROM, -1023, 1023, edSInt11, nullptr, pct, "%.1f%%"},
         {45, "Present Voltage", 1, dsROM, 0, 255, edUint, nullptr, 0.1, "%.1fV"},
         {46, "Present Temperature", 1, dsROM, 0, 255, edUint, nullptr, 1.0, "%.0fºC"},
         {47, "Registed Instruction", 1, dsROM, 0, 1, edList, &OnOffList()},
@@ -216,14 +216,14 @@ TEST(Protocol2Tables, XL320) {
             EXPECT_TRUE(r.SetConcrete.empty()) << r.Caption;
         }
 
-    EXPECT_EQ(Text(t, 5, 250), "500us");
-    EXPECT_EQ(Text(t, 6, 512), "150.15º");
-    EXPECT_EQ(Text(t, 12, 40), "40.00ºC");
-    EXPECT_EQ(Text(t, 13, 120), "12.0V");
-    EXPECT_EQ(Text(t, 15, 1023), "100.0%");
-    EXPECT_EQ(Text(t, 32, -1023), "-116.62rpm");
-    EXPECT_EQ(Text(t, 41, -512), "-50.0%");
-    EXPECT_EQ(Text(t, 46, 37), "37ºC");
+    EXPECT_EQ(text(t, 5, 250), "500us");
+    EXPECT_EQ(text(t, 6, 512), "150.15º");
+    EXPECT_EQ(text(t, 12, 40), "40.00ºC");
+    EXPECT_EQ(text(t, 13, 120), "12.0V");
+    EXPECT_EQ(text(t, 15, 1023), "100.0%");
+    EXPECT_EQ(text(t, 32, -1023), "-116.62rpm");
+    EXPECT_EQ(text(t, 41, -512), "-50.0%");
+    EXPECT_EQ(text(t, 46, 37), "37ºC");
 }
 
 TEST(Protocol2Tables, DefaultPRO) {
@@ -345,13 +345,13 @@ TEST(Protocol2Tables, PROValuesAndConversions) {
     EXPECT_EQ(chosen.beeps, 1);
     EXPECT_EQ(BaudListPRO().item(5).value_or(""), "3000000bps");
 
-    EXPECT_EQ(Text(t, 21, 80), "80.00.0ºC");
-    EXPECT_EQ(Text(t, 623, 240), "24.0V");
-    EXPECT_EQ(Text(t, 22, 240), "24.0V");
-    EXPECT_EQ(Text(t, 625, -5), "-5ºC");
-    EXPECT_EQ(Text(t, 9, 250), "500us");
+    EXPECT_EQ(text(t, 21, 80), "80.00.0ºC");
+    EXPECT_EQ(text(t, 623, 240), "24.0V");
+    EXPECT_EQ(text(t, 22, 240), "24.0V");
+    EXPECT_EQ(text(t, 625, -5), "-5ºC");
+    EXPECT_EQ(text(t, 9, 250), "500us");
     // Stored position rows, before a model's scale applies.
-    EXPECT_EQ(Text(t, 596, -1000), "-1000.000º");
+    EXPECT_EQ(text(t, 596, -1000), "-1000.000º");
     EXPECT_EQ(CheckCellValue(Row(t, 596), 300000).value, 251000);
 
     // With the scale of the H54-200-S500-R the goal position reads degrees.
@@ -391,8 +391,8 @@ TEST(Protocol2Tables, NAVCUBE2IsTheFallbackIdentityPlusTheNavcubeMovedUp) {
     EXPECT_EQ(Row(t, 20).EditType, edFloat32);
     EXPECT_EQ(Row(t, 20).width(), 4);
     EXPECT_EQ(Row(t, 8).DataList, &BaudListPRO());
-    EXPECT_EQ(Text(t, 46, -2048), "-1.0000G");
-    EXPECT_EQ(Text(t, 54, 32767), "999.97deg/s");
+    EXPECT_EQ(text(t, 46, -2048), "-1.0000G");
+    EXPECT_EQ(text(t, 54, 32767), "999.97deg/s");
 }
 
 TEST(Protocol2Tables, THERMCAM) {

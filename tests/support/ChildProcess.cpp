@@ -88,7 +88,7 @@ ChildProcess::~ChildProcess() {
     if (exitFd_ >= 0) ::close(exitFd_);
 }
 
-bool ChildProcess::WriteLine(std::string_view line) {
+bool ChildProcess::writeLine(std::string_view line) {
     if (input_ < 0) return false;
     std::string text(line);
     text.push_back('\n');
@@ -102,7 +102,7 @@ bool ChildProcess::WriteLine(std::string_view line) {
     return true;
 }
 
-std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds timeout) {
+std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds timeout) {
     const Clock::time_point deadline = Clock::now() + timeout;
     for (;;) {
         if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
@@ -127,18 +127,18 @@ std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds time
     }
 }
 
-std::optional<std::string> ChildProcess::ReadUntil(std::string_view prefix, std::chrono::milliseconds timeout) {
+std::optional<std::string> ChildProcess::readUntil(std::string_view prefix, std::chrono::milliseconds timeout) {
     const Clock::time_point deadline = Clock::now() + timeout;
     skipped_.clear();
     for (;;) {
-        std::optional<std::string> line = ReadLine(std::chrono::milliseconds(MsLeft(deadline)));
+        std::optional<std::string> line = readLine(std::chrono::milliseconds(MsLeft(deadline)));
         if (!line) return std::nullopt;
         if (line->starts_with(prefix)) return line;
         skipped_.push_back(*line);
     }
 }
 
-std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds timeout) {
+std::optional<int> ChildProcess::waitExit(std::chrono::milliseconds timeout) {
     if (status_ || pid_ <= 0) return status_;
     const Clock::time_point deadline = Clock::now() + timeout;
     for (;;) {
@@ -159,7 +159,7 @@ std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds timeout) {
     }
 }
 
-void ChildProcess::Signal(int signal) const {
+void ChildProcess::signal(int signal) const {
     if (pid_ > 0 && !status_) ::kill(pid_, signal);
 }
 

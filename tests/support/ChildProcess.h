@@ -23,21 +23,21 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    [[nodiscard]] bool Started() const { return pid_ > 0; }
-    [[nodiscard]] pid_t Pid() const { return pid_; }
+    [[nodiscard]] bool started() const { return pid_ > 0; }
+    [[nodiscard]] pid_t pid() const { return pid_; }
 
-    bool WriteLine(std::string_view line);
+    bool writeLine(std::string_view line);
 
     // The next output line, or nothing when the output ends or `timeout` passes first.
-    std::optional<std::string> ReadLine(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // Reads lines until one starts with `prefix` and returns it; the lines skipped are kept in Skipped().
-    std::optional<std::string> ReadUntil(std::string_view prefix,
+    std::optional<std::string> readLine(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Reads lines until one starts with `prefix` and returns it; the lines skipped are kept in skipped().
+    std::optional<std::string> readUntil(std::string_view prefix,
                                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    [[nodiscard]] const std::vector<std::string>& Skipped() const { return skipped_; }
+    [[nodiscard]] const std::vector<std::string>& skipped() const { return skipped_; }
 
     // Exit status (or 128 + signal) once the child has ended, nothing if it still runs after `timeout`.
-    std::optional<int> WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    void Signal(int signal) const;
+    std::optional<int> waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    void signal(int signal) const;
 
 private:
     pid_t pid_ = -1;

@@ -28,91 +28,91 @@ FakeSysfs::~FakeSysfs() {
     fs::remove_all(root, ec);
 }
 
-void FakeSysfs::File(const fs::path& path, const std::string& content) const {
+void FakeSysfs::file(const fs::path& path, const std::string& content) const {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
 
-void FakeSysfs::Link(const fs::path& link, const fs::path& target) const {
+void FakeSysfs::link(const fs::path& link, const fs::path& target) const {
     fs::create_directories(link.parent_path());
     fs::create_directories(target);
     fs::create_symlink(fs::relative(target, link.parent_path()), link);
 }
 
-fs::path FakeSysfs::AddUsbDevice(const Usb& usb, const std::string& interfaceDriver) const {
+fs::path FakeSysfs::addUsbDevice(const Usb& usb, const std::string& interfaceDriver) const {
     const fs::path dir =
         sys / "devices" / "pci0000:00" / "0000:00:14.0" / ("usb" + std::to_string(usb.bus)) / usb.port;
-    File(dir / "idVendor", usb.vendorId + "\n");
-    File(dir / "idProduct", usb.productId + "\n");
-    if (usb.product) File(dir / "product", *usb.product + "\n");
-    if (usb.manufacturer) File(dir / "manufacturer", *usb.manufacturer + "\n");
-    if (usb.serial) File(dir / "serial", *usb.serial + "\n");
-    File(dir / "busnum", std::to_string(usb.bus) + "\n");
-    File(dir / "devnum", std::to_string(usb.devnum) + "\n");
-    Link(sys / "bus" / "usb" / "devices" / usb.port, dir);
+    file(dir / "idVendor", usb.vendorId + "\n");
+    file(dir / "idProduct", usb.productId + "\n");
+    if (usb.product) file(dir / "product", *usb.product + "\n");
+    if (usb.manufacturer) file(dir / "manufacturer", *usb.manufacturer + "\n");
+    if (usb.serial) file(dir / "serial", *usb.serial + "\n");
+    file(dir / "busnum", std::to_string(usb.bus) + "\n");
+    file(dir / "devnum", std::to_string(usb.devnum) + "\n");
+    link(sys / "bus" / "usb" / "devices" / usb.port, dir);
     const fs::path interface = dir / (usb.port + ":1.0");
-    File(interface / "bInterfaceNumber", "00\n");
-    Link(sys / "bus" / "usb" / "devices" / interface.filename(), interface);
-    if (!interfaceDriver.empty()) Link(interface / "driver", sys / "bus" / "usb" / "drivers" / interfaceDriver);
+    file(interface / "bInterfaceNumber", "00\n");
+    link(sys / "bus" / "usb" / "devices" / interface.filename(), interface);
+    if (!interfaceDriver.empty()) link(interface / "driver", sys / "bus" / "usb" / "drivers" / interfaceDriver);
     return interface;
 }
 
-fs::path FakeSysfs::AddUsbSerialTty(const fs::path& interface, const std::string& name,
+fs::path FakeSysfs::addUsbSerialTty(const fs::path& interface, const std::string& name,
                                     const std::string& serialDriver, std::optional<std::string> latency,
                                     bool devNode) const {
     const fs::path port = interface / name;
     fs::create_directories(port);
-    Link(port / "driver", sys / "bus" / "usb-serial" / "drivers" / serialDriver);
-    if (latency) File(port / "latency_timer", *latency);
+    link(port / "driver", sys / "bus" / "usb-serial" / "drivers" / serialDriver);
+    if (latency) file(port / "latency_timer", *latency);
     const fs::path tty = port / "tty" / name;
-    File(tty / "dev", "188:0\n");
-    Link(tty / "device", port);
-    Link(sys / "class" / "tty" / name, tty);
-    if (devNode) AddDevNode(name);
+    file(tty / "dev", "188:0\n");
+    link(tty / "device", port);
+    link(sys / "class" / "tty" / name, tty);
+    if (devNode) addDevNode(name);
     return port;
 }
 
-void FakeSysfs::AddAcmTty(const fs::path& interface, const std::string& name) const {
+void FakeSysfs::addAcmTty(const fs::path& interface, const std::string& name) const {
     const fs::path tty = interface / "tty" / name;
-    File(tty / "dev", "166:0\n");
-    Link(tty / "device", interface);
-    Link(sys / "class" / "tty" / name, tty);
-    AddDevNode(name);
+    file(tty / "dev", "166:0\n");
+    link(tty / "device", interface);
+    link(sys / "class" / "tty" / name, tty);
+    addDevNode(name);
 }
 
-void FakeSysfs::AddSerialCorePort(const std::string& hardware, const std::string& hardwareDriver,
+void FakeSysfs::addSerialCorePort(const std::string& hardware, const std::string& hardwareDriver,
                                   const std::string& name, unsigned type, bool devNode) const {
     const fs::path hw = sys / hardware;
     fs::create_directories(hw);
-    if (!fs::exists(hw / "driver")) Link(hw / "driver", sys / "bus" / "platform" / "drivers" / hardwareDriver);
+    if (!fs::exists(hw / "driver")) link(hw / "driver", sys / "bus" / "platform" / "drivers" / hardwareDriver);
     const std::string ctrlName = hw.filename().string() + ":0";
     const fs::path ctrl = hw / ctrlName;
     if (!fs::exists(ctrl / "subsystem")) {
-        Link(ctrl / "subsystem", sys / "bus" / "serial-base");
-        Link(ctrl / "driver", sys / "bus" / "serial-base" / "drivers" / "ctrl");
+        link(ctrl / "subsystem", sys / "bus" / "serial-base");
+        link(ctrl / "driver", sys / "bus" / "serial-base" / "drivers" / "ctrl");
     }
     const fs::path port = ctrl / (ctrlName + "." + name.substr(name.find_first_of("0123456789")));
-    Link(port / "subsystem", sys / "bus" / "serial-base");
-    Link(port / "driver", sys / "bus" / "serial-base" / "drivers" / "port");
+    link(port / "subsystem", sys / "bus" / "serial-base");
+    link(port / "driver", sys / "bus" / "serial-base" / "drivers" / "port");
     const fs::path tty = port / "tty" / name;
-    File(tty / "type", std::to_string(type) + "\n");
-    Link(tty / "device", port);
-    Link(sys / "class" / "tty" / name, tty);
-    if (devNode) AddDevNode(name);
+    file(tty / "type", std::to_string(type) + "\n");
+    link(tty / "device", port);
+    link(sys / "class" / "tty" / name, tty);
+    if (devNode) addDevNode(name);
 }
 
-void FakeSysfs::AddVirtualTerminal(const std::string& name) const {
+void FakeSysfs::addVirtualTerminal(const std::string& name) const {
     const fs::path tty = sys / "devices" / "virtual" / "tty" / name;
-    File(tty / "dev", "4:1\n");
-    Link(sys / "class" / "tty" / name, tty);
-    AddDevNode(name);
+    file(tty / "dev", "4:1\n");
+    link(sys / "class" / "tty" / name, tty);
+    addDevNode(name);
 }
 
-void FakeSysfs::AddDevNode(const std::string& name) const { File(dev / name, ""); }
+void FakeSysfs::addDevNode(const std::string& name) const { file(dev / name, ""); }
 
-void FakeSysfs::AddVirtualBus(const std::string& name, bool live) const {
+void FakeSysfs::addVirtualBus(const std::string& name, bool live) const {
     const fs::path pts = root / "pts" / name;
-    if (live) File(pts, "");
+    if (live) file(pts, "");
     fs::create_symlink(pts, vbus / name);
 }
 

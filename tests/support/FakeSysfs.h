@@ -21,9 +21,9 @@ public:
     std::filesystem::path vbus;  // root/vbus (the virtual-bus folder)
 
     // A file with `content` (folders made as needed).
-    void File(const std::filesystem::path& path, const std::string& content) const;
+    void file(const std::filesystem::path& path, const std::string& content) const;
     // A relative symbolic link at `link` pointing at `target` (both absolute here).
-    void Link(const std::filesystem::path& link, const std::filesystem::path& target) const;
+    void link(const std::filesystem::path& link, const std::filesystem::path& target) const;
 
     struct Usb {
         unsigned bus = 1;
@@ -36,24 +36,24 @@ public:
         std::optional<std::string> serial = "A50285BI";
     };
     // A USB device with one interface ("<port>:1.0") bound to `interfaceDriver`; returns the interface.
-    std::filesystem::path AddUsbDevice(const Usb& usb, const std::string& interfaceDriver = "ftdi_sio") const;
+    std::filesystem::path addUsbDevice(const Usb& usb, const std::string& interfaceDriver = "ftdi_sio") const;
 
     // A usb-serial port under `interface` with its tty; `latency` writes "latency_timer".
-    std::filesystem::path AddUsbSerialTty(const std::filesystem::path& interface, const std::string& name,
+    std::filesystem::path addUsbSerialTty(const std::filesystem::path& interface, const std::string& name,
                                           const std::string& serialDriver = "ftdi_sio",
                                           std::optional<std::string> latency = "16\n", bool devNode = true) const;
     // A USB communication device's tty under `interface`.
-    void AddAcmTty(const std::filesystem::path& interface, const std::string& name) const;
+    void addAcmTty(const std::filesystem::path& interface, const std::string& name) const;
     // An 8250 port the way current kernels show it: under the serial core's own port device, below
     // `hardware` ("devices/pnp0/00:00", bound to `hardwareDriver`), with the detected UART `type`.
-    void AddSerialCorePort(const std::string& hardware, const std::string& hardwareDriver, const std::string& name,
+    void addSerialCorePort(const std::string& hardware, const std::string& hardwareDriver, const std::string& name,
                            unsigned type, bool devNode = true) const;
     // A terminal without a device (virtual console).
-    void AddVirtualTerminal(const std::string& name) const;
+    void addVirtualTerminal(const std::string& name) const;
     // A device node stand-in in dev/.
-    void AddDevNode(const std::string& name) const;
+    void addDevNode(const std::string& name) const;
     // A virtual bus link in vbus/ pointing at an existing pseudo-terminal stand-in, or at nothing.
-    void AddVirtualBus(const std::string& name, bool live = true) const;
+    void addVirtualBus(const std::string& name, bool live = true) const;
 };
 
 }  // namespace korven::testsupport

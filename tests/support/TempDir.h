@@ -24,7 +24,7 @@ public:
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
-    [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
     [[nodiscard]] std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
 
 private:

@@ -54,8 +54,8 @@ bool BusClient::fill(std::chrono::steady_clock::time_point deadline) {
     const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
     if (n <= 0) return false;
     const std::span<const std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(n));
-    v1_.Feed(bytes);
-    v2_.Feed(bytes);
+    v1_.feed(bytes);
+    v2_.feed(bytes);
     return true;
 }
 
@@ -63,7 +63,7 @@ std::optional<Packet> BusClient::receive(ProtocolVersion version, std::chrono::m
     auto& parser = version == ProtocolVersion::V1 ? v1_ : v2_;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
-        while (auto r = parser.Next()) {
+        while (auto r = parser.next()) {
             if (r->fault == protocol::ParseFault::None) return r->packet;
         }
         if (!fill(deadline)) return std::nullopt;
@@ -109,8 +109,8 @@ std::optional<Packet> BusClient::call2(std::uint8_t id, std::uint8_t instruction
 std::optional<std::vector<std::uint8_t>> BusClient::read1(std::uint8_t id, int address, int length) {
     auto p = call1(id, protocol::instr::kRead,
                    {static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(length)});
-    if (!p || p->Error() != 0) return std::nullopt;
-    return std::vector<std::uint8_t>(p->Data().begin(), p->Data().end());
+    if (!p || p->error() != 0) return std::nullopt;
+    return std::vector<std::uint8_t>(p->data().begin(), p->data().end());
 }
 
 std::optional<std::vector<std::uint8_t>> BusClient::read2(std::uint8_t id, int address, int length) {
@@ -118,8 +118,8 @@ std::optional<std::vector<std::uint8_t>> BusClient::read2(std::uint8_t id, int a
     const auto len = Le16(length);
     params.insert(params.end(), len.begin(), len.end());
     auto p = call2(id, protocol::instr::kRead, params, 1000ms);
-    if (!p || p->Error() != 0) return std::nullopt;
-    return std::vector<std::uint8_t>(p->Data().begin(), p->Data().end());
+    if (!p || p->error() != 0) return std::nullopt;
+    return std::vector<std::uint8_t>(p->data().begin(), p->data().end());
 }
 
 std::vector<std::uint8_t> Le16(int value) {

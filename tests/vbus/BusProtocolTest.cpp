@@ -62,13 +62,13 @@ TEST_F(VirtualBusTest, DevicesAnswerOnlyTheirOwnProtocol) {
     start(kMixed);
     const auto v1 = client->call1(1, instr::kPing);
     ASSERT_TRUE(v1);
-    EXPECT_EQ(v1->Error(), 0);
-    EXPECT_TRUE(v1->Data().empty());
+    EXPECT_EQ(v1->error(), 0);
+    EXPECT_TRUE(v1->data().empty());
 
     const auto v2 = client->call2(1, instr::kPing);
     ASSERT_TRUE(v2);
-    ASSERT_EQ(v2->Data().size(), 3U);
-    EXPECT_EQ(Word(v2->Data(), 0), 350);  // the XL-320, not the AX-12
+    ASSERT_EQ(v2->data().size(), 3U);
+    EXPECT_EQ(Word(v2->data(), 0), 350);  // the XL-320, not the AX-12
 
     EXPECT_FALSE(client->call2(3, instr::kPing, {}, 150ms));  // the MX-28 speaks protocol 1.0 only
 }
@@ -117,7 +117,7 @@ TEST_F(VirtualBusTest, Protocol1ErrorsAndRefusedWritesChangeNothing) {
     for (const Case& c : cases) {
         const auto reply = client->call1(1, c.instruction, c.params);
         ASSERT_TRUE(reply) << c.what;
-        EXPECT_EQ(reply->Error(), c.error) << c.what;
+        EXPECT_EQ(reply->error(), c.error) << c.what;
     }
     const auto after = client->read1(1, 0, 36);
     ASSERT_TRUE(after);
@@ -145,7 +145,7 @@ TEST_F(VirtualBusTest, Protocol2ErrorCodes) {
     for (const Case& c : cases) {
         const auto reply = client->call2(1, c.instruction, c.params);
         ASSERT_TRUE(reply) << c.what;
-        EXPECT_EQ(reply->Error(), c.error) << c.what;
+        EXPECT_EQ(reply->error(), c.error) << c.what;
     }
 }
 
@@ -156,7 +156,7 @@ TEST_F(VirtualBusTest, DamagedPacketToADeviceGetsAChecksumError) {
     client->send(v1);
     auto reply = client->receive(V1);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->Error(), p1::err::kChecksum);
+    EXPECT_EQ(reply->error(), p1::err::kChecksum);
 
     auto v2 = p2::EncodeInstruction(2, instr::kRead, Cat(Le16(0), Le16(2)));
     v2.back() ^= 0x55;
@@ -164,7 +164,7 @@ TEST_F(VirtualBusTest, DamagedPacketToADeviceGetsAChecksumError) {
     reply = client->receive(V2);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->id, 2);
-    EXPECT_EQ(reply->Error(), p2::err::kCrc);
+    EXPECT_EQ(reply->error(), p2::err::kCrc);
 
     auto broadcast = p1::EncodeInstruction(protocol::kBroadcastId, instr::kPing, {});
     broadcast.back() ^= 0x55;
@@ -204,7 +204,7 @@ TEST_F(VirtualBusTest, NewBaudRateTakesEffectAfterTheReply) {
     start(kMixed);
     auto reply = client->call1(1, instr::kWrite, {4, 3});  // AX-12 to 500000 bit/s
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->Error(), 0);
+    EXPECT_EQ(reply->error(), 0);
     EXPECT_FALSE(client->call1(1, instr::kPing, {}, 150ms));
     client->setRate(500000);
     EXPECT_TRUE(client->call1(1, instr::kPing));
@@ -247,7 +247,7 @@ TEST_F(VirtualBusTest, Protocol2FactoryResetScopes) {
         ASSERT_TRUE(client->call2(2, instr::kWrite, Cat(Le16(9), {10})));
         const auto reply = client->call2(2, instr::kFactoryReset, {c.scope});
         ASSERT_TRUE(reply);
-        EXPECT_EQ(reply->Error(), 0);
+        EXPECT_EQ(reply->error(), 0);
         client->setRate(c.rate);
         const auto table = client->read2(static_cast<std::uint8_t>(c.id), 0, 10);
         ASSERT_TRUE(table) << "scope " << int(c.scope);
@@ -263,7 +263,7 @@ TEST_F(VirtualBusTest, SystemWriteRestartsRamButKeepsEeprom) {
     ASSERT_TRUE(client->call1(1, instr::kWrite, {5, 10}));  // Return Delay Time (EEPROM)
     auto reply = client->call1(1, protocol::instr::kSystemWrite, block);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->Error(), 0);
+    EXPECT_EQ(reply->error(), 0);
     auto table = client->read1(1, 0, 30);
     ASSERT_TRUE(table);
     EXPECT_EQ((*table)[25], 0);
@@ -272,7 +272,7 @@ TEST_F(VirtualBusTest, SystemWriteRestartsRamButKeepsEeprom) {
     ASSERT_TRUE(client->call2(1, instr::kWrite, Cat(Le16(25), {5})));
     reply = client->call2(1, protocol::instr::kSystemWrite, block);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->Error(), 0);
+    EXPECT_EQ(reply->error(), 0);
     table = client->read2(1, 25, 1);
     ASSERT_TRUE(table);
     EXPECT_EQ((*table)[0], 0);
@@ -335,7 +335,7 @@ TEST_F(VirtualBusTest, SyncAndBulkReadsAnswerInTheOrderListed) {
     auto replies = client->receiveAll(V2);
     ASSERT_EQ(replies.size(), 3U);
     EXPECT_EQ(replies[0].id, 200);
-    EXPECT_EQ(Word(replies[0].Data(), 0), 20531);
+    EXPECT_EQ(Word(replies[0].data(), 0), 20531);
     EXPECT_EQ(replies[1].id, 1);
     EXPECT_EQ(replies[2].id, 2);
 
@@ -344,9 +344,9 @@ TEST_F(VirtualBusTest, SyncAndBulkReadsAnswerInTheOrderListed) {
     replies = client->receiveAll(V2);
     ASSERT_EQ(replies.size(), 2U);
     EXPECT_EQ(replies[0].id, 2);
-    EXPECT_EQ(replies[0].Data()[0], 2);
+    EXPECT_EQ(replies[0].data()[0], 2);
     EXPECT_EQ(replies[1].id, 1);
-    EXPECT_EQ(replies[1].Data()[0], 1);
+    EXPECT_EQ(replies[1].data()[0], 1);
 }
 
 TEST_F(VirtualBusTest, FaultInjection) {

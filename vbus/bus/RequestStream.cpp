@@ -14,8 +14,8 @@ RequestStream::RequestStream() : v1_(ProtocolVersion::V1), v2_(ProtocolVersion::
 
 std::vector<StreamEvent> RequestStream::feed(std::span<const std::uint8_t> bytes) {
     history_.insert(history_.end(), bytes.begin(), bytes.end());
-    v1_.Feed(bytes);
-    v2_.Feed(bytes);
+    v1_.feed(bytes);
+    v2_.feed(bytes);
     std::vector<StreamEvent> out;
     collect(v1_, out, false);
     collect(v2_, out, false);
@@ -33,14 +33,14 @@ std::vector<StreamEvent> RequestStream::idle() {
     return out;
 }
 
-std::size_t RequestStream::pending() const { return std::max(v1_.Pending(), v2_.Pending()); }
+std::size_t RequestStream::pending() const { return std::max(v1_.pending(), v2_.pending()); }
 
 void RequestStream::collect(protocol::PacketParser& parser, std::vector<StreamEvent>& out, bool salvage) {
     while (true) {
-        std::optional<protocol::ParseResult> result = parser.Next();
-        if (!result && salvage && parser.Pending() > 0) result = parser.Salvage();
+        std::optional<protocol::ParseResult> result = parser.next();
+        if (!result && salvage && parser.pending() > 0) result = parser.salvage();
         if (!result) return;
-        if (auto event = toEvent(*result, parser.Version())) out.push_back(std::move(*event));
+        if (auto event = toEvent(*result, parser.version())) out.push_back(std::move(*event));
     }
 }
 
@@ -73,7 +73,7 @@ std::uint8_t RequestStream::at(std::size_t offset) const {
 }
 
 void RequestStream::trim() {
-    const std::size_t keepFrom = std::min(v1_.StreamOffset() - v1_.Pending(), v2_.StreamOffset() - v2_.Pending());
+    const std::size_t keepFrom = std::min(v1_.streamOffset() - v1_.pending(), v2_.streamOffset() - v2_.pending());
     while (historyBase_ < keepFrom && !history_.empty()) {
         history_.pop_front();
         ++historyBase_;

@@ -29,8 +29,8 @@ std::unique_ptr<korven::testsupport::ChildProcess> startHost(const TestEnvironme
 
 // Sends `command` and returns the first report that starts with `prefix`.
 QString ask(korven::testsupport::ChildProcess& p, const std::string& command, const std::string& prefix) {
-    if (!p.WriteLine(command)) return "(input closed)";
-    const auto line = p.ReadUntil(prefix, 10s);
+    if (!p.writeLine(command)) return "(input closed)";
+    const auto line = p.readUntil(prefix, 10s);
     return line ? QString::fromStdString(*line) : QString("(no \"%1\" report)").arg(QString::fromStdString(prefix));
 }
 
@@ -61,8 +61,8 @@ void InstancesTest::twoCopiesHandAPortOverAndBack() {
     QVERIFY(bus.started());
     auto a = startHost(env, "a");
     auto b = startHost(env, "b");
-    QVERIFY(a->ReadUntil("ready", 20s));
-    QVERIFY(b->ReadUntil("ready", 20s));
+    QVERIFY(a->readUntil("ready", 20s));
+    QVERIFY(b->readUntil("ready", 20s));
     QCOMPARE(ask(*a, "select hand", "selected"), QString("selected hand"));
     QCOMPARE(ask(*b, "select hand", "selected"), QString("selected hand"));
 
@@ -71,13 +71,13 @@ void InstancesTest::twoCopiesHandAPortOverAndBack() {
 
     // B's user opens it: A lets it go, B opens it.
     QCOMPARE(ask(*b, "open", "opened"), QString("opened hand"));
-    for (const auto& skipped : b->Skipped()) QVERIFY2(skipped.rfind("dialog", 0) != 0, skipped.c_str());
-    QCOMPARE(QString::fromStdString(a->ReadUntil("closed", 5s).value_or("")), QString("closed hand"));
+    for (const auto& skipped : b->skipped()) QVERIFY2(skipped.rfind("dialog", 0) != 0, skipped.c_str());
+    QCOMPARE(QString::fromStdString(a->readUntil("closed", 5s).value_or("")), QString("closed hand"));
     QCOMPARE(ask(*a, "state", "state"), QString("state closed [Remote]hand Close"));
 
     // B's user closes it: A takes it back.
     QCOMPARE(ask(*b, "close", "closed"), QString("closed hand"));
-    QCOMPARE(QString::fromStdString(a->ReadUntil("opened", 5s).value_or("")), QString("opened hand"));
+    QCOMPARE(QString::fromStdString(a->readUntil("opened", 5s).value_or("")), QString("opened hand"));
     QCOMPARE(ask(*a, "state", "state"), QString("state open [Remote]hand Open"));
     QCOMPARE(ask(*b, "state", "state"), QString("state closed []"));
 
@@ -87,9 +87,9 @@ void InstancesTest::twoCopiesHandAPortOverAndBack() {
     QCOMPARE(ask(*a, "state", "state"), QString("state closed []"));
     QCOMPARE(ask(*b, "state", "state"), QString("state closed []"));
 
-    QVERIFY(a->WriteLine("quit") && b->WriteLine("quit"));
-    QCOMPARE(a->WaitExit(10s), std::optional<int>(0));
-    QCOMPARE(b->WaitExit(10s), std::optional<int>(0));
+    QVERIFY(a->writeLine("quit") && b->writeLine("quit"));
+    QCOMPARE(a->waitExit(10s), std::optional<int>(0));
+    QCOMPARE(b->waitExit(10s), std::optional<int>(0));
 }
 
 void InstancesTest::secondStartAndStopSignal_data() {
@@ -103,21 +103,21 @@ void InstancesTest::secondStartAndStopSignal() {
     TestEnvironment env;
     const std::string program = BinDir() + "/korven-configurator";
     korven::testsupport::ChildProcess first(program, {}, {});
-    QVERIFY(first.Started());
+    QVERIFY(first.started());
     // The window has been made once it has joined the port-sharing channel.
     QVERIFY(waitFor(env.runtime / "TarvixCOMSharing", 20s));
 
     korven::testsupport::ChildProcess second(program, {}, {});
-    QCOMPARE(second.WaitExit(10s), std::optional<int>(0));
-    QVERIFY(!first.WaitExit(200ms));
-    QVERIFY(!env.IniExists());
+    QCOMPARE(second.waitExit(10s), std::optional<int>(0));
+    QVERIFY(!first.waitExit(200ms));
+    QVERIFY(!env.iniExists());
 
-    first.Signal(signal);
-    QCOMPARE(first.WaitExit(10s), std::optional<int>(0));
+    first.signal(signal);
+    QCOMPARE(first.waitExit(10s), std::optional<int>(0));
     // The close steps ran: the settings are written.
-    QCOMPARE(env.IniValue("SYS", "PROTOCOL VERSION"), std::optional<std::string>("1"));
-    QCOMPARE(env.IniValue("SYS", "INTERVALTIME"), std::optional<std::string>("50"));
-    QVERIFY(env.IniValue("FORM", "POS.X"));
+    QCOMPARE(env.iniValue("SYS", "PROTOCOL VERSION"), std::optional<std::string>("1"));
+    QCOMPARE(env.iniValue("SYS", "INTERVALTIME"), std::optional<std::string>("50"));
+    QVERIFY(env.iniValue("FORM", "POS.X"));
 }
 
 void InstancesTest::startWithoutBusLibraryEnds() {
@@ -126,8 +126,8 @@ void InstancesTest::startWithoutBusLibraryEnds() {
     fs::create_directories(alone);
     fs::copy_file(BinDir() + "/korven-configurator", alone / "korven-configurator");
     korven::testsupport::ChildProcess p((alone / "korven-configurator").string(), {}, {});
-    QCOMPARE(p.WaitExit(20s), std::optional<int>(1));
-    QVERIFY(!env.IniExists());
+    QCOMPARE(p.waitExit(20s), std::optional<int>(1));
+    QVERIFY(!env.iniExists());
 }
 
 QTEST_GUILESS_MAIN(InstancesTest)

@@ -151,7 +151,7 @@ void PortSessionTest::portHeldByAnotherProgram() {
     QCOMPARE(w.devid, VarnelHandle{0});
     QVERIFY(!w.PortOpenButton->isChecked());
     QVERIFY(w.ComboPortNum->isEnabled());
-    QVERIFY2(dialogs.Saw("WARNING", "Cannot open COM port."), qPrintable(dialogs.Summary()));
+    QVERIFY2(dialogs.saw("WARNING", "Cannot open COM port."), qPrintable(dialogs.summary()));
     // The status hint says why, and who holds the port.
     QVERIFY2(w.StatusPanel0->text().startsWith("held: in use by ") &&
                  w.StatusPanel0->text().contains(QString("(process %1)").arg(::getpid())),
@@ -162,20 +162,20 @@ void PortSessionTest::portHeldByAnotherProgram() {
     dialogs.seen.clear();
     w.PortOpenButton->click();
     QVERIFY(w.comactive());
-    QVERIFY2(dialogs.seen.empty(), qPrintable(dialogs.Summary()));
+    QVERIFY2(dialogs.seen.empty(), qPrintable(dialogs.summary()));
 
     // A rate text that is not a number stops the open with a conversion error; nothing opens.
     w.PortOpenButton->click();
     w.BaudrateComboBox->setEditText("fast");
     w.PortOpenButton->click();
     QCOMPARE(w.devid, VarnelHandle{0});
-    QVERIFY(dialogs.Saw("ERROR", "'fast' is not a valid integer value"));
+    QVERIFY(dialogs.saw("ERROR", "'fast' is not a valid integer value"));
     QVERIFY(!w.PortOpenButton->isChecked());
     // A negative rate opens nothing.
     w.BaudrateComboBox->setEditText("-9600");
     w.PortOpenButton->click();
     QCOMPARE(w.devid, VarnelHandle{0});
-    QVERIFY(dialogs.Saw("WARNING", "Cannot open COM port."));
+    QVERIFY(dialogs.saw("WARNING", "Cannot open COM port."));
 
     // A port that never opened is not reported closed when it goes away.
     w.BaudrateComboBox->setEditText("fast");
@@ -208,7 +208,7 @@ void PortSessionTest::silentPeerIsGivenUpAndThePortOpens() {
 
     // The notice to it is given up after a bounded wait and the port opens.
     openPort(w, "silent", "1000000");
-    QVERIFY2(dialogs.seen.empty(), qPrintable(dialogs.Summary()));
+    QVERIFY2(dialogs.seen.empty(), qPrintable(dialogs.summary()));
     ::close(peer);
 }
 
@@ -232,7 +232,7 @@ void PortSessionTest::waitAfterTheOpenNoticeSleeps() {
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
     const double cpuMs = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) * 1e3 +
                          static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
-    QVERIFY(dialogs.Saw("WARNING", "Cannot open COM port."));
+    QVERIFY(dialogs.saw("WARNING", "Cannot open COM port."));
     QVERIFY(wallMs >= 300);
     // A wait that spins takes the whole time in CPU; the whole open here stays far below that.
     QVERIFY2(cpuMs < wallMs / 4, qPrintable(QString("%1 ms of CPU in %2 ms").arg(cpuMs).arg(wallMs)));
@@ -286,17 +286,17 @@ void PortSessionTest::ratesRefusedAndRestored() {
         QCOMPARE(w.BaudrateComboBox->currentText(), QString("1000000"));
         QVERIFY(w.comactive());
         if (c.warned)
-            QVERIFY2(dialogs.Saw("WARNING", "Cannot change baudrate to " + c.typed + "[bps]."),
-                     qPrintable(c.typed + " -> " + dialogs.Summary()));
+            QVERIFY2(dialogs.saw("WARNING", "Cannot change baudrate to " + c.typed + "[bps]."),
+                     qPrintable(c.typed + " -> " + dialogs.summary()));
         else
-            QVERIFY2(dialogs.seen.empty(), qPrintable(c.typed + " -> " + dialogs.Summary()));
+            QVERIFY2(dialogs.seen.empty(), qPrintable(c.typed + " -> " + dialogs.summary()));
     }
     // The port still runs at the old rate: the AX-12 at 1000000 answers.
     QVERIFY(pings(w, 1));
 
     // An accepted rate really moves the port: the MX-28 at 57143 answers, the AX-12 no longer does.
     typeRate(w, "57143");
-    QVERIFY2(dialogs.seen.empty(), qPrintable(dialogs.Summary()));
+    QVERIFY2(dialogs.seen.empty(), qPrintable(dialogs.summary()));
     QCOMPARE(w.COMUserBaudrate, 57143u);
     QCOMPARE(w.BaudrateComboBox->currentText(), QString("57143"));
     QVERIFY(pings(w, 3));
@@ -351,7 +351,7 @@ void PortSessionTest::protocolSwitchWithPortOpen() {
     QCOMPARE(lampHints(w), QStringList({"Over Voltage", "Angle", "Over Heat", "Range", "Check SUM", "Over Load",
                                         "Instruction", ""}));
     QCOMPARE(w.modelChoiceNames(), gen1Models);
-    QVERIFY2(dialogs.seen.empty(), qPrintable(dialogs.Summary()));
+    QVERIFY2(dialogs.seen.empty(), qPrintable(dialogs.summary()));
 }
 
 void PortSessionTest::virtualBusStartedAndStopped() {
@@ -372,7 +372,7 @@ void PortSessionTest::virtualBusStartedAndStopped() {
     QVERIFY(!w.PortOpenButton->isChecked());
     QCOMPARE(w.FindPortItem("late"), -1);
     QVERIFY(w.ComboPortNum->isEnabled());
-    QVERIFY2(dialogs.seen.empty(), qPrintable(dialogs.Summary()));
+    QVERIFY2(dialogs.seen.empty(), qPrintable(dialogs.summary()));
 
     // Back again: listed, and the last opened port is chosen again.
     VirtualBusProcess again({"--demo"}, "late");
@@ -419,7 +419,7 @@ void PortSessionTest::adapterLatency() {
     VirtualBusProcess bus({"--demo"}, "ftdi");
     QVERIFY(bus.started());
     // An FTDI adapter whose device node leads to the virtual bus's terminal.
-    const fs::path port = env.devices.AddUsbSerialTty(env.devices.AddUsbDevice({}), "ttyUSB0", "ftdi_sio",
+    const fs::path port = env.devices.addUsbSerialTty(env.devices.addUsbDevice({}), "ttyUSB0", "ftdi_sio",
                                                       stored.toStdString() + "\n");
     fs::remove(env.devices.dev / "ttyUSB0");
     fs::create_symlink(bus.ptyPath(), env.devices.dev / "ttyUSB0");
@@ -450,7 +450,7 @@ void PortSessionTest::adapterLatency() {
     poll.start();
     openPort(w, "ttyUSB0", "1000000", false);
 
-    QCOMPARE(dialogs.Saw("INFORMATION", "Latency timer is large. (" + stored +
+    QCOMPARE(dialogs.saw("INFORMATION", "Latency timer is large. (" + stored +
                                             "ms)\nResponse is improved by setting a small value."),
              message);
     QCOMPARE(dialogSeen, message);

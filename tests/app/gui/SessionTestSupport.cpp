@@ -72,17 +72,17 @@ gui::TForm1Options TestEnvironment::Options(bool platformServices) const {
     return o;
 }
 
-fs::path TestEnvironment::IniPath() const { return config / "Tarvix" / "KORVEN" / "KORVEN.INI"; }
+fs::path TestEnvironment::iniPath() const { return config / "Tarvix" / "KORVEN" / "KORVEN.INI"; }
 
-void TestEnvironment::WriteIni(const std::string& text) const {
-    fs::create_directories(IniPath().parent_path());
-    std::ofstream(IniPath(), std::ios::binary | std::ios::trunc) << text;
+void TestEnvironment::writeIni(const std::string& text) const {
+    fs::create_directories(iniPath().parent_path());
+    std::ofstream(iniPath(), std::ios::binary | std::ios::trunc) << text;
 }
 
-bool TestEnvironment::IniExists() const { return fs::exists(IniPath()); }
+bool TestEnvironment::iniExists() const { return fs::exists(iniPath()); }
 
-std::optional<std::string> TestEnvironment::IniValue(const std::string& section, const std::string& key) const {
-    std::ifstream in(IniPath(), std::ios::binary);
+std::optional<std::string> TestEnvironment::iniValue(const std::string& section, const std::string& key) const {
+    std::ifstream in(iniPath(), std::ios::binary);
     std::string line;
     bool inSection = false;
     while (std::getline(in, line)) {
@@ -107,13 +107,13 @@ DialogRecorder::DialogRecorder(int a) : answer(a) {
 
 DialogRecorder::~DialogRecorder() { gui::SetDialogResponder({}); }
 
-QString DialogRecorder::Summary() const {
+QString DialogRecorder::summary() const {
     QStringList lines;
     for (const auto& r : seen) lines << r.caption + ": " + r.text;
     return lines.join(" | ");
 }
 
-bool DialogRecorder::Saw(const QString& caption, const QString& text) const {
+bool DialogRecorder::saw(const QString& caption, const QString& text) const {
     return std::any_of(seen.begin(), seen.end(),
                        [&](const gui::DialogRequest& r) { return r.caption == caption && r.text == text; });
 }

@@ -37,11 +37,11 @@ public:
     // (which starts without hardware ports).
     gui::TForm1Options Options(bool platformServices = true) const;
 
-    std::filesystem::path IniPath() const;
-    void WriteIni(const std::string& text) const;
-    bool IniExists() const;
+    std::filesystem::path iniPath() const;
+    void writeIni(const std::string& text) const;
+    bool iniExists() const;
     // The value of `key` in `section` of the settings file as stored, nothing when absent.
-    std::optional<std::string> IniValue(const std::string& section, const std::string& key) const;
+    std::optional<std::string> iniValue(const std::string& section, const std::string& key) const;
 
     std::filesystem::path root;
     std::filesystem::path runtime;
@@ -65,8 +65,8 @@ public:
     int answer;
 
     // "CAPTION: text" of every dialog so far, for failure messages.
-    QString Summary() const;
-    bool Saw(const QString& caption, const QString& text) const;
+    QString summary() const;
+    bool saw(const QString& caption, const QString& text) const;
 };
 
 // Selects the port entry `name`; false when it is not listed.

@@ -179,26 +179,26 @@ void StartupTest::defaultsWithoutSettingsFile() {
     QCOMPARE(view->columnWidth(1), qRound(1.2 * (fm.horizontalAdvance("virtual bus") + margins)) + 10);
 
     // Nothing is written before the window closes; then every key.
-    QVERIFY(!env.IniExists());
+    QVERIFY(!env.iniExists());
     QVERIFY(w.close());
     QVERIFY(w.closeStepsDone());
     QCOMPARE(getpriority(PRIO_PROCESS, 0), niceBefore);
-    QCOMPARE(env.IniValue("SYS", "PROTOCOL VERSION"), std::optional<std::string>("1"));
-    QCOMPARE(env.IniValue("SYS", "COM"), std::optional<std::string>("vb"));
-    QCOMPARE(env.IniValue("SYS", "BAUD"), std::optional<std::string>("57143"));
-    QCOMPARE(env.IniValue("SYS", "ID"), std::optional<std::string>("1"));
-    QCOMPARE(env.IniValue("SYS", "ADVPING"), std::optional<std::string>("0"));
-    QCOMPARE(env.IniValue("SYS", "TIMEOUTOFFSET"), std::optional<std::string>("20"));
-    QCOMPARE(env.IniValue("SYS", "INTERVALTIME"), std::optional<std::string>("50"));
-    QCOMPARE(env.IniValue("SYS", "OVER3M"), std::optional<std::string>("0"));
-    QVERIFY(!env.IniValue("SYS", "SysWrite"));
-    QCOMPARE(env.IniValue("FORM", "POS.XSize"), std::optional<std::string>("560"));
-    QVERIFY(env.IniValue("FORM", "POS.X") && env.IniValue("FORM", "POS.YSize"));
+    QCOMPARE(env.iniValue("SYS", "PROTOCOL VERSION"), std::optional<std::string>("1"));
+    QCOMPARE(env.iniValue("SYS", "COM"), std::optional<std::string>("vb"));
+    QCOMPARE(env.iniValue("SYS", "BAUD"), std::optional<std::string>("57143"));
+    QCOMPARE(env.iniValue("SYS", "ID"), std::optional<std::string>("1"));
+    QCOMPARE(env.iniValue("SYS", "ADVPING"), std::optional<std::string>("0"));
+    QCOMPARE(env.iniValue("SYS", "TIMEOUTOFFSET"), std::optional<std::string>("20"));
+    QCOMPARE(env.iniValue("SYS", "INTERVALTIME"), std::optional<std::string>("50"));
+    QCOMPARE(env.iniValue("SYS", "OVER3M"), std::optional<std::string>("0"));
+    QVERIFY(!env.iniValue("SYS", "SysWrite"));
+    QCOMPARE(env.iniValue("FORM", "POS.XSize"), std::optional<std::string>("560"));
+    QVERIFY(env.iniValue("FORM", "POS.X") && env.iniValue("FORM", "POS.YSize"));
 }
 
 void StartupTest::over3M() {
     TestEnvironment env;
-    env.WriteIni("[SYS]\nOVER3M=1\n");
+    env.writeIni("[SYS]\nOVER3M=1\n");
     gui::TForm1 w(env.Options());
     w.show();
     QVERIFY(w.OVER3M);
@@ -209,7 +209,7 @@ void StartupTest::over3M() {
     QCOMPARE(w.BaudrateComboBox->itemText(3), QString("2500000"));
     QCOMPARE(w.BaudrateComboBox->currentText(), QString("57143"));
     w.close();
-    QCOMPARE(env.IniValue("SYS", "OVER3M"), std::optional<std::string>("1"));
+    QCOMPARE(env.iniValue("SYS", "OVER3M"), std::optional<std::string>("1"));
 }
 
 void StartupTest::storedProtocolVersion_data() {
@@ -230,7 +230,7 @@ void StartupTest::storedProtocolVersion() {
     QFETCH(int, bound);
     QFETCH(QString, panel);
     TestEnvironment env;
-    env.WriteIni("[SYS]\nPROTOCOL VERSION=" + stored.toStdString() + "\n");
+    env.writeIni("[SYS]\nPROTOCOL VERSION=" + stored.toStdString() + "\n");
     VirtualBusProcess bus({"--demo"}, "pv");
     QVERIFY(bus.started());
     DialogRecorder dialogs;
@@ -251,16 +251,16 @@ void StartupTest::storedProtocolVersion() {
             w.PortOpenButton->click();
             QCOMPARE(w.devid, VarnelHandle{0});
             QVERIFY(!w.PortOpenButton->isChecked());
-            QVERIFY2(dialogs.Saw("WARNING", "Cannot open COM port."), qPrintable(dialogs.Summary()));
+            QVERIFY2(dialogs.saw("WARNING", "Cannot open COM port."), qPrintable(dialogs.summary()));
         }
         w.close();
     }
-    QCOMPARE(env.IniValue("SYS", "PROTOCOL VERSION"), std::optional<std::string>(std::to_string(bound)));
+    QCOMPARE(env.iniValue("SYS", "PROTOCOL VERSION"), std::optional<std::string>(std::to_string(bound)));
 }
 
 void StartupTest::junkSettingsKeepEveryKey() {
     TestEnvironment env;
-    env.WriteIni(std::string("garbage before any section\n[[[\n[SYS]\nno equals sign\n"
+    env.writeIni(std::string("garbage before any section\n[[[\n[SYS]\nno equals sign\n"
                              "INTERVALTIME=5000\nTIMEOUTOFFSET=-3\nID=9999\nBAUD=fast\nCOM=ttyGONE\n"
                              "ADVPING=maybe\nSysWrite=1\nOVER3M=\nPROTOCOL VERSION= 1 \n") +
                  "LONG=" + std::string(100000, 'x') + "\n[FORM]\nPOS.X=-99999999\nPOS.Y=2147483647\n"
@@ -295,27 +295,27 @@ void StartupTest::junkSettingsKeepEveryKey() {
         QVERIFY(w.height() >= 500);
         w.close();
     }
-    QCOMPARE(env.IniValue("SYS", "INTERVALTIME"), std::optional<std::string>("10"));
-    QCOMPARE(env.IniValue("SYS", "TIMEOUTOFFSET"), std::optional<std::string>("1"));
-    QCOMPARE(env.IniValue("SYS", "ID"), std::optional<std::string>("255"));
-    QCOMPARE(env.IniValue("SYS", "BAUD"), std::optional<std::string>("57143"));
+    QCOMPARE(env.iniValue("SYS", "INTERVALTIME"), std::optional<std::string>("10"));
+    QCOMPARE(env.iniValue("SYS", "TIMEOUTOFFSET"), std::optional<std::string>("1"));
+    QCOMPARE(env.iniValue("SYS", "ID"), std::optional<std::string>("255"));
+    QCOMPARE(env.iniValue("SYS", "BAUD"), std::optional<std::string>("57143"));
     // Nothing chosen: the stored port stays as it was; the key the window never writes stays too.
-    QCOMPARE(env.IniValue("SYS", "COM"), std::optional<std::string>("ttyGONE"));
-    QCOMPARE(env.IniValue("SYS", "SysWrite"), std::optional<std::string>("1"));
-    QCOMPARE(env.IniValue("SYS", "LONG")->size(), std::size_t{100000});
-    QCOMPARE(env.IniValue("SYS", "PROTOCOL VERSION"), std::optional<std::string>("1"));
+    QCOMPARE(env.iniValue("SYS", "COM"), std::optional<std::string>("ttyGONE"));
+    QCOMPARE(env.iniValue("SYS", "SysWrite"), std::optional<std::string>("1"));
+    QCOMPARE(env.iniValue("SYS", "LONG")->size(), std::size_t{100000});
+    QCOMPARE(env.iniValue("SYS", "PROTOCOL VERSION"), std::optional<std::string>("1"));
 }
 
 void StartupTest::settingsWrittenOnlyAtClose() {
     TestEnvironment env;
-    env.WriteIni("[SYS]\nCOM=wb\nBAUD=1000000\n");
+    env.writeIni("[SYS]\nCOM=wb\nBAUD=1000000\n");
     VirtualBusProcess bus({"--demo"}, "wb");
     QVERIFY(bus.started());
     gui::TForm1 w(env.Options());
     w.show();
     QCOMPARE(w.selectedPortName(), QString("wb"));
     QCOMPARE(w.BaudrateComboBox->currentText(), QString("1000000"));
-    const auto before = fs::last_write_time(env.IniPath());
+    const auto before = fs::last_write_time(env.iniPath());
 
     w.SetIDComboBox->setValue(42);
     w.Ping2CheckBox->setChecked(true);
@@ -327,24 +327,24 @@ void StartupTest::settingsWrittenOnlyAtClose() {
     QVERIFY(w.comactive());
     w.SpTBXItem2->trigger();  // closes the port; generation 2 is written
     QVERIFY(!w.comactive());
-    QCOMPARE(fs::last_write_time(env.IniPath()), before);
+    QCOMPARE(fs::last_write_time(env.iniPath()), before);
 
     w.close();
-    QCOMPARE(env.IniValue("SYS", "PROTOCOL VERSION"), std::optional<std::string>("2"));
-    QCOMPARE(env.IniValue("SYS", "COM"), std::optional<std::string>("wb"));
-    QCOMPARE(env.IniValue("SYS", "BAUD"), std::optional<std::string>("500000"));
-    QCOMPARE(env.IniValue("SYS", "ID"), std::optional<std::string>("42"));
-    QCOMPARE(env.IniValue("SYS", "ADVPING"), std::optional<std::string>("1"));
-    QCOMPARE(env.IniValue("SYS", "TIMEOUTOFFSET"), std::optional<std::string>("35"));
-    QCOMPARE(env.IniValue("SYS", "INTERVALTIME"), std::optional<std::string>("120"));
-    QCOMPARE(env.IniValue("FORM", "POS.X"), std::optional<std::string>(std::to_string(w.x())));
-    QCOMPARE(env.IniValue("FORM", "POS.Y"), std::optional<std::string>(std::to_string(w.y())));
+    QCOMPARE(env.iniValue("SYS", "PROTOCOL VERSION"), std::optional<std::string>("2"));
+    QCOMPARE(env.iniValue("SYS", "COM"), std::optional<std::string>("wb"));
+    QCOMPARE(env.iniValue("SYS", "BAUD"), std::optional<std::string>("500000"));
+    QCOMPARE(env.iniValue("SYS", "ID"), std::optional<std::string>("42"));
+    QCOMPARE(env.iniValue("SYS", "ADVPING"), std::optional<std::string>("1"));
+    QCOMPARE(env.iniValue("SYS", "TIMEOUTOFFSET"), std::optional<std::string>("35"));
+    QCOMPARE(env.iniValue("SYS", "INTERVALTIME"), std::optional<std::string>("120"));
+    QCOMPARE(env.iniValue("FORM", "POS.X"), std::optional<std::string>(std::to_string(w.x())));
+    QCOMPARE(env.iniValue("FORM", "POS.Y"), std::optional<std::string>(std::to_string(w.y())));
 }
 
 void StartupTest::firstStartChoosesAPort() {
     TestEnvironment env;
     // A machine with a real UART, the demo bus, and later a USB adapter.
-    env.devices.AddSerialCorePort("devices/pnp0/00:00", "serial", "ttyS0", 4);
+    env.devices.addSerialCorePort("devices/pnp0/00:00", "serial", "ttyS0", 4);
     auto chosen = [&] {
         gui::TForm1 w(env.Options(false));
         const QString name = w.selectedPortName();
@@ -355,18 +355,18 @@ void StartupTest::firstStartChoosesAPort() {
         VirtualBusProcess bus({"--demo"}, "demo");
         QVERIFY(bus.started());
         QCOMPARE(chosen(), QString("demo"));
-        env.devices.AddUsbSerialTty(env.devices.AddUsbDevice({}), "ttyUSB0");
+        env.devices.addUsbSerialTty(env.devices.addUsbDevice({}), "ttyUSB0");
         QCOMPARE(chosen(), QString("ttyUSB0"));
     }
     // A stored choice, even of a port that is gone, is the user's: no default then.
-    env.WriteIni("[SYS]\nCOM=ttyUSB9\n");
+    env.writeIni("[SYS]\nCOM=ttyUSB9\n");
     QCOMPARE(chosen(), QString());
 }
 
 void StartupTest::commandLinePortAndRate() {
     TestEnvironment env;
-    env.WriteIni("[SYS]\nCOM=ttyUSB0\nBAUD=57143\n");
-    env.devices.AddUsbSerialTty(env.devices.AddUsbDevice({}), "ttyUSB0");
+    env.writeIni("[SYS]\nCOM=ttyUSB0\nBAUD=57143\n");
+    env.devices.addUsbSerialTty(env.devices.addUsbDevice({}), "ttyUSB0");
     VirtualBusProcess bus({"--demo"}, "cl");
     QVERIFY(bus.started());
     gui::TForm1Options o = env.Options();
@@ -380,17 +380,17 @@ void StartupTest::commandLinePortAndRate() {
         QCOMPARE(w.BaudrateComboBox->currentText(), QString("1000000"));
         // Ready to go: Port Open, then a scan finds the demo devices at that rate.
         w.PortOpenButton->click();
-        QVERIFY2(w.comactive(), qPrintable(dialogs.Summary()));
+        QVERIFY2(w.comactive(), qPrintable(dialogs.summary()));
         w.close();
     }
     // Stored at close like the user's own choice.
-    QCOMPARE(env.IniValue("SYS", "COM"), std::optional<std::string>("cl"));
-    QCOMPARE(env.IniValue("SYS", "BAUD"), std::optional<std::string>("1000000"));
+    QCOMPARE(env.iniValue("SYS", "COM"), std::optional<std::string>("cl"));
+    QCOMPARE(env.iniValue("SYS", "BAUD"), std::optional<std::string>("1000000"));
     // A port given by its device path; one that is not listed leaves the stored choice in force.
     o.startPort = bus.linkPath();
     QCOMPARE(gui::TForm1(o).selectedPortName(), QString("cl"));
     o.startPort = "ttyNONE";
-    env.WriteIni("[SYS]\nCOM=ttyUSB0\n");
+    env.writeIni("[SYS]\nCOM=ttyUSB0\n");
     QCOMPARE(gui::TForm1(o).selectedPortName(), QString("ttyUSB0"));
 }
 
@@ -447,7 +447,7 @@ void StartupTest::unusableBusLibrary() {
     }
     QVERIFY(constructionFails(o));
     // The start ended before any setting was written.
-    QVERIFY(!env.IniExists());
+    QVERIFY(!env.iniExists());
 }
 
 void StartupTest::resetDisabledWithoutResetEntry() {
@@ -519,7 +519,7 @@ void StartupTest::spinItemsTakeOnlyNewValuesInRange() {
 
 void StartupTest::dialogFormsCentredAndKeptOnScreen() {
     TestEnvironment env;
-    env.WriteIni("[FORM]\nPOS.X=0\nPOS.Y=0\n");
+    env.writeIni("[FORM]\nPOS.X=0\nPOS.Y=0\n");
     gui::TForm1 w(env.Options(false));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -621,7 +621,7 @@ void StartupTest::monitorWindowsBesideTheMainWindow() {
 
 void StartupTest::movedByTheUserKeptOnScreen() {
     TestEnvironment env;
-    env.WriteIni("[FORM]\nPOS.X=100\nPOS.Y=50\nPOS.YSize=500\n");
+    env.writeIni("[FORM]\nPOS.X=100\nPOS.Y=50\nPOS.YSize=500\n");
     gui::TForm1 w(env.Options(false));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -58,11 +58,11 @@ int InChild(Body body) {
 class AtomicWrite : public ::testing::Test {
 protected:
     AtomicWrite() {
-        WriteText(File(), kOriginal);
-        ini.SetFileName(File().string());
+        WriteText(file(), kOriginal);
+        ini.setFileName(file().string());
     }
     ~AtomicWrite() override { SetAtomicWriteFaultHook(nullptr); }
-    std::filesystem::path File() const { return dir / "KORVEN.INI"; }
+    std::filesystem::path file() const { return dir / "KORVEN.INI"; }
 
     TempDir dir;
     TIniGT ini;
@@ -81,12 +81,12 @@ TEST_F(AtomicWrite, WriterKilledMidWriteLeavesTheOldFile) {
         });
         ASSERT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(WTERMSIG(status), SIGKILL);
-        EXPECT_EQ(ReadText(File()), kOriginal);
-        EXPECT_EQ(TempFilesIn(dir.Path()).size(), 1U);
+        EXPECT_EQ(ReadText(file()), kOriginal);
+        EXPECT_EQ(TempFilesIn(dir.path()).size(), 1U);
         EXPECT_EQ(ini.ReadInt("SYS", "ID", 0), 5);
 
         ini.WriteInt("SYS", "ID", 6);
-        EXPECT_TRUE(TempFilesIn(dir.Path()).empty());
+        EXPECT_TRUE(TempFilesIn(dir.path()).empty());
         EXPECT_EQ(ini.ReadInt("SYS", "ID", 0), 6);
         ini.WriteInt("SYS", "ID", 5);
     }
@@ -107,28 +107,28 @@ TEST_F(AtomicWrite, FailedTempWriteKeepsTheOldFile) {
     });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 42);
-    EXPECT_EQ(ReadText(File()), kOriginal);
-    EXPECT_TRUE(TempFilesIn(dir.Path()).empty());
+    EXPECT_EQ(ReadText(file()), kOriginal);
+    EXPECT_TRUE(TempFilesIn(dir.path()).empty());
 }
 
 TEST_F(AtomicWrite, ErrorBeforeTheRenameKeepsTheOldFile) {
     SetAtomicWriteFaultHook(&ThrowWhenComplete);
     EXPECT_THROW(ini.WriteInt("SYS", "ID", 9), std::runtime_error);
-    EXPECT_EQ(ReadText(File()), kOriginal);
-    EXPECT_TRUE(TempFilesIn(dir.Path()).empty());
+    EXPECT_EQ(ReadText(file()), kOriginal);
+    EXPECT_TRUE(TempFilesIn(dir.path()).empty());
 }
 
 TEST_F(AtomicWrite, KeepsPermissionsAndSymbolicLinks) {
-    std::filesystem::permissions(File(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(file(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     ini.WriteInt("SYS", "ID", 6);
-    EXPECT_EQ(std::filesystem::status(File()).permissions(),
+    EXPECT_EQ(std::filesystem::status(file()).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     // A settings file reached through a link is rewritten where the link points.
     const std::filesystem::path link = dir / "link.ini";
-    std::filesystem::create_symlink(File(), link);
+    std::filesystem::create_symlink(file(), link);
     TIniGT viaLink;
-    viaLink.SetFileName(link.string());
+    viaLink.setFileName(link.string());
     viaLink.WriteInt("SYS", "ID", 7);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ini.ReadInt("SYS", "ID", 0), 7);

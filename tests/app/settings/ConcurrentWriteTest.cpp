@@ -35,12 +35,12 @@ void ExpectEveryKey(const TIniGT& ini) {
 TEST(ConcurrentWrite, ThreadsKeepEachOthersKeys) {
     TempDir dir;
     TIniGT shared;
-    shared.SetFileName((dir / "KORVEN.INI").string());
+    shared.setFileName((dir / "KORVEN.INI").string());
     std::vector<std::thread> threads;
     for (int w = 0; w < kWriters; ++w) {
         threads.emplace_back([&, w] {
             TIniGT own;
-            own.SetFileName(shared.FileName());
+            own.setFileName(shared.FileName());
             TIniGT& ini = (w % 2 == 0) ? shared : own;
             for (int i = 0; i < kKeysEach; ++i) ini.WriteInt("SYS", KeyOf(w, i), i);
         });
@@ -52,13 +52,13 @@ TEST(ConcurrentWrite, ThreadsKeepEachOthersKeys) {
 TEST(ConcurrentWrite, ProcessesKeepEachOthersKeys) {
     TempDir dir;
     TIniGT ini;
-    ini.SetFileName((dir / "KORVEN.INI").string());
+    ini.setFileName((dir / "KORVEN.INI").string());
     std::vector<pid_t> children;
     for (int w = 0; w < kWriters; ++w) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             TIniGT own;
-            own.SetFileName(ini.FileName());
+            own.setFileName(ini.FileName());
             for (int i = 0; i < kKeysEach; ++i) own.WriteInt("SYS", KeyOf(w, i), i);
             ::_exit(0);
         }
@@ -77,7 +77,7 @@ TEST(ConcurrentWrite, ProcessesKeepEachOthersKeys) {
 TEST(ConcurrentWrite, ReadersSeeWholeFiles) {
     TempDir dir;
     TIniGT ini;
-    ini.SetFileName((dir / "KORVEN.INI").string());
+    ini.setFileName((dir / "KORVEN.INI").string());
     const std::string a(200 * 1024, 'a');
     const std::string b(100 * 1024, 'b');
     ini.WriteStr("SYS", "BIG", a);

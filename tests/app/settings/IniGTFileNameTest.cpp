@@ -18,22 +18,22 @@ TEST(IniGTFileName, BareNamesGoWhereDefaultDirSays) {
     };
     for (const auto& [dir, expected] : cases) {
         TIniGT ini;
-        ini.SetDefaultDir(dir);
-        ini.SetFileName("KORVEN.INI");
-        EXPECT_EQ(ini.Path(), expected) << dir;
+        ini.setDefaultDir(dir);
+        ini.setFileName("KORVEN.INI");
+        EXPECT_EQ(ini.path(), expected) << dir;
         EXPECT_EQ(ini.FileName(), "KORVEN.INI");
         // A name with a directory part ignores DefaultDir.
-        ini.SetFileName("/var/tmp/x/KORVEN.INI");
-        EXPECT_EQ(ini.Path(), "/var/tmp/x/KORVEN.INI") << dir;
-        ini.SetFileName("sub/KORVEN.INI");
-        EXPECT_EQ(ini.Path(), "sub/KORVEN.INI") << dir;
+        ini.setFileName("/var/tmp/x/KORVEN.INI");
+        EXPECT_EQ(ini.path(), "/var/tmp/x/KORVEN.INI") << dir;
+        ini.setFileName("sub/KORVEN.INI");
+        EXPECT_EQ(ini.path(), "sub/KORVEN.INI") << dir;
     }
     // Assigning DefaultDir applies the name again.
     TIniGT ini;
-    ini.SetFileName("a.ini");
-    EXPECT_EQ(ini.Path(), exeDir / "a.ini");
-    ini.SetDefaultDir(ddWindows);
-    EXPECT_EQ(ini.Path(), "/etc/a.ini");
+    ini.setFileName("a.ini");
+    EXPECT_EQ(ini.path(), exeDir / "a.ini");
+    ini.setDefaultDir(ddWindows);
+    EXPECT_EQ(ini.path(), "/etc/a.ini");
 }
 
 TEST(IniGTFileName, InitialStateAndFenceFlag) {
@@ -45,33 +45,33 @@ TEST(IniGTFileName, InitialStateAndFenceFlag) {
 
     // Design mode: a component whose fence was never assigned moves to the Ver11 fence.
     TIniGT designed;
-    designed.Loaded(true);
+    designed.loaded(true);
     EXPECT_EQ(designed.Fence(), fnVer11Mode);
     EXPECT_EQ(designed.FileName(), "");
 
     TIniGT assigned;
-    assigned.SetFence(fnDoubleQuote);
+    assigned.setFence(fnDoubleQuote);
     EXPECT_FALSE(assigned.Ver11Flg());
-    assigned.Loaded(true);
+    assigned.loaded(true);
     EXPECT_EQ(assigned.Fence(), fnDoubleQuote);
 
     // At run time the fence stays as it is.
     TIniGT running;
-    running.Loaded();
+    running.loaded();
     EXPECT_EQ(running.Fence(), fnNone);
 }
 
 TEST(IniGTFileName, LoadedNamesTheFileAfterTheExecutable) {
     TIniGT ini;
-    ini.Loaded();
+    ini.loaded();
     // The test executable is "settings_tests": extension ".INI" added, lower-cased, first
     // letter upper-cased.
     EXPECT_EQ(ini.FileName(), "Settings_tests.ini");
-    EXPECT_EQ(ini.Path(), ExecutableDirectory() / "Settings_tests.ini");
+    EXPECT_EQ(ini.path(), ExecutableDirectory() / "Settings_tests.ini");
 
     TIniGT named;
-    named.SetFileName("Keep.INI");
-    named.Loaded();
+    named.setFileName("Keep.INI");
+    named.loaded();
     EXPECT_EQ(named.FileName(), "Keep.INI");
 }
 
@@ -85,7 +85,7 @@ TEST(IniGTFileName, NoNameReadsDefaultsAndRefusesWrites) {
 TEST(IniGTFileName, TheFirstWriteCreatesFileAndFolders) {
     korven::testsupport::TempDir dir;
     TIniGT ini;
-    ini.SetFileName((dir / "a/b/c/KORVEN.INI").string());
+    ini.setFileName((dir / "a/b/c/KORVEN.INI").string());
     EXPECT_EQ(ini.ReadInt("SYS", "ID", 3), 3);
     EXPECT_FALSE(std::filesystem::exists(dir / "a"));  // nothing is created by naming or reading
     ini.EraseSection("SYS");

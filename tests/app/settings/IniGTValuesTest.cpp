@@ -20,10 +20,10 @@ constexpr const char* kClose = "\xEF\xBD\xA3";  // U+FF63
 
 class IniGTValues : public ::testing::Test {
 protected:
-    IniGTValues() { ini.SetFileName(File().string()); }
-    std::filesystem::path File() const { return dir / "test.ini"; }
-    void Store(std::string_view text) const { WriteText(File(), text); }
-    std::string Stored() const { return ReadText(File()); }
+    IniGTValues() { ini.setFileName(file().string()); }
+    std::filesystem::path file() const { return dir / "test.ini"; }
+    void Store(std::string_view text) const { WriteText(file(), text); }
+    std::string Stored() const { return ReadText(file()); }
 
     TempDir dir;
     TIniGT ini;
@@ -80,7 +80,7 @@ TEST_F(IniGTValues, FencesOnReading) {
     };
     for (const Case& c : cases) {
         Store("[S]\nK=" + c.stored + "\n");
-        ini.SetFence(c.fence);
+        ini.setFence(c.fence);
         EXPECT_EQ(ini.ReadStr("S", "K", "def"), c.expected) << c.fence << " " << c.stored;
         EXPECT_EQ(ini.ReadStr("S", "missing", "d\"ef"), "d\"ef") << c.fence;  // missing: the default
     }
@@ -94,13 +94,13 @@ TEST_F(IniGTValues, FencesOnWriting) {
         {fnNone, "a b"},
     };
     for (const auto& [fence, stored] : cases) {
-        ini.SetFence(fence);
+        ini.setFence(fence);
         ini.WriteStr("S", "K", "a b");
         EXPECT_EQ(Stored(), "[S]\nK=" + stored + "\n") << fence;
         EXPECT_EQ(ini.ReadStr("S", "K", ""), "a b") << fence;
     }
     // Blanks inside a fence survive; bare ones are trimmed like every value.
-    ini.SetFence(fnDoubleQuote);
+    ini.setFence(fnDoubleQuote);
     ini.WriteStr("S", "K", "  padded  ");
     EXPECT_EQ(ini.ReadStr("S", "K", ""), "  padded  ");
     EXPECT_THROW(ini.WriteStr("S", "K", "two\nlines"), TIniWriteError);
@@ -159,7 +159,7 @@ TEST_F(IniGTValues, FloatsAndDateTimes) {
 }
 
 TEST_F(IniGTValues, Lists) {
-    ini.SetFence(fnDoubleQuote);
+    ini.setFence(fnDoubleQuote);
     ini.WriteList("S", "L", {"a", "b c", ""});
     EXPECT_EQ(Stored(), "[S]\nL.Count=3\nL.0=\"a\"\nL.1=\"b c\"\nL.2=\"\"\n");
     std::vector<std::string> list;
@@ -174,7 +174,7 @@ TEST_F(IniGTValues, Lists) {
 
     // Count 3 with only ".0" stored: the rest come from the list's old entries or are empty.
     Store("[S]\nL.Count=3\nL.0=new\n");
-    ini.SetFence(fnNone);
+    ini.setFence(fnNone);
     list = {"old0", "old1"};
     ini.ReadList("S", "L", list);
     EXPECT_EQ(list, (std::vector<std::string>{"new", "old1", ""}));
@@ -200,7 +200,7 @@ TEST_F(IniGTValues, Lists) {
 
 TEST_F(IniGTValues, Fonts) {
     const TIniFont font{"Noto Sans", 9, fsBold | fsUnderline, 0x000000FFU};
-    ini.SetFence(fnDoubleQuote);
+    ini.setFence(fnDoubleQuote);
     ini.WriteFont("S", "F", font);
     EXPECT_EQ(Stored(), "[S]\nF.Name=Noto Sans\nF.Size=9\nF.Style=5\nF.Color=0x000000FF\n");  // name bare
     TIniFont read{"x", 1, 0, 0};
@@ -210,7 +210,7 @@ TEST_F(IniGTValues, Fonts) {
     // The name is read with the Ver11 fence whatever the component's fence is; style bits
     // beyond strike-out are dropped; missing keys keep the current values.
     Store(std::string("[S]\nF.Name=") + kOpen + "Mono" + kClose + "\nF.Style=255\n");
-    ini.SetFence(fnNone);
+    ini.setFence(fnNone);
     read = font;
     ini.ReadFont("S", "F", read);
     EXPECT_EQ(read, (TIniFont{"Mono", 9, 15, 0x000000FFU}));

@@ -19,8 +19,8 @@ namespace {
 
 class IniRobustness : public ::testing::Test {
 protected:
-    IniRobustness() { ini.SetFileName(File().string()); }
-    std::filesystem::path File() const { return dir / "robust.ini"; }
+    IniRobustness() { ini.setFileName(file().string()); }
+    std::filesystem::path file() const { return dir / "robust.ini"; }
 
     TempDir dir;
     TIniGT ini;
@@ -29,7 +29,7 @@ protected:
 }  // namespace
 
 TEST_F(IniRobustness, MissingFileGivesDefaults) {
-    ini.SetFence(fnParenthesis);
+    ini.setFence(fnParenthesis);
     EXPECT_EQ(ini.ReadInt("SYS", "ID", 1), 1);
     EXPECT_TRUE(ini.ReadBool("SYS", "B", true));
     EXPECT_EQ(ini.ReadStr("SYS", "S", "def"), "def");
@@ -50,18 +50,18 @@ TEST_F(IniRobustness, JunkAroundGoodLines) {
         if (c == '\r') c = 'r';  // a CR before a line break is normalised away on writing
     }
     // The junk ends in a line break so that the section header starts a line.
-    WriteText(File(), junk + "\n[SYS]\nID=5\n" + junk + "\nBAUD = 57143\n");
+    WriteText(file(), junk + "\n[SYS]\nID=5\n" + junk + "\nBAUD = 57143\n");
     EXPECT_EQ(ini.ReadInt("SYS", "ID", 1), 5);
     ini.WriteInt("SYS", "NEW", 3);
     EXPECT_EQ(ini.ReadInt("SYS", "NEW", 0), 3);
     EXPECT_EQ(ini.ReadInt("SYS", "ID", 1), 5);
     // The junk itself is kept, byte for byte.
-    EXPECT_NE(ReadText(File()).find(junk.substr(100, 1000)), std::string::npos);
+    EXPECT_NE(ReadText(file()).find(junk.substr(100, 1000)), std::string::npos);
 }
 
 TEST_F(IniRobustness, TenMegabyteValue) {
     const std::string big(10 * 1024 * 1024, 'x');
-    WriteText(File(), "[SYS]\nBIG=" + big + "\nID=7\n");
+    WriteText(file(), "[SYS]\nBIG=" + big + "\nID=7\n");
     EXPECT_EQ(ini.ReadInt("SYS", "ID", 1), 7);
     EXPECT_EQ(ini.ReadInt("SYS", "BIG", 1), 1);
     EXPECT_EQ(ini.ReadStr("SYS", "BIG", "").size(), big.size());
@@ -72,7 +72,7 @@ TEST_F(IniRobustness, TenMegabyteValue) {
 
 TEST_F(IniRobustness, NulBytesAndMalformedUtf8) {
     using namespace std::string_literals;
-    WriteText(File(), "[SYS]\nA=1\0" "99\n\0B=2\nC=\xFF\xFE" "ab\nD=\xC3\xA9t\xC3\xA9\nE=\xFF" "12\n[\xC0\xAF]\nK=1\n"s);
+    WriteText(file(), "[SYS]\nA=1\0" "99\n\0B=2\nC=\xFF\xFE" "ab\nD=\xC3\xA9t\xC3\xA9\nE=\xFF" "12\n[\xC0\xAF]\nK=1\n"s);
     EXPECT_EQ(ini.ReadInt("SYS", "A", 0), 1);
     EXPECT_EQ(ini.ReadInt("SYS", "B", 0), 0);  // the NUL starts the line: nothing there
     EXPECT_EQ(ini.ReadStr("SYS", "C", ""), "\xEF\xBF\xBD\xEF\xBF\xBD" "ab");
@@ -85,26 +85,26 @@ TEST_F(IniRobustness, NulBytesAndMalformedUtf8) {
 TEST_F(IniRobustness, OversizedFileIsUnreadableAndLeftAlone) {
     const std::string head = "[SYS]\nID=5\n";
     std::string text = head + std::string(kMaxSettingsFileBytes, ';');
-    WriteText(File(), text);
+    WriteText(file(), text);
     EXPECT_EQ(ini.ReadInt("SYS", "ID", 1), 1);
     EXPECT_THROW(ini.WriteInt("SYS", "ID", 6), TIniWriteError);
-    EXPECT_EQ(std::filesystem::file_size(File()), text.size());
+    EXPECT_EQ(std::filesystem::file_size(file()), text.size());
 
     // Exactly at the limit is still read.
     text.resize(kMaxSettingsFileBytes);
-    WriteText(File(), text);
+    WriteText(file(), text);
     EXPECT_EQ(ini.ReadInt("SYS", "ID", 1), 5);
 }
 
 TEST_F(IniRobustness, PathThatIsNoFile) {
-    std::filesystem::create_directory(File());
+    std::filesystem::create_directory(file());
     EXPECT_EQ(ini.ReadInt("SYS", "ID", 1), 1);
     EXPECT_THROW(ini.WriteInt("SYS", "ID", 2), TIniWriteError);
 
     const std::filesystem::path fifo = dir / "fifo.ini";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     TIniGT onFifo;
-    onFifo.SetFileName(fifo.string());
+    onFifo.setFileName(fifo.string());
     EXPECT_EQ(onFifo.ReadInt("SYS", "ID", 1), 1);  // neither blocks nor reads
     EXPECT_THROW(onFifo.WriteInt("SYS", "ID", 2), TIniWriteError);
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
@@ -112,6 +112,6 @@ TEST_F(IniRobustness, PathThatIsNoFile) {
     // A folder that cannot be made: a plain file stands where a parent folder should be.
     WriteText(dir / "plain", "x");
     TIniGT blocked;
-    blocked.SetFileName((dir / "plain/sub/x.ini").string());
+    blocked.setFileName((dir / "plain/sub/x.ini").string());
     EXPECT_THROW(blocked.WriteInt("SYS", "ID", 2), TIniWriteError);
 }

@@ -12,7 +12,7 @@ namespace {
 
 std::optional<std::string> Lookup(std::string_view text, std::string_view section, std::string_view key) {
     const TIniText ini(text);
-    const auto v = ini.Find(section, key);
+    const auto v = ini.find(section, key);
     return v ? std::optional<std::string>(*v) : std::nullopt;
 }
 
@@ -55,36 +55,36 @@ TEST(IniText, ReadingRules) {
 
 TEST(IniText, EntriesTakeEachKeyOnceFromTheFirstSection) {
     const TIniText ini("[S]\nb=2\nA=1\n;c=3\nB=9\nnoise\n[T]\nd=4\n[S]\ne=5\n");
-    const auto entries = ini.Entries("s");
+    const auto entries = ini.entries("s");
     ASSERT_EQ(entries.size(), 2U);
     EXPECT_EQ(entries[0].first, "b");
     EXPECT_EQ(entries[0].second, "2");
     EXPECT_EQ(entries[1].first, "A");
-    const auto index = ini.Index("S");
+    const auto index = ini.index("S");
     EXPECT_EQ(index.at("a"), "1");
     EXPECT_EQ(index.at("b"), "2");
-    EXPECT_TRUE(ini.Entries("none").empty());
+    EXPECT_TRUE(ini.entries("none").empty());
 }
 
 TEST(IniText, SetReplacesInPlaceAndKeepsEverythingElse) {
     TIniText ini("\xEF\xBB\xBF; settings\r\n[SYS]\r\nID = 5\r\nnoise\r\n\r\n[FORM]\r\nPOS.X=1\r\n");
-    EXPECT_TRUE(ini.Set("sys", "id", "7"));
-    EXPECT_EQ(ini.Text(), "\xEF\xBB\xBF; settings\n[SYS]\nid=7\nnoise\n\n[FORM]\nPOS.X=1\n");
-    EXPECT_FALSE(ini.Set("sys", "id", "7"));  // already so: nothing to write
+    EXPECT_TRUE(ini.set("sys", "id", "7"));
+    EXPECT_EQ(ini.text(), "\xEF\xBB\xBF; settings\n[SYS]\nid=7\nnoise\n\n[FORM]\nPOS.X=1\n");
+    EXPECT_FALSE(ini.set("sys", "id", "7"));  // already so: nothing to write
     // Writing is stable: the written text reads back to the same text.
     const TIniText crs("a\r\r\n[S]\rx\r\nk=v\r");
-    EXPECT_EQ(crs.Text(), "a\n[S]\rx\nk=v\n");
-    EXPECT_EQ(TIniText(crs.Text()).Text(), crs.Text());
+    EXPECT_EQ(crs.text(), "a\n[S]\rx\nk=v\n");
+    EXPECT_EQ(TIniText(crs.text()).text(), crs.text());
 }
 
 TEST(IniText, SetAddsAfterTheSectionsLastLineOrAppendsASection) {
     TIniText ini("[SYS]\nID=5\n\n[FORM]\nPOS.X=1\n[SYS]\nLATE=1\n");
-    EXPECT_TRUE(ini.Set("SYS", "BAUD", "57143"));
-    EXPECT_TRUE(ini.Set("NEW", "K", "v"));
-    EXPECT_EQ(ini.Text(), "[SYS]\nID=5\nBAUD=57143\n\n[FORM]\nPOS.X=1\n[SYS]\nLATE=1\n[NEW]\nK=v\n");
+    EXPECT_TRUE(ini.set("SYS", "BAUD", "57143"));
+    EXPECT_TRUE(ini.set("NEW", "K", "v"));
+    EXPECT_EQ(ini.text(), "[SYS]\nID=5\nBAUD=57143\n\n[FORM]\nPOS.X=1\n[SYS]\nLATE=1\n[NEW]\nK=v\n");
     TIniText empty;
-    EXPECT_TRUE(empty.Set("S", "K", ""));
-    EXPECT_EQ(empty.Text(), "[S]\nK=\n");
+    EXPECT_TRUE(empty.set("S", "K", ""));
+    EXPECT_EQ(empty.text(), "[S]\nK=\n");
 }
 
 TEST(IniText, SetRefusesTextThatWouldNotReadBack) {
@@ -95,18 +95,18 @@ TEST(IniText, SetRefusesTextThatWouldNotReadBack) {
     };
     for (const auto& [section, key] : badNames) {
         TIniText ini("[S]\nK=1\n");
-        EXPECT_THROW(ini.Set(section, key, "v"), TIniWriteError) << section << "/" << key;
-        EXPECT_EQ(ini.Text(), "[S]\nK=1\n");
+        EXPECT_THROW(ini.set(section, key, "v"), TIniWriteError) << section << "/" << key;
+        EXPECT_EQ(ini.text(), "[S]\nK=1\n");
     }
     TIniText ini;
-    EXPECT_THROW(ini.Set("S", "K", "line\n[SYS]\nID=9"), TIniWriteError);
-    EXPECT_THROW(ini.Set("S", "K", "a\0b"s), TIniWriteError);
-    EXPECT_TRUE(ini.Empty());
+    EXPECT_THROW(ini.set("S", "K", "line\n[SYS]\nID=9"), TIniWriteError);
+    EXPECT_THROW(ini.set("S", "K", "a\0b"s), TIniWriteError);
+    EXPECT_TRUE(ini.empty());
 }
 
 TEST(IniText, EraseSectionRemovesEveryCopy) {
     TIniText ini("[A]\nx=1\n[S]\ny=2\n; note\n[B]\nz=3\n[s]\nw=4\n");
     EXPECT_TRUE(ini.EraseSection("S"));
-    EXPECT_EQ(ini.Text(), "[A]\nx=1\n[B]\nz=3\n");
+    EXPECT_EQ(ini.text(), "[A]\nx=1\n[B]\nz=3\n");
     EXPECT_FALSE(ini.EraseSection("S"));
 }

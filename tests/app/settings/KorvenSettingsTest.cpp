@@ -16,12 +16,12 @@ namespace {
 class KorvenSettingsFile : public ::testing::Test {
 protected:
     KorvenSettingsFile() {
-        ini.SetFileName(File().string());
-        ini.SetFence(fnNone);
+        ini.setFileName(file().string());
+        ini.setFence(fnNone);
     }
-    std::filesystem::path File() const { return dir / "KORVEN.INI"; }
+    std::filesystem::path file() const { return dir / "KORVEN.INI"; }
     TKorvenSettings ReadWith(std::string_view sysLines) const {
-        WriteText(File(), "[SYS]\n" + std::string(sysLines));
+        WriteText(file(), "[SYS]\n" + std::string(sysLines));
         return ReadKorvenSettings(ini);
     }
 
@@ -38,13 +38,13 @@ TEST_F(KorvenSettingsFile, NoFileGivesTheDefaults) {
     EXPECT_EQ(s.BaudText, "57143");
     EXPECT_EQ(s.Id, 1);
     EXPECT_FALSE(s.AdvPing);
-    EXPECT_EQ(s.TimeoutOffset.Value(), 20);
-    EXPECT_EQ(s.AutoUpdateIntervalItem.Value(), 50);
+    EXPECT_EQ(s.TimeoutOffset.value(), 20);
+    EXPECT_EQ(s.AutoUpdateIntervalItem.value(), 50);
     EXPECT_EQ(s.AutoUpdateInterval, 50);
     EXPECT_FALSE(s.Over3M);
     EXPECT_FALSE(s.SysWrite);
     EXPECT_EQ(s.SysMaxBaudrate(), 3000000U);
-    EXPECT_FALSE(std::filesystem::exists(File()));  // reading creates nothing
+    EXPECT_FALSE(std::filesystem::exists(file()));  // reading creates nothing
 }
 
 TEST_F(KorvenSettingsFile, StoredValuesAreRead) {
@@ -56,8 +56,8 @@ TEST_F(KorvenSettingsFile, StoredValuesAreRead) {
     EXPECT_EQ(s.BaudText, "1000000");
     EXPECT_EQ(s.Id, 17);
     EXPECT_TRUE(s.AdvPing);
-    EXPECT_EQ(s.TimeoutOffset.Value(), 0);
-    EXPECT_EQ(s.AutoUpdateIntervalItem.Value(), 2);
+    EXPECT_EQ(s.TimeoutOffset.value(), 0);
+    EXPECT_EQ(s.AutoUpdateIntervalItem.value(), 2);
     EXPECT_EQ(s.AutoUpdateInterval, 2);
     EXPECT_TRUE(s.Over3M);
     EXPECT_TRUE(s.SysWrite);
@@ -78,18 +78,18 @@ TEST_F(KorvenSettingsFile, SpinItemsAcceptOnlyNewValuesInRange) {
     };
     for (const Case& c : intervals) {
         const TKorvenSettings s = ReadWith(std::string("INTERVALTIME=") + c.stored + "\nID=9\n");
-        EXPECT_EQ(s.AutoUpdateIntervalItem.Value(), c.item) << c.stored;
+        EXPECT_EQ(s.AutoUpdateIntervalItem.value(), c.item) << c.stored;
         EXPECT_EQ(s.AutoUpdateInterval, c.interval) << c.stored;
         EXPECT_EQ(s.Id, 9) << c.stored;
     }
     const std::pair<const char*, double> offsets[] = {{"5001", 1}, {"-1", 1}, {"1", 1}, {"0", 0}, {"5000", 5000}};
     for (const auto& [stored, value] : offsets) {
-        EXPECT_EQ(ReadWith(std::string("TIMEOUTOFFSET=") + stored + "\n").TimeoutOffset.Value(), value) << stored;
+        EXPECT_EQ(ReadWith(std::string("TIMEOUTOFFSET=") + stored + "\n").TimeoutOffset.value(), value) << stored;
     }
 
     TKorvenSettings s;
-    EXPECT_FALSE(s.ChangeAutoUpdateInterval(10));
-    EXPECT_TRUE(s.ChangeAutoUpdateInterval(2.5));
+    EXPECT_FALSE(s.changeAutoUpdateInterval(10));
+    EXPECT_TRUE(s.changeAutoUpdateInterval(2.5));
     EXPECT_EQ(s.AutoUpdateInterval, 3);  // rounded half away from zero
 }
 
@@ -122,16 +122,16 @@ TEST_F(KorvenSettingsFile, WritesEveryKeyButSysWrite) {
     s.Id = 200;
     s.AdvPing = true;
     s.TimeoutOffset.SetValue(20.5);
-    s.ChangeAutoUpdateInterval(100);
+    s.changeAutoUpdateInterval(100);
     s.Over3M = true;
     s.SysWrite = true;
     EXPECT_TRUE(WriteKorvenSettings(ini, s).empty());
-    EXPECT_EQ(ReadText(File()),
+    EXPECT_EQ(ReadText(file()),
               "[SYS]\nPROTOCOL VERSION=3\nCOM=ttyUSB0\nBAUD=1000000\nID=200\nADVPING=1\nTIMEOUTOFFSET=21\n"
               "INTERVALTIME=100\nOVER3M=1\n");
     const TKorvenSettings back = ReadKorvenSettings(ini);
     EXPECT_EQ(back.ComPort, "ttyUSB0");
-    EXPECT_EQ(back.TimeoutOffset.Value(), 21);
+    EXPECT_EQ(back.TimeoutOffset.value(), 21);
     EXPECT_FALSE(back.SysWrite);
 }
 
@@ -158,7 +158,7 @@ TEST_F(KorvenSettingsFile, EachWriteFailsOnItsOwn) {
     EXPECT_TRUE(WriteKorvenSettings(ini, TKorvenSettings{}).empty());
 
     TIniGT unwritable;
-    unwritable.SetFileName((dir / "KORVEN.INI/inside.ini").string());
+    unwritable.setFileName((dir / "KORVEN.INI/inside.ini").string());
     EXPECT_EQ(WriteKorvenSettings(unwritable, s).size(), 7U);
 }
 
@@ -167,12 +167,12 @@ TEST_F(KorvenSettingsFile, MainWindowGeometry) {
     ReadMainWindowGeometry(ini, w);
     EXPECT_EQ(w, (TWindowGeometry{100, 80, 560, 720}));
 
-    WriteText(File(), "[FORM]\nPOS.X=-30\nPOS.Y=12\nPOS.XSize=900\nPOS.YSize=300\n");
+    WriteText(file(), "[FORM]\nPOS.X=-30\nPOS.Y=12\nPOS.XSize=900\nPOS.YSize=300\n");
     ReadMainWindowGeometry(ini, w);
     EXPECT_EQ(w, (TWindowGeometry{-30, 12, 560, 500}));  // fixed width, minimum height
 
     EXPECT_TRUE(WriteMainWindowGeometry(ini, TWindowGeometry{5, 6, 560, 640}));
-    EXPECT_EQ(ReadText(File()), "[FORM]\nPOS.X=5\nPOS.Y=6\nPOS.XSize=560\nPOS.YSize=640\n");
+    EXPECT_EQ(ReadText(file()), "[FORM]\nPOS.X=5\nPOS.Y=6\nPOS.XSize=560\nPOS.YSize=640\n");
 }
 
 TEST(SettingsLocation, PerUserFolder) {
@@ -188,7 +188,7 @@ TEST(SettingsLocation, PerUserFolder) {
     EXPECT_EQ(UserSettingsFile({"", ""}), std::nullopt);
 
     const TIniGT ini = MakeSettingsComponent({(dir / "xdg").string(), ""});
-    EXPECT_EQ(ini.Path(), dir / "xdg/Tarvix/KORVEN/KORVEN.INI");
+    EXPECT_EQ(ini.path(), dir / "xdg/Tarvix/KORVEN/KORVEN.INI");
     EXPECT_EQ(ini.Fence(), fnNone);
 }
 
@@ -200,5 +200,5 @@ TEST(SettingsLocation, FallsBackBesideTheExecutable) {
     const TIniGT ini = MakeSettingsComponent(env);
     EXPECT_EQ(ini.FileName(), "KORVEN.INI");
     EXPECT_EQ(ini.DefaultDir(), ddApplication);
-    EXPECT_EQ(ini.Path(), ExecutableDirectory() / "KORVEN.INI");
+    EXPECT_EQ(ini.path(), ExecutableDirectory() / "KORVEN.INI");
 }

@@ -49,7 +49,7 @@ TEST(ClampMovingRect, Cases) {
         const TRect r = ClampMovingRect(c.window, c.screen, 10);
         EXPECT_EQ(r, c.expected) << c.what;
         EXPECT_EQ(r.Width(), c.window.Width()) << c.what;
-        EXPECT_EQ(r.Height(), c.window.Height()) << c.what;
+        EXPECT_EQ(r.height(), c.window.height()) << c.what;
     }
 }
 

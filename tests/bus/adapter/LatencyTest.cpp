@@ -34,11 +34,11 @@ protected:
     void SetUp() override {
         FakeSysfs::Usb ftdi;
         ftdi.devnum = 5;
-        port_ = fake.AddUsbSerialTty(fake.AddUsbDevice(ftdi), "ttyUSB0");
+        port_ = fake.addUsbSerialTty(fake.addUsbDevice(ftdi), "ttyUSB0");
         FakeSysfs::Usb other{1, 6, "1-3", "10c4", "ea60", "CP2102", "Silicon Labs", std::nullopt};
-        fake.AddUsbSerialTty(fake.AddUsbDevice(other, "cp210x"), "ttyUSB1", "cp210x", std::nullopt);
+        fake.addUsbSerialTty(fake.addUsbDevice(other, "cp210x"), "ttyUSB1", "cp210x", std::nullopt);
         FakeSysfs::Usb board{2, 2, "2-1", "2341", "0043", "Uno R3", "Arduino", std::nullopt};
-        fake.AddAcmTty(fake.AddUsbDevice(board, "cdc_acm"), "ttyACM0");
+        fake.addAcmTty(fake.addUsbDevice(board, "cdc_acm"), "ttyACM0");
     }
 
     FakeSysfs fake;
@@ -54,12 +54,12 @@ TEST_F(LatencyTest, ReadsTheTimerOfAnFtdiPort) {
 }
 
 TEST_F(LatencyTest, OtherPortsAndBadNamesAreNotFound) {
-    fake.File(fake.sys / "class" / "tty" / "ttyUSB0" / "x", "");
+    fake.file(fake.sys / "class" / "tty" / "ttyUSB0" / "x", "");
     for (const char* name : {"ttyUSB1", "ttyACM0", "ttyUSB9", "", "..", "../tty/ttyUSB0", "ttyUSB0/../ttyUSB0"})
         EXPECT_FALSE(GetFtdiLatency(name, fake.sys).found) << name;
-    fake.File(port_ / "latency_timer", "fast\n");
+    fake.file(port_ / "latency_timer", "fast\n");
     EXPECT_FALSE(GetFtdiLatency("ttyUSB0", fake.sys).found);
-    fake.File(port_ / "latency_timer", "300\n");
+    fake.file(port_ / "latency_timer", "300\n");
     EXPECT_FALSE(GetFtdiLatency("ttyUSB0", fake.sys).found);
 }
 
@@ -98,7 +98,7 @@ TEST_F(LatencyTest, TheSystemsRefusalIsReportedInPlainWords) {
             ::_exit(90);
         const LatencyWriteResult r = SetFtdiLatency(instance, 1);
         const bool plain = r.message.find("only the administrator may change it") != std::string::npos;
-        ::_exit(!r.ok && r.NeedsPermission() && plain ? 0 : 91);
+        ::_exit(!r.ok && r.needsPermission() && plain ? 0 : 91);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -48,19 +48,19 @@ public:
     };
     explicit StandInDriver(State& s) : s_(s) {}
 
-    bool Usable() override { return s_.usable; }
-    std::vector<FtdiChip> Chips() override {
+    bool usable() override { return s_.usable; }
+    std::vector<FtdiChip> chips() override {
         if (s_.throws) throw std::runtime_error("USB library failure");
         return s_.chips;
     }
-    bool DisturbsSerialPorts(const FtdiChip&) override { return s_.disturbs; }
+    bool disturbsSerialPorts(const FtdiChip&) override { return s_.disturbs; }
     bool portsInUse(const FtdiChip&) override { return s_.inUse; }
     bool readChangesPins(const FtdiChip&) override { return s_.readChanges; }
-    bool SetBitMode(const FtdiChip& chip, std::uint8_t mask) override {
+    bool setBitMode(const FtdiChip& chip, std::uint8_t mask) override {
         s_.setCalls.emplace_back(chip.usb.deviceNumber, mask);
         return s_.setOk;
     }
-    std::optional<std::uint8_t> ReadPins(const FtdiChip& chip) override {
+    std::optional<std::uint8_t> readPins(const FtdiChip& chip) override {
         s_.readCalls.push_back(chip.usb.deviceNumber);
         return s_.pins;
     }
@@ -71,7 +71,7 @@ private:
 
 class TerminatorTest : public ::testing::Test {
 protected:
-    TerminatorControl Loaded() {
+    TerminatorControl loaded() {
         TerminatorControl t(std::make_unique<StandInDriver>(state));
         EXPECT_TRUE(t.FTDI_LoadFWEntries());
         return t;
@@ -81,7 +81,7 @@ protected:
 
 TEST_F(TerminatorTest, TheFirstExactlyNamedInterfaceIsUsed) {
     state.chips = {Chip("FT232R USB UART", 2), Chip("kb-401", 3), Chip("KB-401", 4), Chip("KB-401", 7)};
-    TerminatorControl t = Loaded();
+    TerminatorControl t = loaded();
     EXPECT_EQ(t.FTDI_GetUSBDevice(), 2);
     ASSERT_TRUE(t.EnableTerminator(true));
     ASSERT_TRUE(t.EnableTerminator(false));
@@ -91,7 +91,7 @@ TEST_F(TerminatorTest, TheFirstExactlyNamedInterfaceIsUsed) {
 
 TEST_F(TerminatorTest, StateIsBitThreeOfThePins) {
     state.chips = {Chip("KB-401", 4)};
-    TerminatorControl t = Loaded();
+    TerminatorControl t = loaded();
     const std::pair<std::uint8_t, bool> cases[] = {{0x08, true}, {0xFF, true}, {0xF7, false}, {0x00, false}};
     for (const auto& [pins, expected] : cases) {
         state.pins = pins;
@@ -104,7 +104,7 @@ TEST_F(TerminatorTest, StateIsBitThreeOfThePins) {
 TEST_F(TerminatorTest, EveryFailureIsReportedAndLeavesTheStateAlone) {
     state.chips = {Chip("KB-401", 4)};
     {
-        TerminatorControl t = Loaded();
+        TerminatorControl t = loaded();
         state.pins.reset();
         bool term = true;
         EXPECT_FALSE(t.GetTerminator(term));
@@ -118,7 +118,7 @@ TEST_F(TerminatorTest, EveryFailureIsReportedAndLeavesTheStateAlone) {
     }
     state = {};
     state.chips = {Chip("KB-401 ", 4), Chip("KB-40", 5)};  // no interface attached
-    TerminatorControl t = Loaded();
+    TerminatorControl t = loaded();
     bool term = false;
     EXPECT_EQ(t.FTDI_GetUSBDevice(), -1);
     EXPECT_FALSE(t.EnableTerminator(true));
@@ -149,8 +149,8 @@ TEST_F(TerminatorTest, NothingWorksUntilLoadedOrAfterFreeing) {
 
 TEST_F(TerminatorTest, TheOpenPortIsNotTakenAway) {
     state.chips = {Chip("KB-401", 4, {"ttyUSB0"})};
-    TerminatorControl t = Loaded();
-    t.SetOpenPort("ttyUSB0");
+    TerminatorControl t = loaded();
+    t.setOpenPort("ttyUSB0");
     bool term = false;
 
     state.disturbs = true;  // only reachable by detaching the serial driver
@@ -162,15 +162,15 @@ TEST_F(TerminatorTest, TheOpenPortIsNotTakenAway) {
     state.disturbs = false;  // the kernel's GPIO lines: the port keeps running
     EXPECT_TRUE(t.EnableTerminator(true));
     state.disturbs = true;
-    t.SetOpenPort("ttyUSB1");  // another adapter's port is open
+    t.setOpenPort("ttyUSB1");  // another adapter's port is open
     EXPECT_TRUE(t.GetTerminator(term));
-    t.SetOpenPort("");
+    t.setOpenPort("");
     EXPECT_TRUE(t.EnableTerminator(false));
 }
 
 TEST_F(TerminatorTest, AnAdapterInUseIsNeitherReadNorSwitchedByDetaching) {
     state.chips = {Chip("KB-401", 4, {"ttyUSB0"})};
-    TerminatorControl t = Loaded();
+    TerminatorControl t = loaded();
     bool term = false;
     state.disturbs = true;  // reachable only by detaching the serial driver
     state.inUse = true;     // and another program holds its port
@@ -190,7 +190,7 @@ TEST_F(TerminatorTest, AReadThatWouldResetThePinsIsNotMade) {
     state.chips = {Chip("KB-401", 4)};
     state.pins = 0x08;
     state.readChanges = true;
-    TerminatorControl t = Loaded();
+    TerminatorControl t = loaded();
     bool term = true;
     EXPECT_TRUE(t.GetTerminator(term));  // unknown: shown off, the item stays usable
     EXPECT_FALSE(term);
@@ -207,22 +207,22 @@ TEST(FtdiChips, ListedInBusOrderWithTheirPortsAndGpioChip) {
     a.devnum = 7;
     a.port = "1-7";
     a.product = "KB-401";
-    const auto ifaceA = fake.AddUsbDevice(a);
-    fake.AddUsbSerialTty(ifaceA, "ttyUSB1");
-    fake.File(ifaceA / "gpiochip3" / "dev", "254:3\n");
-    fake.AddDevNode("gpiochip3");
+    const auto ifaceA = fake.addUsbDevice(a);
+    fake.addUsbSerialTty(ifaceA, "ttyUSB1");
+    fake.file(ifaceA / "gpiochip3" / "dev", "254:3\n");
+    fake.addDevNode("gpiochip3");
     FakeSysfs::Usb b = a;
     b.devnum = 3;
     b.port = "1-3";
-    fake.AddUsbSerialTty(fake.AddUsbDevice(b), "ttyUSB0");
+    fake.addUsbSerialTty(fake.addUsbDevice(b), "ttyUSB0");
     FakeSysfs::Usb custom{2, 2, "2-1", "1234", "5678", "Custom FTDI", std::nullopt, std::nullopt};
-    fake.AddUsbSerialTty(fake.AddUsbDevice(custom), "ttyUSB2");  // own vendor ID, driven by ftdi_sio
+    fake.addUsbSerialTty(fake.addUsbDevice(custom), "ttyUSB2");  // own vendor ID, driven by ftdi_sio
     FakeSysfs::Usb detached = a;
     detached.devnum = 9;
     detached.port = "1-9";
-    fake.AddUsbDevice(detached, "");  // FTDI vendor ID, no driver bound
+    fake.addUsbDevice(detached, "");  // FTDI vendor ID, no driver bound
     FakeSysfs::Usb silabs{1, 4, "1-4", "10c4", "ea60", "CP2102", "Silicon Labs", std::nullopt};
-    fake.AddUsbSerialTty(fake.AddUsbDevice(silabs, "cp210x"), "ttyUSB3", "cp210x");
+    fake.addUsbSerialTty(fake.addUsbDevice(silabs, "cp210x"), "ttyUSB3", "cp210x");
 
     const auto chips = ListFtdiChips(fake.sys, fake.dev);
     ASSERT_EQ(chips.size(), 4u);
@@ -244,16 +244,16 @@ TEST(SystemCbusDriver, NoRealChipBehindTheTreeFailsCleanly) {
     kb.product = "KB-401";
     kb.bus = 250;
     kb.devnum = 120;
-    const auto iface = fake.AddUsbDevice(kb);
-    fake.AddUsbSerialTty(iface, "ttyUSB0");
-    fake.File(iface / "gpiochip0" / "dev", "254:0\n");
-    fake.AddDevNode("gpiochip0");
+    const auto iface = fake.addUsbDevice(kb);
+    fake.addUsbSerialTty(iface, "ttyUSB0");
+    fake.file(iface / "gpiochip0" / "dev", "254:0\n");
+    fake.addDevNode("gpiochip0");
 
     SystemCbusDriver driver(fake.sys, fake.dev);
-    const auto chips = driver.Chips();
+    const auto chips = driver.chips();
     ASSERT_EQ(chips.size(), 1u);
     EXPECT_FALSE(chips[0].gpioChip);  // a plain file answers no GPIO ioctl
-    EXPECT_TRUE(driver.DisturbsSerialPorts(chips[0]));
+    EXPECT_TRUE(driver.disturbsSerialPorts(chips[0]));
     EXPECT_FALSE(driver.readChangesPins(chips[0]));
     EXPECT_FALSE(driver.portsInUse(chips[0]));
     {

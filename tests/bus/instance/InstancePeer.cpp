@@ -25,15 +25,15 @@ void Print(const std::string& line) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     korven::SingleInstance guard;
-    switch (guard.Start()) {
+    switch (guard.start()) {
     case korven::SingleInstance::TStartResult::srAlreadyRunning:
-        Print("second " + guard.LastError());
+        Print("second " + guard.lastError());
         return 3;
     case korven::SingleInstance::TStartResult::srUnguarded:
-        Print("unguarded " + guard.LastError());
+        Print("unguarded " + guard.lastError());
         break;
     case korven::SingleInstance::TStartResult::srFirst:
-        Print("first " + guard.Identity());
+        Print("first " + guard.identity());
         break;
     }
     QObject::connect(&guard, &korven::SingleInstance::raiseRequested, [] { Print("raise"); });

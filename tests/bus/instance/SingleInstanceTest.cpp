@@ -45,7 +45,7 @@ protected:
         return target;
     }
 
-    std::unique_ptr<ChildProcess> Start(const fs::path& exe) {
+    std::unique_ptr<ChildProcess> start(const fs::path& exe) {
         return std::make_unique<ChildProcess>(exe.string(), std::vector<std::string>{},
                                               std::vector<std::string>{"XDG_RUNTIME_DIR=" + (root_ / "run").string()});
     }
@@ -54,76 +54,76 @@ protected:
 };
 
 TEST_F(SingleInstanceStart, ASecondStartFromTheSamePathRaisesTheFirstAndEnds) {
-    auto first = Start(exeA_);
-    const std::optional<std::string> line = first->ReadLine();
+    auto first = start(exeA_);
+    const std::optional<std::string> line = first->readLine();
     ASSERT_TRUE(line && line->starts_with("first ")) << line.value_or("(nothing)");
-    EXPECT_EQ(line->substr(6), SingleInstance::IdentityOf(exeA_));
+    EXPECT_EQ(line->substr(6), SingleInstance::identityOf(exeA_));
 
-    auto second = Start(exeA_);
-    EXPECT_EQ(second->WaitExit(10s), 3);
-    EXPECT_EQ(second->ReadLine(), "second ");
-    EXPECT_EQ(first->ReadLine(), "raise");
+    auto second = start(exeA_);
+    EXPECT_EQ(second->waitExit(10s), 3);
+    EXPECT_EQ(second->readLine(), "second ");
+    EXPECT_EQ(first->readLine(), "raise");
 
     // A symbolic link resolves to the same executable: the same instance.
     fs::create_symlink(exeA_, root_ / "link");
-    auto viaLink = Start(root_ / "link");
-    EXPECT_EQ(viaLink->WaitExit(10s), 3);
-    EXPECT_EQ(first->ReadLine(), "raise");
+    auto viaLink = start(root_ / "link");
+    EXPECT_EQ(viaLink->waitExit(10s), 3);
+    EXPECT_EQ(first->readLine(), "raise");
 }
 
 TEST_F(SingleInstanceStart, CopiesFromOtherPathsRunSideBySide) {
-    auto a = Start(exeA_);
-    auto b = Start(exeB_);
-    const auto lineA = a->ReadLine();
-    const auto lineB = b->ReadLine();
+    auto a = start(exeA_);
+    auto b = start(exeB_);
+    const auto lineA = a->readLine();
+    const auto lineB = b->readLine();
     ASSERT_TRUE(lineA && lineA->starts_with("first ")) << lineA.value_or("(nothing)");
     ASSERT_TRUE(lineB && lineB->starts_with("first ")) << lineB.value_or("(nothing)");
     EXPECT_NE(*lineA, *lineB);
-    EXPECT_FALSE(a->WaitExit(200ms).has_value());
-    EXPECT_FALSE(b->WaitExit(200ms).has_value());
-    a->WriteLine("quit");
-    b->WriteLine("quit");
-    EXPECT_EQ(a->WaitExit(), 0);
-    EXPECT_EQ(b->WaitExit(), 0);
+    EXPECT_FALSE(a->waitExit(200ms).has_value());
+    EXPECT_FALSE(b->waitExit(200ms).has_value());
+    a->writeLine("quit");
+    b->writeLine("quit");
+    EXPECT_EQ(a->waitExit(), 0);
+    EXPECT_EQ(b->waitExit(), 0);
 }
 
 TEST_F(SingleInstanceStart, AnInstanceThatCrashedIsTakenOver) {
-    auto crashed = Start(exeA_);
-    ASSERT_TRUE(crashed->ReadUntil("first "));
-    crashed->Signal(SIGKILL);
-    ASSERT_TRUE(crashed->WaitExit().has_value());
+    auto crashed = start(exeA_);
+    ASSERT_TRUE(crashed->readUntil("first "));
+    crashed->signal(SIGKILL);
+    ASSERT_TRUE(crashed->waitExit().has_value());
     SingleInstance probe(exeA_);
-    const fs::path socket = root_ / "run" / ("korven-" + probe.Identity() + ".sock");
+    const fs::path socket = root_ / "run" / ("korven-" + probe.identity() + ".sock");
     ASSERT_TRUE(IsSocketFile(socket));  // left behind
 
-    auto next = Start(exeA_);
-    ASSERT_TRUE(next->ReadUntil("first "));
-    auto again = Start(exeA_);
-    EXPECT_EQ(again->WaitExit(10s), 3);
-    EXPECT_EQ(next->ReadLine(), "raise");
+    auto next = start(exeA_);
+    ASSERT_TRUE(next->readUntil("first "));
+    auto again = start(exeA_);
+    EXPECT_EQ(again->waitExit(10s), 3);
+    EXPECT_EQ(next->readLine(), "raise");
 
     // A clean end removes the socket.
-    next->WriteLine("quit");
-    EXPECT_EQ(next->WaitExit(), 0);
+    next->writeLine("quit");
+    EXPECT_EQ(next->waitExit(), 0);
     EXPECT_FALSE(fs::exists(socket));
 }
 
 TEST_F(SingleInstanceStart, GarbageOnTheInstanceSocketIsIgnored) {
-    auto first = Start(exeA_);
-    ASSERT_TRUE(first->ReadUntil("first "));
+    auto first = start(exeA_);
+    ASSERT_TRUE(first->readUntil("first "));
     SingleInstance probe(exeA_);
-    const fs::path socket = root_ / "run" / ("korven-" + probe.Identity() + ".sock");
+    const fs::path socket = root_ / "run" / ("korven-" + probe.identity() + ".sock");
     for (const std::string& garbage : {std::string("hello\n"), std::string("rai"), std::string(4096, 'r'), std::string()}) {
         UniqueFd fd;
         ASSERT_EQ(ConnectLocal(socket, fd), TConnectOutcome::coConnected);
-        (void)::send(fd.Get(), garbage.data(), garbage.size(), MSG_NOSIGNAL);
+        (void)::send(fd.get(), garbage.data(), garbage.size(), MSG_NOSIGNAL);
     }
-    auto second = Start(exeA_);
-    EXPECT_EQ(second->WaitExit(10s), 3);
-    first->WriteLine("quit");
-    EXPECT_EQ(first->WaitExit(), 0);
+    auto second = start(exeA_);
+    EXPECT_EQ(second->waitExit(10s), 3);
+    first->writeLine("quit");
+    EXPECT_EQ(first->waitExit(), 0);
     std::vector<std::string> lines;
-    while (const auto line = first->ReadLine()) lines.push_back(*line);
+    while (const auto line = first->readLine()) lines.push_back(*line);
     EXPECT_EQ(lines, std::vector<std::string>{"raise"});  // the second start's, none for the garbage
 }
 

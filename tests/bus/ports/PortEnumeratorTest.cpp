@@ -28,7 +28,7 @@ std::vector<std::string> Names(const std::vector<PortEntry>& list) {
     return names;
 }
 
-const PortEntry* Find(const std::vector<PortEntry>& list, const std::string& name) {
+const PortEntry* find(const std::vector<PortEntry>& list, const std::string& name) {
     const auto it = std::find_if(list.begin(), list.end(), [&](const PortEntry& e) { return e.name == name; });
     return it == list.end() ? nullptr : &*it;
 }
@@ -41,33 +41,33 @@ protected:
     // PL011 UART, virtual consoles and a converter whose device node is missing.
     void BuildMachine() {
         FakeSysfs::Usb ftdi;
-        fake.AddUsbSerialTty(fake.AddUsbDevice(ftdi), "ttyUSB0");
+        fake.addUsbSerialTty(fake.addUsbDevice(ftdi), "ttyUSB0");
         FakeSysfs::Usb second = ftdi;
         second.port = "1-3";
         second.devnum = 3;
         second.product = "KB-401";
         second.manufacturer = "Tarvix";
-        fake.AddUsbSerialTty(fake.AddUsbDevice(second), "ttyUSB10");
+        fake.addUsbSerialTty(fake.addUsbDevice(second), "ttyUSB10");
         FakeSysfs::Usb third = ftdi;
         third.port = "1-4";
         third.devnum = 4;
-        fake.AddUsbSerialTty(fake.AddUsbDevice(third), "ttyUSB2");
+        fake.addUsbSerialTty(fake.addUsbDevice(third), "ttyUSB2");
         FakeSysfs::Usb nodeless = ftdi;
         nodeless.port = "1-6";
         nodeless.devnum = 6;
-        fake.AddUsbSerialTty(fake.AddUsbDevice(nodeless), "ttyUSB3", "ftdi_sio", "16\n", /*devNode=*/false);
+        fake.addUsbSerialTty(fake.addUsbDevice(nodeless), "ttyUSB3", "ftdi_sio", "16\n", /*devNode=*/false);
 
         FakeSysfs::Usb board{2, 5, "2-1", "2341", "0043", "Uno R3", "Arduino", std::nullopt};
-        fake.AddAcmTty(fake.AddUsbDevice(board, "cdc_acm"), "ttyACM0");
+        fake.addAcmTty(fake.addUsbDevice(board, "cdc_acm"), "ttyACM0");
 
-        fake.AddSerialCorePort("devices/pnp0/00:00", "serial", "ttyS0", 4);
+        fake.addSerialCorePort("devices/pnp0/00:00", "serial", "ttyS0", 4);
         for (const char* placeholder : {"ttyS1", "ttyS2", "ttyS3"})
-            fake.AddSerialCorePort("devices/platform/serial8250", "serial8250", placeholder, 0);
-        fake.AddSerialCorePort("devices/platform/fe201000.serial", "uart-pl011", "ttyAMA0", 32);
+            fake.addSerialCorePort("devices/platform/serial8250", "serial8250", placeholder, 0);
+        fake.addSerialCorePort("devices/platform/fe201000.serial", "uart-pl011", "ttyAMA0", 32);
 
-        fake.AddVirtualTerminal("tty0");
-        fake.AddVirtualTerminal("tty1");
-        fake.AddVirtualTerminal("console");
+        fake.addVirtualTerminal("tty0");
+        fake.addVirtualTerminal("tty1");
+        fake.addVirtualTerminal("console");
     }
 
     FakeSysfs fake;
@@ -75,7 +75,7 @@ protected:
 
 TEST_F(PortEnumeratorTest, ListsOnlyPortsBackedByPresentHardwareWithDescriptions) {
     BuildMachine();
-    const std::vector<PortEntry> ports = Enumerator().HardwarePorts();
+    const std::vector<PortEntry> ports = Enumerator().hardwarePorts();
     const std::vector<PortEntry> expected = {
         {"ttyACM0", (fake.dev / "ttyACM0").string(), "Uno R3 (Arduino)", false},
         {"ttyAMA0", (fake.dev / "ttyAMA0").string(), "Serial port (uart-pl011)", false},
@@ -89,43 +89,43 @@ TEST_F(PortEnumeratorTest, ListsOnlyPortsBackedByPresentHardwareWithDescriptions
 
 TEST_F(PortEnumeratorTest, VirtualBusesFollowTheHardwarePortsAndNeverShadowThem) {
     BuildMachine();
-    fake.AddVirtualBus("vbus10");
-    fake.AddVirtualBus("vbus2");
-    fake.AddVirtualBus("vbus0");
-    fake.AddVirtualBus("ended", /*live=*/false);  // the bus program died without cleaning up
-    fake.AddVirtualBus("ttyUSB0");                // named like a converter: the converter wins
-    fake.File(fake.vbus / "vbus0.ctl", "");       // control sockets are no ports
+    fake.addVirtualBus("vbus10");
+    fake.addVirtualBus("vbus2");
+    fake.addVirtualBus("vbus0");
+    fake.addVirtualBus("ended", /*live=*/false);  // the bus program died without cleaning up
+    fake.addVirtualBus("ttyUSB0");                // named like a converter: the converter wins
+    fake.file(fake.vbus / "vbus0.ctl", "");       // control sockets are no ports
 
-    const auto list = Enumerator().List();
+    const auto list = Enumerator().list();
     EXPECT_EQ(Names(list), (std::vector<std::string>{"ttyACM0", "ttyAMA0", "ttyS0", "ttyUSB0", "ttyUSB2",
                                                      "ttyUSB10", "vbus0", "vbus2", "vbus10"}));
-    const PortEntry* bus = Find(list, "vbus2");
+    const PortEntry* bus = find(list, "vbus2");
     ASSERT_NE(bus, nullptr);
     EXPECT_TRUE(bus->isVirtual);
     EXPECT_EQ(bus->path, (fake.vbus / "vbus2").string());
     EXPECT_EQ(bus->description, "virtual bus");
-    EXPECT_FALSE(Find(list, "ttyUSB0")->isVirtual);
+    EXPECT_FALSE(find(list, "ttyUSB0")->isVirtual);
 }
 
 TEST_F(PortEnumeratorTest, DeviceStringsAreCleanedAndMissingOnesFallBack) {
     FakeSysfs::Usb odd;
     odd.product = "Robo|Link\t\x01 Pro  ";
     odd.manufacturer = std::nullopt;
-    fake.AddUsbSerialTty(fake.AddUsbDevice(odd), "ttyUSB0");
+    fake.addUsbSerialTty(fake.addUsbDevice(odd), "ttyUSB0");
     FakeSysfs::Usb bare;
     bare.port = "1-5";
     bare.devnum = 5;
     bare.productId = "6015";
     bare.product = std::nullopt;
     bare.manufacturer = std::nullopt;
-    fake.AddUsbSerialTty(fake.AddUsbDevice(bare), "ttyUSB1");
+    fake.addUsbSerialTty(fake.addUsbDevice(bare), "ttyUSB1");
     FakeSysfs::Usb huge = bare;
     huge.port = "1-7";
     huge.devnum = 7;
     huge.product = std::string(300, 'x');
-    fake.AddUsbSerialTty(fake.AddUsbDevice(huge), "ttyUSB2");
+    fake.addUsbSerialTty(fake.addUsbDevice(huge), "ttyUSB2");
 
-    const auto ports = Enumerator().HardwarePorts();
+    const auto ports = Enumerator().hardwarePorts();
     ASSERT_EQ(ports.size(), 3u);
     EXPECT_EQ(ports[0].description, "Robo Link Pro");
     EXPECT_EQ(ports[1].description, "USB serial converter 0403:6015");
@@ -137,16 +137,16 @@ TEST_F(PortEnumeratorTest, VanishedOrBrokenEntriesAreLeftOut) {
     // The adapter of ttyUSB2 is unplugged while its class entry is still there.
     fs::remove_all(fake.sys / "devices" / "pci0000:00" / "0000:00:14.0" / "usb1" / "1-4");
     // A placeholder whose type cannot be read.
-    fake.AddSerialCorePort("devices/platform/serial8250", "serial8250", "ttyS4", 0);
-    fake.File(fake.sys / "class" / "tty" / "ttyS4" / "type", "garbage\n");
+    fake.addSerialCorePort("devices/platform/serial8250", "serial8250", "ttyS4", 0);
+    fake.file(fake.sys / "class" / "tty" / "ttyS4" / "type", "garbage\n");
 
-    const auto names = Names(Enumerator().HardwarePorts());
+    const auto names = Names(Enumerator().hardwarePorts());
     EXPECT_EQ(names, (std::vector<std::string>{"ttyACM0", "ttyAMA0", "ttyS0", "ttyUSB0", "ttyUSB10"}));
 }
 
 TEST_F(PortEnumeratorTest, MissingTreesGiveAnEmptyList) {
     const PortEnumerator nothing(fake.root / "no-sys", fake.root / "no-dev", fake.root / "no-vbus");
-    EXPECT_TRUE(nothing.List().empty());
+    EXPECT_TRUE(nothing.list().empty());
 }
 
 TEST(NaturalOrder, DigitRunsCompareByValue) {
@@ -160,8 +160,8 @@ TEST(NaturalOrder, DigitRunsCompareByValue) {
 
 TEST(SysfsAttribute, ReadsBoundedRegularFilesOnly) {
     FakeSysfs fake;
-    fake.File(fake.root / "small", "4\n");
-    fake.File(fake.root / "big", std::string(5000, 'a'));
+    fake.file(fake.root / "small", "4\n");
+    fake.file(fake.root / "big", std::string(5000, 'a'));
     EXPECT_EQ(korven::ports::ReadAttribute(fake.root / "small"), "4");
     EXPECT_EQ(korven::ports::ReadAttribute(fake.root / "big"), std::nullopt);
     EXPECT_EQ(korven::ports::ReadAttribute(fake.root), std::nullopt);  // a folder

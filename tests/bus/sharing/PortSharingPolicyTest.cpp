@@ -23,8 +23,8 @@ struct NoticeCase {
 // A policy already in the given state, reached the way the window reaches it.
 PortSharingPolicy PolicyIn(bool oldPortOpen, bool remoteClose) {
     PortSharingPolicy policy;
-    if (remoteClose) policy.OnNotice(kOpening, "P", "P", true);  // a peer took our port
-    policy.PortClosing(oldPortOpen);
+    if (remoteClose) policy.onNotice(kOpening, "P", "P", true);  // a peer took our port
+    policy.portClosing(oldPortOpen);
     return policy;
 }
 
@@ -57,7 +57,7 @@ TEST(PortSharingPolicy, DecidesEachNoticeAndUpdatesItsFlags) {
         PortSharingPolicy policy = PolicyIn(c.oldBefore, c.remoteBefore);
         ASSERT_EQ(policy.OldPortOpen(), c.oldBefore);
         ASSERT_EQ(policy.RemotePortCloseAction(), c.remoteBefore);
-        const TRemoteDecision decision = policy.OnNotice(c.kind, c.port, c.mine, c.active);
+        const TRemoteDecision decision = policy.onNotice(c.kind, c.port, c.mine, c.active);
         EXPECT_EQ(decision.action, c.action);
         EXPECT_EQ(decision.label, c.label);
         EXPECT_EQ(policy.OldPortOpen(), c.oldAfter);
@@ -70,31 +70,31 @@ TEST(PortSharingPolicy, UserCloseAndSwitchingPortsNeverReopen) {
     {
         SCOPED_TRACE("user closes the port a peer had asked for and got back");
         PortSharingPolicy policy;
-        EXPECT_EQ(policy.OnNotice(kOpening, "ttyX", "ttyX", true).action, TRemoteAction::raClosePort);
-        policy.PortClosing(true);
-        EXPECT_EQ(policy.OnNotice(kClosed, "ttyX", "ttyX", false).action, TRemoteAction::raOpenPort);
-        policy.UserClosing();
-        policy.PortClosing(true);
-        EXPECT_EQ(policy.OnNotice(kClosed, "ttyX", "ttyX", false).action, TRemoteAction::raNone);
+        EXPECT_EQ(policy.onNotice(kOpening, "ttyX", "ttyX", true).action, TRemoteAction::raClosePort);
+        policy.portClosing(true);
+        EXPECT_EQ(policy.onNotice(kClosed, "ttyX", "ttyX", false).action, TRemoteAction::raOpenPort);
+        policy.userClosing();
+        policy.portClosing(true);
+        EXPECT_EQ(policy.onNotice(kClosed, "ttyX", "ttyX", false).action, TRemoteAction::raNone);
     }
     {
         SCOPED_TRACE("port taken by a peer, then the user opens another one");
         PortSharingPolicy policy;
-        policy.OnNotice(kOpening, "ttyX", "ttyX", true);
-        policy.PortClosing(true);
+        policy.onNotice(kOpening, "ttyX", "ttyX", true);
+        policy.portClosing(true);
         // The user opens ttyY meanwhile; then the peer closes ttyX: the names differ, and the hand-over
         // is over, also for a later notice when ttyX is selected again.
-        EXPECT_EQ(policy.OnNotice(kClosed, "ttyX", "ttyY", true).action, TRemoteAction::raNone);
+        EXPECT_EQ(policy.onNotice(kClosed, "ttyX", "ttyY", true).action, TRemoteAction::raNone);
         EXPECT_FALSE(policy.RemotePortCloseAction());
-        EXPECT_EQ(policy.OnNotice(kClosed, "ttyX", "ttyX", false).action, TRemoteAction::raNone);
+        EXPECT_EQ(policy.onNotice(kClosed, "ttyX", "ttyX", false).action, TRemoteAction::raNone);
     }
     {
         SCOPED_TRACE("user closes while the hand-over is pending");
         PortSharingPolicy policy;
-        policy.OnNotice(kOpening, "ttyX", "ttyX", true);
-        policy.PortClosing(true);
-        policy.UserClosing();
-        EXPECT_EQ(policy.OnNotice(kClosed, "ttyX", "ttyX", false).action, TRemoteAction::raNone);
+        policy.onNotice(kOpening, "ttyX", "ttyX", true);
+        policy.portClosing(true);
+        policy.userClosing();
+        EXPECT_EQ(policy.onNotice(kClosed, "ttyX", "ttyX", false).action, TRemoteAction::raNone);
     }
 }
 

@@ -49,7 +49,7 @@ void Print(const std::string& line) {
 
 // "sent <kind> <result> <answered>/<reached>"
 void PrintSent(std::uint32_t kind, bool result, const TSendData& channel) {
-    const TSendData::TDeliveryCount count = channel.LastDelivery();
+    const TSendData::TDeliveryCount count = channel.lastDelivery();
     Print("sent " + std::to_string(kind) + " " + std::to_string(result) + " " + std::to_string(count.answered) +
           "/" + std::to_string(count.reached));
 }
@@ -58,23 +58,23 @@ class FakeWindow {
 public:
     FakeWindow(std::filesystem::path portFolder, std::chrono::milliseconds timeout)
         : portFolder_(std::move(portFolder)), input_(0, QSocketNotifier::Read) {
-        channel_.SetPeerTimeout(timeout);
-        channel_.SetUniqueName("TarvixCOMSharing");
-        channel_.SetOnMessage([this](TSendData& sender) { OnMessage(sender); });
-        if (!channel_.Listen()) {
-            Print("error " + channel_.LastError());
+        channel_.setPeerTimeout(timeout);
+        channel_.setUniqueName("TarvixCOMSharing");
+        channel_.setOnMessage([this](TSendData& sender) { OnMessage(sender); });
+        if (!channel_.listen()) {
+            Print("error " + channel_.lastError());
             std::exit(2);
         }
-        Print("ready " + channel_.SocketPath().string());
+        Print("ready " + channel_.socketPath().string());
         QObject::connect(&input_, &QSocketNotifier::activated, [this] { ReadInput(); });
     }
 
 private:
-    bool PortActive() const { return port_.Valid(); }
+    bool PortActive() const { return port_.valid(); }
 
     bool OpenFakePort(const std::string& name) {
         UniqueFd fd(::open((portFolder_ / name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-        if (!fd.Valid() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return false;
+        if (!fd.valid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
         port_ = std::move(fd);
         return true;
     }
@@ -87,7 +87,7 @@ private:
             Print("open-failed");
             return;
         }
-        PrintSent(0, PortSharingPolicy::SendNotice(channel_, TPortNoticeKind::pnOpening, mine_), channel_);
+        PrintSent(0, PortSharingPolicy::sendNotice(channel_, TPortNoticeKind::pnOpening, mine_), channel_);
         korven::WaitKeepingEventLoop(korven::kPortOpenNoticeWait);
         if (OpenFakePort(mine_)) {
             Print("opened " + mine_);
@@ -100,10 +100,10 @@ private:
     // The main window's port-close action.
     void PortClose() {
         label_ = "[]";
-        policy_.PortClosing(PortActive());
+        policy_.portClosing(PortActive());
         port_.Reset();
         if (!mine_.empty()) {
-            PrintSent(1, PortSharingPolicy::SendNotice(channel_, TPortNoticeKind::pnClosed, mine_), channel_);
+            PrintSent(1, PortSharingPolicy::sendNotice(channel_, TPortNoticeKind::pnClosed, mine_), channel_);
         }
         Print("closed " + mine_);
     }
@@ -113,7 +113,7 @@ private:
         const std::string text = sender.Str();
         Print("notice " + std::to_string(sender.DataKind()) + " " +
               (text.size() <= 64 ? text : text.substr(0, 64) + "... (" + std::to_string(text.size()) + " bytes)"));
-        const korven::TRemoteDecision decision = policy_.OnNotice(sender.DataKind(), sender.Str(), mine_, PortActive());
+        const korven::TRemoteDecision decision = policy_.onNotice(sender.DataKind(), sender.Str(), mine_, PortActive());
         if (decision.action == TRemoteAction::raClosePort) PortClose();
         if (decision.action == TRemoteAction::raOpenPort) PortOpen();
         if (decision.action != TRemoteAction::raNone) {
@@ -143,12 +143,12 @@ private:
         while (!pending_.empty()) {
             const std::string line = pending_.front();
             pending_.pop_front();
-            Run(line);
+            run(line);
         }
         busy_ = false;
     }
 
-    void Run(const std::string& line) {
+    void run(const std::string& line) {
         const std::string command = line.substr(0, line.find(' '));
         const std::string rest = line.size() > command.size() ? line.substr(command.size() + 1) : std::string();
         if (command == "select") {
@@ -156,13 +156,13 @@ private:
         } else if (command == "open") {
             PortOpen();
         } else if (command == "close") {
-            policy_.UserClosing();
+            policy_.userClosing();
             PortClose();
         } else if (command == "send") {
             const std::string number = rest.substr(0, rest.find(' '));
             const auto kind = static_cast<std::uint32_t>(std::stoul(number));
-            channel_.SetDataKind(kind);
-            channel_.SetStr(rest.size() > number.size() ? rest.substr(number.size() + 1) : std::string());
+            channel_.setDataKind(kind);
+            channel_.setStr(rest.size() > number.size() ? rest.substr(number.size() + 1) : std::string());
             PrintSent(kind, channel_.SendData(), channel_);
         } else if (command == "sendsize") {
             channel_.SendMemory().assign(std::stoul(rest), 'x');

@@ -39,8 +39,8 @@ struct Peer {
     ChildProcess* operator->() const { return process.get(); }
 
     std::string State() {
-        process->WriteLine("state");
-        return process->ReadUntil("state ").value_or("(no answer)");
+        process->writeLine("state");
+        return process->readUntil("state ").value_or("(no answer)");
     }
 };
 
@@ -65,8 +65,8 @@ protected:
             std::vector<std::string>{"--ports", (runtime_ / "ports").string(), "--timeout-ms",
                                      std::to_string(timeout.count())},
             std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime_.string()});
-        EXPECT_TRUE(peer->Started());
-        const std::optional<std::string> ready = peer->ReadUntil("ready ");
+        EXPECT_TRUE(peer->started());
+        const std::optional<std::string> ready = peer->readUntil("ready ");
         EXPECT_TRUE(ready.has_value()) << "peer did not start";
         if (ready) peer.socket = ready->substr(6);
         peers_.push_back(std::move(peer));
@@ -87,70 +87,70 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 TEST_F(PortSharing, TwoInstancesHandAPortOverAndBack) {
     Peer& a = StartPeer();
     Peer& b = StartPeer();
-    a->WriteLine("select ttyX");
-    b->WriteLine("select ttyX");
-    a->WriteLine("open");
-    ASSERT_TRUE(a->ReadUntil("opened ttyX"));
-    ASSERT_TRUE(b->ReadUntil("notice 0 ttyX"));  // B, idle, hears A's open notice and does nothing
+    a->writeLine("select ttyX");
+    b->writeLine("select ttyX");
+    a->writeLine("open");
+    ASSERT_TRUE(a->readUntil("opened ttyX"));
+    ASSERT_TRUE(b->readUntil("notice 0 ttyX"));  // B, idle, hears A's open notice and does nothing
     EXPECT_EQ(b.State(), "state active=0 old=0 remote=0 label=[]");
 
     // 1-3: B announces; A gives the port up (its own close notice goes to B while B still waits on A)
     // before B's open; B's open succeeds, so A really let the port go first.
-    b->WriteLine("open");
-    ASSERT_TRUE(a->ReadUntil("notice 0 ttyX"));
-    ASSERT_TRUE(a->ReadUntil("label [Remote]ttyX Close"));
-    EXPECT_TRUE(Contains(a->Skipped(), "sent 1 1 2/2"));  // B answered A while B itself was waiting on A
-    EXPECT_TRUE(Contains(a->Skipped(), "closed ttyX"));
-    ASSERT_TRUE(b->ReadUntil("opened ttyX"));
-    EXPECT_TRUE(Contains(b->Skipped(), "sent 0 1 2/2"));
+    b->writeLine("open");
+    ASSERT_TRUE(a->readUntil("notice 0 ttyX"));
+    ASSERT_TRUE(a->readUntil("label [Remote]ttyX Close"));
+    EXPECT_TRUE(Contains(a->skipped(), "sent 1 1 2/2"));  // B answered A while B itself was waiting on A
+    EXPECT_TRUE(Contains(a->skipped(), "closed ttyX"));
+    ASSERT_TRUE(b->readUntil("opened ttyX"));
+    EXPECT_TRUE(Contains(b->skipped(), "sent 0 1 2/2"));
     EXPECT_EQ(a.State(), "state active=0 old=1 remote=1 label=[Remote]ttyX Close");
 
     // 4-5: B's user closes; A takes the port back and says so. A's open notice reaches B while B is
     // still sending, so B ignores it.
-    b->WriteLine("close");
-    ASSERT_TRUE(b->ReadUntil("closed ttyX"));
-    EXPECT_TRUE(Contains(b->Skipped(), "sent 1 1 2/2"));
-    ASSERT_TRUE(a->ReadUntil("notice 1 ttyX"));
-    ASSERT_TRUE(a->ReadUntil("label [Remote]ttyX Open"));
-    EXPECT_TRUE(Contains(a->Skipped(), "sent 0 1 2/2"));
-    EXPECT_TRUE(Contains(a->Skipped(), "opened ttyX"));
+    b->writeLine("close");
+    ASSERT_TRUE(b->readUntil("closed ttyX"));
+    EXPECT_TRUE(Contains(b->skipped(), "sent 1 1 2/2"));
+    ASSERT_TRUE(a->readUntil("notice 1 ttyX"));
+    ASSERT_TRUE(a->readUntil("label [Remote]ttyX Open"));
+    EXPECT_TRUE(Contains(a->skipped(), "sent 0 1 2/2"));
+    EXPECT_TRUE(Contains(a->skipped(), "opened ttyX"));
     EXPECT_EQ(a.State(), "state active=1 old=1 remote=0 label=[Remote]ttyX Open");
     const std::string bState = b.State();
     EXPECT_TRUE(bState.starts_with("state active=0 ")) << bState;
     EXPECT_TRUE(bState.find("remote=0") != std::string::npos) << bState;
-    for (const std::string& line : b->Skipped()) EXPECT_FALSE(line.starts_with("notice")) << line;
+    for (const std::string& line : b->skipped()) EXPECT_FALSE(line.starts_with("notice")) << line;
 
     // A's user closes with the button: B gets the notice but nothing is reopened anywhere.
-    a->WriteLine("close");
-    ASSERT_TRUE(a->ReadUntil("closed ttyX"));
-    ASSERT_TRUE(b->ReadUntil("notice 1 ttyX"));
+    a->writeLine("close");
+    ASSERT_TRUE(a->readUntil("closed ttyX"));
+    ASSERT_TRUE(b->readUntil("notice 1 ttyX"));
     EXPECT_EQ(b.State(), bState);
     EXPECT_TRUE(a.State().starts_with("state active=0 "));
 }
 
 TEST_F(PortSharing, AMemberAloneReachesOnlyItsOwnHandler) {
     Peer& a = StartPeer();
-    a->WriteLine("send 5 hello");
-    ASSERT_TRUE(a->ReadUntil("notice 5 hello"));  // delivered to itself, before SendData returns
-    ASSERT_TRUE(a->ReadUntil("sent 5 1 1/1"));
+    a->writeLine("send 5 hello");
+    ASSERT_TRUE(a->readUntil("notice 5 hello"));  // delivered to itself, before SendData returns
+    ASSERT_TRUE(a->readUntil("sent 5 1 1/1"));
     // A port notice detaches the handler: its own announcement is ignored.
-    a->WriteLine("select ttyA");
-    a->WriteLine("open");
-    ASSERT_TRUE(a->ReadUntil("opened ttyA"));
-    EXPECT_EQ(a->Skipped(), std::vector<std::string>{"sent 0 1 1/1"});
+    a->writeLine("select ttyA");
+    a->writeLine("open");
+    ASSERT_TRUE(a->readUntil("opened ttyA"));
+    EXPECT_EQ(a->skipped(), std::vector<std::string>{"sent 0 1 1/1"});
 }
 
 TEST_F(PortSharing, SimultaneousSendsDoNotBlockEachOther) {
     Peer& a = StartPeer();
     Peer& b = StartPeer();
-    a->WriteLine("send 4 from-a");
-    b->WriteLine("send 4 from-b");
-    ASSERT_TRUE(a->ReadUntil("sent 4 1 2/2"));
-    ASSERT_TRUE(b->ReadUntil("sent 4 1 2/2"));
-    a->WriteLine("state");
-    b->WriteLine("state");
-    ASSERT_TRUE(a->ReadUntil("state "));
-    ASSERT_TRUE(b->ReadUntil("state "));
+    a->writeLine("send 4 from-a");
+    b->writeLine("send 4 from-b");
+    ASSERT_TRUE(a->readUntil("sent 4 1 2/2"));
+    ASSERT_TRUE(b->readUntil("sent 4 1 2/2"));
+    a->writeLine("state");
+    b->writeLine("state");
+    ASSERT_TRUE(a->readUntil("state "));
+    ASSERT_TRUE(b->readUntil("state "));
 }
 
 TEST_F(PortSharing, StaleSocketFilesAreRemovedOthersLeftAlone) {
@@ -162,14 +162,14 @@ TEST_F(PortSharing, StaleSocketFilesAreRemovedOthersLeftAlone) {
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         stale.native().copy(addr.sun_path, sizeof(addr.sun_path) - 1);
-        ASSERT_EQ(::bind(fd.Get(), static_cast<sockaddr*>(static_cast<void*>(&addr)), sizeof(addr)), 0);
+        ASSERT_EQ(::bind(fd.get(), static_cast<sockaddr*>(static_cast<void*>(&addr)), sizeof(addr)), 0);
     }
     ASSERT_TRUE(IsSocketFile(stale));
     const fs::path plain = Channel() / "plain.sock";
     { std::ofstream(plain) << "not a socket"; }
 
-    a->WriteLine("send 2 x");
-    ASSERT_TRUE(a->ReadUntil("sent 2 1 1/1"));
+    a->writeLine("send 2 x");
+    ASSERT_TRUE(a->readUntil("sent 2 1 1/1"));
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(plain));
     EXPECT_TRUE(fs::exists(a.socket));
@@ -181,17 +181,17 @@ TEST_F(PortSharing, AMemberThatNeverAnswersIsSkipped) {
     Peer& a = StartPeer(700ms);
     Peer& b = StartPeer(2000ms);  // outwaits A, whose handler itself waits for C
     Peer& c = StartPeer(700ms);
-    a->WriteLine("select ttyX");
-    b->WriteLine("select ttyX");
-    a->WriteLine("open");
-    ASSERT_TRUE(a->ReadUntil("opened ttyX"));
-    c->Signal(SIGSTOP);
-    b->WriteLine("open");
-    ASSERT_TRUE(a->ReadUntil("label [Remote]ttyX Close"));
-    EXPECT_TRUE(Contains(a->Skipped(), "sent 1 1 2/3"));
-    ASSERT_TRUE(b->ReadUntil("opened ttyX"));
-    EXPECT_TRUE(Contains(b->Skipped(), "sent 0 1 2/3"));
-    c->Signal(SIGCONT);
+    a->writeLine("select ttyX");
+    b->writeLine("select ttyX");
+    a->writeLine("open");
+    ASSERT_TRUE(a->readUntil("opened ttyX"));
+    c->signal(SIGSTOP);
+    b->writeLine("open");
+    ASSERT_TRUE(a->readUntil("label [Remote]ttyX Close"));
+    EXPECT_TRUE(Contains(a->skipped(), "sent 1 1 2/3"));
+    ASSERT_TRUE(b->readUntil("opened ttyX"));
+    EXPECT_TRUE(Contains(b->skipped(), "sent 0 1 2/3"));
+    c->signal(SIGCONT);
     const std::string cState = c.State();
     EXPECT_TRUE(cState.starts_with("state active=0")) << cState;
     EXPECT_TRUE(IsSocketFile(c.socket));  // a slow member is not mistaken for a stale one
@@ -219,17 +219,17 @@ RawReply SendRaw(const fs::path& socket, const std::vector<std::uint8_t>& bytes,
     if (ConnectLocal(socket, fd) != TConnectOutcome::coConnected) return reply;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        pollfd p{fd.Get(), POLLOUT, 0};
+        pollfd p{fd.get(), POLLOUT, 0};
         if (::poll(&p, 1, 5000) <= 0) return reply;
-        const ssize_t n = ::send(fd.Get(), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd.get(), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (n <= 0) break;  // the member may drop us before all was sent
         done += static_cast<std::size_t>(n);
     }
-    if (endSending) ::shutdown(fd.Get(), SHUT_WR);
-    pollfd p{fd.Get(), POLLIN, 0};
+    if (endSending) ::shutdown(fd.get(), SHUT_WR);
+    pollfd p{fd.get(), POLLIN, 0};
     if (::poll(&p, 1, 10000) <= 0) return reply;
     std::uint8_t answer = 0;
-    const ssize_t n = ::recv(fd.Get(), &answer, 1, 0);
+    const ssize_t n = ::recv(fd.get(), &answer, 1, 0);
     reply.acknowledged = n == 1 && answer == 0x06;
     reply.closed = n <= 0;
     return reply;
@@ -259,22 +259,22 @@ TEST_F(PortSharing, GarbageAndOversizeMessagesDropTheConnectionOnly) {
     }
     // Well-formed edge messages are served: text without its NUL, the largest size allowed.
     EXPECT_TRUE(SendRaw(a.socket, Frame(7, 5, "ttyQQ"), false).acknowledged);
-    ASSERT_TRUE(a->ReadUntil("notice 7 ttyQQ"));
-    for (const std::string& line : a->Skipped()) EXPECT_FALSE(line.starts_with("notice")) << line;
+    ASSERT_TRUE(a->readUntil("notice 7 ttyQQ"));
+    for (const std::string& line : a->skipped()) EXPECT_FALSE(line.starts_with("notice")) << line;
     EXPECT_TRUE(SendRaw(a.socket, Frame(8, 64 * 1024, std::string(64 * 1024, 'y')), false).acknowledged);
-    ASSERT_TRUE(a->ReadUntil("notice 8 yyyy"));
+    ASSERT_TRUE(a->readUntil("notice 8 yyyy"));
     EXPECT_TRUE(a.State().starts_with("state active=0"));
 }
 
 TEST_F(PortSharing, AMessageOverTheLimitIsNotSent) {
     Peer& a = StartPeer();
     Peer& b = StartPeer();
-    a->WriteLine("sendsize 65537");
-    ASSERT_TRUE(a->ReadUntil("sent 0 0 0/0"));
-    a->WriteLine("sendsize 65536");
-    ASSERT_TRUE(a->ReadUntil("sent 0 1 2/2"));
-    ASSERT_TRUE(b->ReadUntil("notice 0 xxxx"));
-    for (const std::string& line : b->Skipped()) EXPECT_FALSE(line.starts_with("notice")) << line;
+    a->writeLine("sendsize 65537");
+    ASSERT_TRUE(a->readUntil("sent 0 0 0/0"));
+    a->writeLine("sendsize 65536");
+    ASSERT_TRUE(a->readUntil("sent 0 1 2/2"));
+    ASSERT_TRUE(b->readUntil("notice 0 xxxx"));
+    for (const std::string& line : b->skipped()) EXPECT_FALSE(line.starts_with("notice")) << line;
 }
 
 // A process of another user that reaches a member's socket is not served.
@@ -296,9 +296,9 @@ TEST_F(PortSharing, AnotherUsersConnectionIsRefused) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    a->WriteLine("send 9 sync");
-    ASSERT_TRUE(a->ReadUntil("notice 9 sync"));
-    for (const std::string& line : a->Skipped()) EXPECT_FALSE(line.starts_with("notice 3")) << line;
+    a->writeLine("send 9 sync");
+    ASSERT_TRUE(a->readUntil("notice 9 sync"));
+    for (const std::string& line : a->skipped()) EXPECT_FALSE(line.starts_with("notice 3")) << line;
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ struct Rig {
         std::uint16_t status = 0;
         h->busEntries().WriteWordData(h->devid, static_cast<std::uint8_t>(id), address, v, &status);
     }
-    bool running() const { return form.TrendRunning() && !form.ThreadTrend()->Terminated(); }
+    bool running() const { return form.TrendRunning() && !form.ThreadTrend()->terminated(); }
 };
 
 class ServoMonitorTest : public QObject {
@@ -74,7 +74,7 @@ private slots:
         QVERIFY(WaitFor([&] { return r.form.xaxis > x; }, 2000));
         QCOMPARE(r.form.Button2->text(), QString("Start"));  // set by that very sample step
         QVERIFY(r.form.TrendRunning());                      // the stopped thread is kept ...
-        QVERIFY(r.form.ThreadTrend()->Terminated());
+        QVERIFY(r.form.ThreadTrend()->terminated());
 
         r.form.Button2Click();  // ... until the next click, which starts both again
         QCOMPARE(r.form.Button2->text(), QString("Stop"));
@@ -174,7 +174,7 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(r.readWord(1, 30), stopped);
         QVERIFY(r.form.JogRunning());  // idle, not ended
-        QVERIFY(!r.form.ThreadJog()->Terminated());
+        QVERIFY(!r.form.ThreadJog()->terminated());
         r.writeWord(1, 30, goal0);
     }
 

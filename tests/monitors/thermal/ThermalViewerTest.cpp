@@ -38,7 +38,7 @@ struct Rig {
         h->ActionDXReadAll->trigger();
         return h->DoEdit && form.isVisible();
     }
-    bool running() const { return form.TrendRunning() && !form.ThreadTrend()->Terminated(); }
+    bool running() const { return form.TrendRunning() && !form.ThreadTrend()->terminated(); }
     // Waits for `n` more frames (the activity indicator turns once per frame while "Normal" is on).
     bool frames(int n) {
         int seen = 0;
@@ -145,7 +145,7 @@ private slots:
         QVERIFY(WaitFor([&] { return !r.form.Image32->frame().isNull(); }, 5000));
         r.h->ActionAutoUpdateStop->trigger();
         QVERIFY(WaitFor([&] { return r.form.Button2->text() == "Start"; }, 1000));
-        QVERIFY(r.form.ThreadTrend()->Terminated());
+        QVERIFY(r.form.ThreadTrend()->terminated());
         const QImage last = r.form.Image32->frame();
         QTest::qWait(300);
         QCOMPARE(r.form.Image32->frame(), last);
