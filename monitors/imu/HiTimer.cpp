@@ -17,12 +17,12 @@ UniqueFd makeTimerFd() {
 }
 
 void setPeriod(int fd, std::uint32_t ms) {
-    itimerspec spec{};
-    spec.it_interval.tv_sec = static_cast<time_t>(ms / 1000);
-    spec.it_interval.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-    spec.it_value = spec.it_interval;
+    itimerspec timing{};
+    timing.it_interval.tv_sec = static_cast<time_t>(ms / 1000);
+    timing.it_interval.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    timing.it_value = timing.it_interval;
     // Arming or disarming also discards expirations not yet read, so no tick of an old period survives.
-    if (::timerfd_settime(fd, 0, &spec, nullptr) != 0)
+    if (::timerfd_settime(fd, 0, &timing, nullptr) != 0)
         throw std::system_error(errno, std::generic_category(), "timerfd_settime");
 }
 

@@ -1,7 +1,7 @@
 // The colour stops of the viewer's 26 palettes. Index 0 is the coldest colour, 255 the hottest; most
 // palettes run from black to white so that the ends of the range stay recognisable.
 
-#include "monitors/thermal/PaletteSpec.h"
+#include "monitors/thermal/PaletteDefinition.h"
 
 #include <array>
 
@@ -58,7 +58,7 @@ constexpr ColourStop kRainbow3[] = {{0, 0x000000},   {32, 0x200060},  {64, 0x004
 constexpr ColourStop kRed[] = {{0, 0x000000}, {1, 0x000000}, {254, 0xFD0000}, {255, 0xFFFFFF}};
 constexpr ColourStop kSephia[] = {{0, 0x000000}, {64, 0x3C2814}, {128, 0x8C6A44}, {192, 0xD0B48C}, {255, 0xFFFFFF}};
 
-constexpr std::array<PaletteSpec, 26> kSpecs{{
+constexpr std::array<PaletteDefinition, 26> kSpecs{{
     {"Grayscale", kGrayscale},
     {"1234", k1234},
     {"Blue", kBlue},
@@ -89,6 +89,6 @@ constexpr std::array<PaletteSpec, 26> kSpecs{{
 
 }  // namespace
 
-std::span<const PaletteSpec> PaletteSpecs() { return kSpecs; }
+std::span<const PaletteDefinition> paletteDefinitions() { return kSpecs; }
 
 }  // namespace korven::monitors::thermal

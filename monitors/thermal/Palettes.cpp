@@ -1,6 +1,6 @@
 #include "monitors/thermal/Palettes.h"
 
-#include "monitors/thermal/PaletteSpec.h"
+#include "monitors/thermal/PaletteDefinition.h"
 
 #include <algorithm>
 #include <cassert>
@@ -33,18 +33,18 @@ PaletteColours ramp(std::span<const ColourStop> stops) {
     return out;
 }
 
-PaletteColours build(const PaletteSpec& spec) {
-    if (spec.stops.size() < 2 || spec.stops.front().index != 0 || spec.stops.back().index != 255)
+PaletteColours build(const PaletteDefinition& def) {
+    if (def.stops.size() < 2 || def.stops.front().index != 0 || def.stops.back().index != 255)
         throw std::logic_error("palette stops must span 0..255");
-    PaletteColours smooth = ramp(spec.stops);
-    if (spec.bands <= 0) return smooth;
+    PaletteColours smooth = ramp(def.stops);
+    if (def.bands <= 0) return smooth;
     constexpr int kInner = kPaletteSize - 2;  // entries 1..254; both ends stay as the stops say
     PaletteColours out = smooth;
     int previousBand = -1;
     for (int i = 1; i <= kInner; ++i) {
-        const int band = (i - 1) * spec.bands / kInner;
-        const int middle = 1 + (2 * band + 1) * kInner / (2 * spec.bands);
-        const bool line = spec.contourLines && band != previousBand && band > 0;
+        const int band = (i - 1) * def.bands / kInner;
+        const int middle = 1 + (2 * band + 1) * kInner / (2 * def.bands);
+        const bool line = def.contourLines && band != previousBand && band > 0;
         out[static_cast<std::size_t>(i)] = line ? 0u : smooth[static_cast<std::size_t>(middle)];
         previousBand = band;
     }
@@ -52,10 +52,10 @@ PaletteColours build(const PaletteSpec& spec) {
 }
 
 std::array<Palette, kPaletteCount> buildAll() {
-    const auto specs = PaletteSpecs();
-    assert(specs.size() == kPaletteCount);
+    const auto defs = paletteDefinitions();
+    assert(defs.size() == kPaletteCount);
     std::array<Palette, kPaletteCount> out{};
-    for (std::size_t p = 0; p < out.size(); ++p) out[p] = {specs[p].name, build(specs[p])};
+    for (std::size_t p = 0; p < out.size(); ++p) out[p] = {defs[p].name, build(defs[p])};
     return out;
 }
 

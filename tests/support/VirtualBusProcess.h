@@ -20,7 +20,7 @@ public:
     VirtualBusProcess(const VirtualBusProcess&) = delete;
     VirtualBusProcess& operator=(const VirtualBusProcess&) = delete;
 
-    // "--device SPEC" for each MODEL:ID:BAUDCODE:GEN[:fault=...] spec.
+    // "--device DEVICE" for each MODEL:ID:BAUDCODE:GEN[:fault=...] device.
     static std::vector<std::string> deviceArgs(const std::vector<std::string>& specs);
     // $KORVEN_VBUS or bin/korven-vbus.
     static std::string executable();

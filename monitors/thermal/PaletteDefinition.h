@@ -14,7 +14,7 @@ struct ColourStop {
     std::uint32_t colour;
 };
 
-struct PaletteSpec {
+struct PaletteDefinition {
     std::string_view name;
     // Stops in rising index order, the first at 0 and the last at 255. Between two stops each channel
     // runs straight from one to the other, rounded to the nearest step.
@@ -26,6 +26,6 @@ struct PaletteSpec {
 };
 
 // The palettes in the order the palette choice lists them.
-std::span<const PaletteSpec> PaletteSpecs();
+std::span<const PaletteDefinition> paletteDefinitions();
 
 }  // namespace korven::monitors::thermal
