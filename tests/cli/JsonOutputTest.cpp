@@ -13,7 +13,7 @@
 #include <limits>
 #include <sstream>
 
-namespace korven::cli {
+namespace korven::cli::test {
 namespace {
 
 // The text a JSON string literal stands for, read by Qt; nothing when the literal is not valid JSON.
@@ -103,4 +103,4 @@ TEST(IntegerListText, JoinsRuns) {
 }
 
 }  // namespace
-}  // namespace korven::cli
+}  // namespace korven::cli::test

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <set>
 
-namespace korven::vbus {
+namespace korven::vbus::test {
 namespace {
 
 // Steps a device by `seconds` in 10 ms ticks.
@@ -267,4 +267,4 @@ TEST(ModuleBehaviour, ThermalCameraShowsAMovingWarmRegion) {
 }
 
 }  // namespace
-}  // namespace korven::vbus
+}  // namespace korven::vbus::test

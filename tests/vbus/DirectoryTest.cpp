@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace korven {
+namespace korven::vbus::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -109,4 +109,4 @@ TEST(BusName, Rules) {
 }
 
 }  // namespace
-}  // namespace korven
+}  // namespace korven::vbus::test

@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-namespace korven::vbus {
+namespace korven::vbus::test {
 namespace {
 
 TEST(DeviceEntryText, AcceptsNumbersNamesAndFaults) {
@@ -137,4 +137,4 @@ TEST(ControlCommandText, ChangesTheRunningBus) {
 }
 
 }  // namespace
-}  // namespace korven::vbus
+}  // namespace korven::vbus::test

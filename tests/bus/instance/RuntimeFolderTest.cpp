@@ -10,7 +10,7 @@
 
 #include "bus/instance/RuntimeFolder.h"
 
-namespace korven {
+namespace korven::instance::test {
 namespace {
 namespace fs = std::filesystem;
 
@@ -104,4 +104,4 @@ TEST_F(RuntimeFolderTest, PrivateFoldersAreCreatedTightenedOrRefused) {
 }
 
 }  // namespace
-}  // namespace korven
+}  // namespace korven::instance::test

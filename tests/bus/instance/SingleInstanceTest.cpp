@@ -17,7 +17,7 @@
 #include "bus/instance/LocalSocket.h"
 #include "bus/instance/SingleInstance.h"
 
-namespace korven {
+namespace korven::instance::test {
 namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -128,4 +128,4 @@ TEST_F(SingleInstanceStart, GarbageOnTheInstanceSocketIsIgnored) {
 }
 
 }  // namespace
-}  // namespace korven
+}  // namespace korven::instance::test

@@ -2,7 +2,7 @@
 
 #include "bus/sharing/PortSharingPolicy.h"
 
-namespace korven {
+namespace korven::sharing::test {
 namespace {
 
 constexpr std::uint32_t kOpening = 0;
@@ -99,4 +99,4 @@ TEST(PortSharingPolicy, UserCloseAndSwitchingPortsNeverReopen) {
 }
 
 }  // namespace
-}  // namespace korven
+}  // namespace korven::sharing::test

@@ -26,7 +26,7 @@
 #include "tests/support/ChildProcess.h"
 #include "bus/instance/LocalSocket.h"
 
-namespace korven {
+namespace korven::sharing::test {
 namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -302,4 +302,4 @@ TEST_F(PortSharing, AnotherUsersConnectionIsRefused) {
 }
 
 }  // namespace
-}  // namespace korven
+}  // namespace korven::sharing::test
