@@ -2,6 +2,7 @@
 #include "ops/workers/TMMThreadAutoUpdate.h"
 #include "app/gui/MonitorHostAdapter.h"
 #include "tests/app/gui/WindowHarness.h"
+#include "WindowLoad.h"
 #include "monitors/charts/RollingChart.h"
 #include "monitors/servo/ServoMonitor.h"
 
@@ -20,18 +21,8 @@ using namespace korven::gui::test;
 
 namespace {
 
-// Runs the window's event loop for `ms` as the application does (it waits for events, not in sleeps).
-void runEventLoop(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double threadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using korven::bench::runEventLoop;
+using korven::bench::threadCpuSeconds;
 
 // An MX-28 (74-byte table, all five series) at 1 Mbps with return delay 0, its table read, the servo
 // monitor shown beside the main window.

@@ -4,6 +4,7 @@
 #include "monitors/thermal/ThermalImageView.h"
 #include "monitors/thermal/ThermalViewer.h"
 #include "tests/app/gui/WindowHarness.h"
+#include "WindowLoad.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,17 +20,8 @@ using namespace korven::gui::test;
 
 namespace {
 
-void runEventLoop(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double threadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using korven::bench::runEventLoop;
+using korven::bench::threadCpuSeconds;
 
 // The demo bus's THERMCAM (generation 3, ID 200, 1000000 bit/s) with the viewer running, its picture scaled
 // to 1280 x 960 with the chosen resampler, "Normal" and "Sequential" on (a range and colour pass per frame).
