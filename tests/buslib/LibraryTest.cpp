@@ -134,6 +134,7 @@ TEST_P(BusLibraryTest, DistrustedReplies) {
         {Fault::ShortData, VARNEL_STATUS_SHORT_DATA, false},
         {Fault::BadStuffing, VARNEL_STATUS_MALFORMED, true},
         {Fault::NoiseBefore, 0, false},
+        {Fault::StaleBefore, 0, false},  // arriving together, the later reply is the answer
     };
     const Device d = bus_->get(1);
     for (const FaultCase& c : cases) {
