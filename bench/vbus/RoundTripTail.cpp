@@ -3,7 +3,7 @@
 // until the modelled moment and writes the reply. Both serve an AX-12 read of its 50-byte table at 1 Mbps
 // with the factory return delay (500 us): 80 us request + 500 us + 560 us reply = 1140 us modelled.
 //
-//   vbus_tail_bench [exchanges per batch = 500] [batches = 10] [demo]
+//   vbus_tail_bench [exchanges per batch = 500] [batches = 10] [demo]     ($KORVEN_VBUS: another korven-vbus)
 //
 // With "demo" the virtual bus serves its whole demonstration set (whose AX-12 is the one asked), so that
 // the simulation of every other device runs beside the exchanges.
@@ -131,7 +131,8 @@ std::optional<Peer> StartBare() {
 std::optional<Peer> StartVbus(bool demo) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
-    const std::string exe = std::string(KORVEN_BIN_DIR) + "/korven-vbus";
+    const char* chosen = std::getenv("KORVEN_VBUS");
+    const std::string exe = chosen && *chosen ? chosen : std::string(KORVEN_BIN_DIR) + "/korven-vbus";
     const std::string name = "tailbench" + std::to_string(::getpid());
     std::vector<std::string> args = {exe, "--name", name};
     if (demo) args.emplace_back("--demo");
