@@ -4,9 +4,9 @@
 // from other IDs, protocol 2.0 instruction packets, replies that ended before the request could have been
 // answered) is set aside; when no reply is taken, the status names the most telling thing that was seen.
 // When one read brings in several fitting replies, the last one counts: on a half-duplex line a reply left
-// over from an earlier request comes before the answer to this one. (A protocol 1.0 reply can be byte for byte the request that asked
-// for it, e.g. a ping answered with the voltage alarm, so requests are not filtered as echoes: bus
-// adapters do not echo.)
+// over from an earlier request comes before the answer to this one. (A protocol 1.0 reply can be byte for
+// byte the request that asked for it, e.g. a ping answered with the voltage alarm, so requests are not
+// filtered as echoes: bus adapters do not echo.)
 
 #include "Outcome.h"
 #include "buslib/protocol/PacketParser.h"
