@@ -3,6 +3,7 @@
 #include "CliError.h"
 #include "catalogue/ModelTable.h"
 #include "app/settings/KorvenSettings.h"
+#include "bus/binding/PortRates.h"
 
 #include <algorithm>
 #include <cctype>
@@ -177,7 +178,7 @@ int IdOption(const Invocation& inv) {
 std::optional<std::uint32_t> BaudOption(const Invocation& inv, bool required) {
     const auto text = required ? std::optional<std::string>(inv.require("baud")) : inv.get("baud");
     if (!text) return std::nullopt;
-    const auto rate = ParseDecimal(*text, 200, 10500000);
+    const auto rate = ParseDecimal(*text, kMinPortRate, kMaxPortRate);
     if (!rate) throw UsageError("--baud must be a rate from 200 to 10500000 bit/s, not '" + *text + "'.");
     return static_cast<std::uint32_t>(*rate);
 }

@@ -42,8 +42,9 @@ std::vector<std::string_view> splitCommas(std::string_view text) {
 
 class ScanPass {
 public:
-    ScanPass(BusConnection& conn, const ScanScope& scope, const std::function<void(const ScanFound&)>& found)
-        : conn_(conn), scope_(scope), found_(found) {}
+    ScanPass(BusConnection& conn, const ScanScope& scope, const std::function<void(const ScanFound&)>& found,
+             const ScanProgress& progress)
+        : conn_(conn), scope_(scope), found_(found), progress_(progress) {}
 
     void run() {
         std::this_thread::sleep_for(kSettleAfterRateChange);
@@ -58,6 +59,7 @@ private:
         const BusEntries& bus = conn_.bus();
         for (const int id : scope_.ids) {
             checkPort();
+            if (progress_) progress_(conn_.rate(), id);
             std::this_thread::sleep_for(kPauseBeforePing);
             std::uint16_t status = 0;
             if (bus.Ping(conn_.handle(), static_cast<std::uint8_t>(id), &status) == 0) continue;
@@ -71,6 +73,7 @@ private:
         std::array<std::uint8_t, 256 * VARNEL_PING2_RECORD_SIZE> records{};
         std::int32_t count = conn_.generation() == 1 ? 254 : 253;
         std::uint16_t status = 0;
+        if (progress_) progress_(conn_.rate(), -1);
         if (bus.Ping2(conn_.handle(), &count, records.data(), &status) == 0) return;
         count = std::clamp(count, 0, 256);
         for (int i = 0; i < count; ++i) {
@@ -103,6 +106,7 @@ private:
     BusConnection& conn_;
     const ScanScope& scope_;
     const std::function<void(const ScanFound&)>& found_;
+    const ScanProgress& progress_;
     TDXAXRXMemoryMap mem_;
 };
 
@@ -164,8 +168,23 @@ std::uint32_t ScanFirstRate(int generation, const ScanScope& scope) {
     return ScanStartPosition(generation, std::to_string(max), max).startRate;
 }
 
-void ScanBus(BusConnection& conn, const ScanScope& scope, const std::function<void(const ScanFound&)>& found) {
-    ScanPass pass(conn, scope, found);
+void ScanProgressLine::show(std::uint32_t rate, int id) {
+    std::string line = "scanning " + std::to_string(rate) + " bit/s" + (id >= 0 ? ", ID " + std::to_string(id) : "");
+    const std::size_t width = line.size();
+    if (width < width_) line.append(width_ - width, ' ');
+    width_ = width;
+    err_ << '\r' << line << std::flush;
+}
+
+void ScanProgressLine::clear() {
+    if (width_ == 0) return;
+    err_ << '\r' << std::string(width_, ' ') << '\r' << std::flush;
+    width_ = 0;
+}
+
+void ScanBus(BusConnection& conn, const ScanScope& scope, const std::function<void(const ScanFound&)>& found,
+             const ScanProgress& progress) {
+    ScanPass pass(conn, scope, found, progress);
     const auto moveTo = [&](std::uint32_t rate) {
         if (!conn.active()) throw BusFailure("The port " + conn.path() + " closed during the scan.");
         if (rate != conn.rate() && !conn.setRate(rate))
