@@ -11,6 +11,7 @@
 #include "ScanPass.h"
 #include "SettingsCommand.h"
 #include "app/settings/OutputFile.h"
+#include "cli/StatusText.h"
 #include "cli/StopSignals.h"
 #include "ops/backup/BackupRun.h"
 
@@ -18,7 +19,7 @@
 
 namespace korven::cli {
 
-int RunBackup(const Invocation& inv, std::ostream& out, std::ostream& /*err*/) {
+int RunBackup(const Invocation& inv, std::ostream& out, std::ostream& err) {
     const int generation = ProtocolOption(inv);
     ScanScope scope = ScanScopeOption(inv);
     OffsetOption(inv);
@@ -36,6 +37,7 @@ int RunBackup(const Invocation& inv, std::ostream& out, std::ostream& /*err*/) {
     BusConnection conn(generation);
     OpenCommandPort(conn, inv, ScanFirstRate(generation, scope));
     std::vector<ops::DeviceLocation> devices;
+    std::string damaged;  // IDs whose replies came damaged
     if (!ids.empty() && inv.has("baud")) {
         for (const int id : ids) devices.push_back({id, scope.rates.front(), 0});
     } else {
@@ -44,12 +46,20 @@ int RunBackup(const Invocation& inv, std::ostream& out, std::ostream& /*err*/) {
             ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
             scope.ids = ids;
         }
-        ScanBus(conn, scope, [&](const ScanFound& f) {
-            if (f.model != "???") devices.push_back({f.id, f.rate, f.modelNumber});
-        });
+        ScanBus(
+            conn, scope,
+            [&](const ScanFound& f) {
+                if (f.model != "???") devices.push_back({f.id, f.rate, f.modelNumber});
+            },
+            {},
+            [&](std::uint32_t rate, int id, std::uint16_t status) {
+                damaged += " ID " + std::to_string(id) + " at " + std::to_string(rate) +
+                           " bit/s answered, but not listed: " + StatusText(generation, status) + ".";
+            });
     }
     if (devices.empty())
-        throw BusFailure("No device was found on " + conn.path() + "; nothing was saved.");
+        throw BusFailure("No device was found on " + conn.path() + "; nothing was saved." + damaged);
+    if (!damaged.empty()) err << "korven-cli:" << damaged << " The file holds the devices listed.\n";
 
     CommandPort port(conn);
     ops::BackupFile file;

@@ -2,12 +2,14 @@
 // rates are swept from the generation's maximum, as the scan button does after "scan from the max
 // baudrate?" is answered with yes; with --baud there is one pass at that rate, with --rates one pass at
 // each rate in the order given. --ids limits the IDs pinged. How a pass finds and admits devices:
-// ScanPass.cpp. When stderr is a terminal, a line there shows the rate and the ID being pinged.
+// ScanPass.cpp. When stderr is a terminal, a line there shows the rate and the ID being pinged. An ID
+// that answers with damaged replies (a wrong checksum) cannot be listed; stderr names it.
 
 #include "cli/CliError.h"
 #include "Commands.h"
 #include "DeviceCommand.h"
 #include "ScanPass.h"
+#include "cli/StatusText.h"
 
 #include <unistd.h>
 
@@ -32,7 +34,12 @@ int RunScan(const Invocation& inv, std::ostream& out, std::ostream& err) {
                 line.clear();
                 output.write({{"id", std::int64_t{f.id}}, {"model", f.model}, {"rate", std::int64_t{f.rate}}});
             },
-            progress);
+            progress,
+            [&](std::uint32_t rate, int id, std::uint16_t status) {
+                line.clear();
+                err << "korven-cli: ID " << id << " at " << rate << " bit/s answered, but not listed: "
+                    << StatusText(generation, status) << ".\n";
+            });
     } catch (...) {
         line.clear();
         throw;

@@ -43,8 +43,8 @@ std::vector<std::string_view> splitCommas(std::string_view text) {
 class ScanPass {
 public:
     ScanPass(BusConnection& conn, const ScanScope& scope, const std::function<void(const ScanFound&)>& found,
-             const ScanProgress& progress)
-        : conn_(conn), scope_(scope), found_(found), progress_(progress) {}
+             const ScanProgress& progress, const ScanDamaged& damaged)
+        : conn_(conn), scope_(scope), found_(found), progress_(progress), damaged_(damaged) {}
 
     void run() {
         std::this_thread::sleep_for(kSettleAfterRateChange);
@@ -62,7 +62,10 @@ private:
             if (progress_) progress_(conn_.rate(), id);
             std::this_thread::sleep_for(kPauseBeforePing);
             std::uint16_t status = 0;
-            if (bus.Ping(conn_.handle(), static_cast<std::uint8_t>(id), &status) == 0) continue;
+            if (bus.Ping(conn_.handle(), static_cast<std::uint8_t>(id), &status) == 0) {
+                tellDamaged(id, status);
+                continue;
+            }
             if (!identify(id)) continue;
             if (AdmitDevice(conn_.generation(), mem_, conn_.rate())) list(id, modelName(), mem_.ModelNumber());
         }
@@ -95,8 +98,18 @@ private:
 
     bool identify(int id) {
         std::uint16_t status = 0;
-        return conn_.bus().ReadBlockData(conn_.handle(), static_cast<std::uint8_t>(id), 0, mem_.bytes.data(),
-                                         kIdentificationLength, &status) != 0;
+        if (conn_.bus().ReadBlockData(conn_.handle(), static_cast<std::uint8_t>(id), 0, mem_.bytes.data(),
+                                      kIdentificationLength, &status) != 0)
+            return true;
+        tellDamaged(id, status);
+        return false;
+    }
+
+    void tellDamaged(int id, std::uint16_t status) const {
+        const unsigned kind = status & 0xFF00U;
+        if (damaged_ && (kind == VARNEL_STATUS_CHECKSUM || kind == VARNEL_STATUS_TRUNCATED ||
+                         kind == VARNEL_STATUS_MALFORMED))
+            damaged_(conn_.rate(), id, status);
     }
 
     std::string modelName() const { return ScanListRow(0, mem_, conn_.rate()).model; }
@@ -107,6 +120,7 @@ private:
     const ScanScope& scope_;
     const std::function<void(const ScanFound&)>& found_;
     const ScanProgress& progress_;
+    const ScanDamaged& damaged_;
     TDXAXRXMemoryMap mem_;
 };
 
@@ -183,8 +197,8 @@ void ScanProgressLine::clear() {
 }
 
 void ScanBus(BusConnection& conn, const ScanScope& scope, const std::function<void(const ScanFound&)>& found,
-             const ScanProgress& progress) {
-    ScanPass pass(conn, scope, found, progress);
+             const ScanProgress& progress, const ScanDamaged& damaged) {
+    ScanPass pass(conn, scope, found, progress, damaged);
     const auto moveTo = [&](std::uint32_t rate) {
         if (!conn.active()) throw BusFailure("The port " + conn.path() + " closed during the scan.");
         if (rate != conn.rate() && !conn.setRate(rate))

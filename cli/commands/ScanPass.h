@@ -41,10 +41,13 @@ std::uint32_t ScanFirstRate(int generation, const ScanScope& scope);
 
 // Told the rate and the ID before each ping (the ID is -1 before a multi-device ping).
 using ScanProgress = std::function<void(std::uint32_t rate, int id)>;
+// Told of an ID whose ping or identification got a damaged reply (wrong checksum, broken off, malformed):
+// something answers there, but it cannot be listed.
+using ScanDamaged = std::function<void(std::uint32_t rate, int id, std::uint16_t status)>;
 
 // Runs every pass of the scope on an open port; `found` gets each device listed, as it is found.
 void ScanBus(BusConnection& conn, const ScanScope& scope, const std::function<void(const ScanFound&)>& found,
-             const ScanProgress& progress = {});
+             const ScanProgress& progress = {}, const ScanDamaged& damaged = {});
 
 // A progress line on `err` that rewrites itself ("scanning 57600 bit/s, ID 17"), for a terminal; clear()
 // removes it before anything else is printed there.

@@ -166,12 +166,12 @@ SavedDevice readDevice(Checker& c, const JsonValue& d, int generation, std::size
                                          std::string(StorageClassName(info.ItemsDest)) + "\")");
         row.storage = info.ItemsDest;
         row.text = c.text(r, "text", field + ".text");
-        if (row.text != shown.itemText(row.address))
-            c.fail(field + ".text", "\"" + row.text + "\" is not what the image holds for " + row.caption + " (\"" +
-                                        shown.itemText(row.address) + "\")");
         const int width = table.gridSpan[static_cast<std::size_t>(info.realrow)];
         if (row.storage != dsROM && !SavedValueBytes(info, width, row.text))
             c.fail(field + ".text", "\"" + row.text + "\" is not a value of " + row.caption);
+        if (row.text != shown.itemText(row.address))
+            c.fail(field + ".text", "\"" + row.text + "\" is not what the image holds for " + row.caption + " (\"" +
+                                        shown.itemText(row.address) + "\")");
         s.rows.push_back(std::move(row));
     }
     std::sort(s.rows.begin(), s.rows.end(), [](const SavedRow& a, const SavedRow& b) { return a.address < b.address; });

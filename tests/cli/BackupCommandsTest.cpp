@@ -14,7 +14,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <sstream>
 #include <thread>
 
@@ -281,11 +280,17 @@ TEST_F(BackupCommands, OutputsAreReplacedThroughLinksAndWrittenThroughFifos) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(cli({"diff", (dir_ / "real" / "bus.json").string()}).exitCode, 0);
 
+    // The reader is there first (a FIFO's writer waits for one); what the tool wrote waits in the pipe.
     const auto fifo = dir_ / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    auto reader = std::async(std::launch::async, [&] { return fileText(fifo); });
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     EXPECT_EQ(cli({"backup", "--protocol", "1", "--baud", "1000000", "--id", "1", "--out", fifo.string()}).exitCode, 0);
-    EXPECT_NE(reader.get().find("\"modelName\": \"AX-12\""), std::string::npos);
+    std::string piped;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) piped.append(buf, static_cast<std::size_t>(n));
+    ::close(reader);
+    EXPECT_NE(piped.find("\"modelName\": \"AX-12\""), std::string::npos) << piped;
     struct stat st {};
     ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
@@ -395,6 +400,17 @@ TEST_F(BackupCommands, AScanShowsItsProgressOnATerminalOnly) {
     const ProcessResult piped = RunCli(args);
     EXPECT_EQ(piped.exitCode, 0);
     EXPECT_TRUE(piped.err.empty()) << piped.err;
+
+    // Replies with a wrong checksum are said as such, not taken for silence.
+    bus_.control("fault 2 1 corrupt");
+    const ProcessResult damaged = RunCli(args);
+    EXPECT_EQ(Lines(damaged.out).size(), 2U) << damaged.out;
+    EXPECT_NE(damaged.err.find("ID 2 at 1000000 bit/s answered, but not listed: a reply with a wrong checksum"),
+              std::string::npos)
+        << damaged.err;
+    const ProcessResult backup = cli({"backup", "--protocol", "1", "--baud", "1000000", "--ids", "2", "--out", file_});
+    EXPECT_EQ(backup.exitCode, 1);
+    EXPECT_NE(backup.err.find("a reply with a wrong checksum"), std::string::npos) << backup.err;
 }
 
 TEST_F(BackupCommands, ScanCoversOnlyTheIdsAndRatesGivenInTheirOrder) {

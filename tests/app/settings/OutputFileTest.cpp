@@ -12,7 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <future>
+#include <algorithm>
+#include <cstring>
 
 using namespace korven;
 using korven::testsupport::ReadText;
@@ -69,9 +70,13 @@ TEST(OutputFile, AnOutputThatIsNotARegularFileIsWrittenThroughNeverReplaced) {
     const auto fifo = dir / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::filesystem::create_symlink(fifo, dir / "to-pipe");
-    auto reader = std::async(std::launch::async, [&] { return ReadText(fifo); });
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // a FIFO's writer waits for a reader
+    ASSERT_GE(reader, 0);
     WriteOutputFile(dir / "to-pipe", "through the pipe");
-    EXPECT_EQ(reader.get(), "through the pipe");
+    char buf[64] = {};
+    EXPECT_EQ(::read(reader, buf, sizeof buf), 16);
+    ::close(reader);
+    EXPECT_STREQ(buf, "through the pipe");
     ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_TRUE(isLink(dir / "to-pipe"));
