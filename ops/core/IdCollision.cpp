@@ -21,7 +21,7 @@ std::optional<std::string> OccupantAt(const BusEntries& bus, VarnelHandle handle
     if (bus.Ping(handle, target, &status) == 0 && silent(status)) return std::nullopt;
     std::uint16_t model = 0;
     if (bus.ReadWordData(handle, target, 0, &model, &status) == 0)
-        return "a device that answers at ID " + std::to_string(id) + " (its model could not be read)";
+        return "a device whose model could not be read";
     return "device " + std::to_string(id) + " (" + std::string(LookupModelName(model)) + ")";
 }
 

@@ -40,25 +40,31 @@ bool holdsBlocked(pid_t pid, int signal) {
     return false;
 }
 
+// korven-cli started with its standard output and error on the descriptors given.
+pid_t spawnCli(const std::vector<std::string>& args, int out, int err) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<std::string> all{std::string(KORVEN_BIN_DIR) + "/korven-cli"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
 // korven-cli run to its end, `signal` sent to it as soon as it holds that signal blocked (it does so while it
 // changes devices or files).
 ProcessResult runSignalled(const std::vector<std::string>& args, int signal, const std::filesystem::path& dir) {
     const auto outPath = dir / "signalled.out";
     const auto errPath = dir / "signalled.err";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        std::vector<std::string> all{std::string(KORVEN_BIN_DIR) + "/korven-cli"};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = spawnCli(args, out, err);
+    ::close(out);
+    ::close(err);
     ProcessResult r;
     int status = 0;
     bool sent = false;
@@ -370,21 +376,11 @@ TEST_F(BackupCommands, AScanShowsItsProgressOnATerminalOnly) {
     int master = -1;
     int slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
     const auto outPath = dir_ / "scan.out";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(master);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, 1);
-        ::dup2(slave, 2);
-        std::vector<std::string> all{std::string(KORVEN_BIN_DIR) + "/korven-cli"};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = spawnCli(args, out, slave);
+    ::close(out);
     ::close(slave);
     std::string terminal;
     char buf[4096];
