@@ -148,7 +148,7 @@ void BM_ParseJsonKeys(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-BENCHMARK(BM_ParseJsonKeys)->Arg(15000)->Arg(150000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ParseJsonKeys)->Arg(15000)->Arg(50000)->Arg(150000)->Arg(450000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_BackupOnWire)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Backup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FormatBackupFile)->Unit(benchmark::kMicrosecond);
