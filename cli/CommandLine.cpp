@@ -140,7 +140,7 @@ std::string UsageText(std::span<const CommandSpec> commands, const CommandSpec* 
                std::to_string(kDefaultTimeoutOffset) +
                ", as in the window);\nraise it above the USB adapter's latency timer. --json prints an array of "
                "objects.\nExit status: 0 success, 1 the port, bus or device failed, 2 usage or file error, 3 'diff' found\n"
-               "differences.\n";
+               "differences, 128 + the signal's number when 'restore' or 'backup' was stopped by Ctrl-C or SIGTERM.\n";
     }
     return out;
 }
