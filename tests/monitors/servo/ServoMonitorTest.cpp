@@ -160,7 +160,10 @@ private slots:
         QTest::mousePress(wheel, Qt::LeftButton, {}, QPoint(wheel->width() / 2, 10));
         QTest::mouseMove(wheel, QPoint(wheel->width() / 2, 10 - 60));
         QVERIFY(r.form.wmd);
-        QCOMPARE(r.form.jogvalue, 41.0);
+        // 41 % of a full turn; on an AX-12 a full turn is nearly the plain 100.
+        const JogLimits ax12 = SetJogLimits(ServoGroup::Protocol1, r.h->MemMapInfo);
+        QCOMPARE(r.form.jogvalue, 41.0 * FullDeflection(mdJoint, ax12) / JogWheel::kMaximum);
+        QVERIFY(r.form.jogvalue > 40.0 && r.form.jogvalue < 41.0);
         QVERIFY(r.form.JogRunning());
         QVERIFY(r.form.Label1->text().startsWith("Jog:[p]"));
         QVERIFY(WaitFor([&] { return r.readWord(1, 30) >= goal0 + 10; }, 5000));
@@ -176,6 +179,19 @@ private slots:
         QVERIFY(r.form.JogRunning());  // idle, not ended
         QVERIFY(!r.form.ThreadJog()->terminated());
         r.writeWord(1, 30, goal0);
+    }
+
+    // The jog label reads whole for the widest goal it can show (a PRO position).
+    void jogLabelHoldsTheWidestGoal() {
+        Rig r;
+        r.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&r.form));
+        for (const std::int32_t goal : {-251000, 250950, -32768, 1023}) {
+            const QString text = QString::fromStdString(*JogLabel(mdJoint, goal));
+            r.form.Label1->setText(text);
+            QVERIFY2(r.form.Label1->contentsRect().width() >= r.form.Label1->fontMetrics().horizontalAdvance(text),
+                     qPrintable(text));
+        }
     }
 
 private:
