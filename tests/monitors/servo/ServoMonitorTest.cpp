@@ -6,6 +6,7 @@
 #include "monitors/servo/JogWheel.h"
 #include "monitors/servo/ServoMonitor.h"
 
+#include <QDir>
 #include <QScreen>
 #include <QTest>
 
@@ -192,6 +193,9 @@ private slots:
             QVERIFY2(r.form.Label1->contentsRect().width() >= r.form.Label1->fontMetrics().horizontalAdvance(text),
                      qPrintable(text));
         }
+        r.form.Label1->setText(QString::fromStdString(*JogLabel(mdJoint, -251000)));
+        if (const QByteArray dir = qgetenv("KORVEN_SCREENSHOT_DIR"); !dir.isEmpty())
+            QVERIFY(r.form.grab().save(QDir(dir).filePath("servo-jog-label.png")));
     }
 
 private:
@@ -202,6 +206,8 @@ private:
 
 int main(int argc, char** argv) {
     korven::gui::test::PrepareEnvironment();
+    if (!qEnvironmentVariableIsEmpty("KORVEN_SCREENSHOT_DIR") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     korven::monitors::servo::test::ServoMonitorTest t;
     return QTest::qExec(&t, argc, argv);

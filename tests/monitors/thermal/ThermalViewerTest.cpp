@@ -228,6 +228,8 @@ private slots:
                      qPrintable(QString("%1: %2 < %3").arg(box->text()).arg(box->width()).arg(box->sizeHint().width())));
         for (QWidget* w : r.form.Panel1->findChildren<QWidget*>())
             if (w->isVisible()) QVERIFY2(r.form.Panel1->rect().contains(w->geometry()), qPrintable(w->objectName()));
+        if (const QByteArray dir = qgetenv("KORVEN_SCREENSHOT_DIR"); !dir.isEmpty())
+            QVERIFY(r.form.grab().save(QDir(dir).filePath("thermal-viewer-least.png")));
     }
 
     void screenshot() {
