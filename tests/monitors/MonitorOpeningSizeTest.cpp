@@ -18,7 +18,9 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <array>
 #include <memory>
+#include <utility>
 
 namespace korven::monitors::test {
 
@@ -87,21 +89,26 @@ private slots:
     void initTestCase() { bus_ = std::make_unique<VirtualBusProcess>(std::vector<std::string>{"--demo"}); }
     void cleanupTestCase() { bus_.reset(); }
 
-    void servoMonitor() {
-        Rig r;
-        check(r, r.servo, *r.servo.Chart1, 1000000, 1, "servo-monitor");
+    void opensReadable_data() {
+        QTest::addColumn<int>("window");  // 0 servo, 1 AX-S1, 2 SONAR3, 3 IO
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("id");
+        QTest::newRow("servo-monitor") << 0 << 1000000 << 1;
+        QTest::newRow("axs1-monitor") << 1 << 1000000 << 100;
+        QTest::newRow("sonar-monitor") << 2 << 57143 << 0;
+        QTest::newRow("io-monitor") << 3 << 1000000 << 200;
     }
-    void axs1Monitor() {
+    void opensReadable() {
+        QFETCH(int, window);
+        QFETCH(int, rate);
+        QFETCH(int, id);
         Rig r;
-        check(r, r.axs1, *r.axs1.Chart1, 1000000, 100, "axs1-monitor");
-    }
-    void sonarMonitor() {
-        Rig r;
-        check(r, r.sonar, *r.sonar.Chart1, 57143, 0, "sonar-monitor");
-    }
-    void ioMonitor() {
-        Rig r;
-        check(r, r.io, *r.io.Chart1, 1000000, 200, "io-monitor");
+        const std::array<std::pair<TMonitorForm*, RollingChart*>, 4> windows{{{&r.servo, r.servo.Chart1},
+                                                                             {&r.axs1, r.axs1.Chart1},
+                                                                             {&r.sonar, r.sonar.Chart1},
+                                                                             {&r.io, r.io.Chart1}}};
+        const auto [form, chart] = windows.at(static_cast<std::size_t>(window));
+        check(r, *form, *chart, static_cast<std::uint32_t>(rate), id, QTest::currentDataTag());
     }
 };
 
