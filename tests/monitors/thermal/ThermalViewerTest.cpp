@@ -1,7 +1,7 @@
 // The thermal viewer window against the demo bus's THERMCAM (generation 3, ID 200, 1000000 bit/s): frames
 // with the auto update, the check boxes' coupling, the self-stop that keeps the last frame, the colour
-// bar, the save and its failures, the panel at the minimum width. With KORVEN_SCREENSHOT_DIR set (and a display, e.g. under xvfb-run) the window runs on
-// that display and a picture of it is left in the folder.
+// bar, the save and its failures, the panel at the least width. With KORVEN_SCREENSHOT_DIR set (and a
+// display, e.g. under xvfb-run) the window runs on that display and pictures of it are left in the folder.
 #include "app/gui/MonitorHostAdapter.h"
 #include "tests/app/gui/WindowHarness.h"
 #include "monitors/thermal/Palettes.h"
