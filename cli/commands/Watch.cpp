@@ -164,7 +164,7 @@ int RunWatch(const Invocation& inv, std::ostream& out, std::ostream& err) {
         for (std::size_t i = 0; i < events.size() && !stop.requested(); ++i) {
             const ops::WatchedDevice& d = watch.devices()[i];
             if (events[i] == ops::DeviceEvent::Lost)
-                err << "Device " << d.id << " stopped answering at " << timeText(t) << " s ("
+                err << "Device " << d.id << " stopped answering at " << timeText(d.failingSince) << " s ("
                     << StatusText(generation, d.lastStatus) << ")." << std::endl;
             if (events[i] == ops::DeviceEvent::Back)
                 err << "Device " << d.id << " answers again at " << timeText(t) << " s." << std::endl;
@@ -175,13 +175,13 @@ int RunWatch(const Invocation& inv, std::ostream& out, std::ostream& err) {
         for (const ops::WatchedDevice& d : watch.devices()) {
             for (const ops::WatchItem& it : d.items) {
                 const std::vector<std::uint8_t> bytes = d.bytesOf(it);
-                if (d.answering) row.emplace_back(it.numberText(bytes, raw));
+                if (d.fresh) row.emplace_back(it.numberText(bytes, raw));
                 else row.emplace_back();
                 line += '\t';
-                if (d.answering) line += d.snapshot->itemText(it.address);
+                if (d.fresh) line += d.snapshot->itemText(it.address);
                 if (json) {
                     FieldValue value = nullptr;
-                    if (d.answering) {
+                    if (d.fresh) {
                         if (raw) value = static_cast<std::int64_t>(RawValue(it.row, bytes));
                         else value = it.value(bytes);
                     }
@@ -192,7 +192,7 @@ int RunWatch(const Invocation& inv, std::ostream& out, std::ostream& err) {
                                 {"caption", it.caption},
                                 {"unit", raw ? std::string() : it.unit},
                                 {"value", value},
-                                {"text", d.answering ? d.snapshot->itemText(it.address) : std::string()}});
+                                {"text", d.fresh ? d.snapshot->itemText(it.address) : std::string()}});
                 }
             }
         }

@@ -48,12 +48,21 @@ std::vector<DeviceEvent> BusWatch::sample(double seconds) {
     std::vector<DeviceEvent> events(devices_.size(), DeviceEvent::None);
     for (std::size_t i = 0; i < devices_.size(); ++i) {
         WatchedDevice& d = devices_[i];
-        if (!d.answering && seconds < d.retryAt) continue;
-        const bool ok = readSpans(d);
-        if (ok && !d.answering) events[i] = DeviceEvent::Back;
-        if (!ok && d.answering) events[i] = DeviceEvent::Lost;
-        if (!ok) d.retryAt = seconds + kRetryPeriod;
-        d.answering = ok;
+        d.fresh = false;
+        if (d.lost && seconds < d.retryAt) continue;
+        d.fresh = readSpans(d);
+        if (d.fresh) {
+            if (d.lost) events[i] = DeviceEvent::Back;
+            d.lost = false;
+            d.failures = 0;
+            continue;
+        }
+        if (d.failures++ == 0) d.failingSince = seconds;
+        if (!d.lost && d.failures >= kLostAfter) {
+            d.lost = true;
+            events[i] = DeviceEvent::Lost;
+        }
+        if (d.lost) d.retryAt = seconds + kRetryPeriod;
     }
     return events;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Sampling chosen items of several devices on one bus: each device is read whole once (its model picks
 // its table and the items are looked up there), then every sample reads only the spans that hold its
-// items. A device that stops answering is tried again once a second, so the others keep their pace.
+// items. A read that gets no reply leaves that sample of the device empty; a device that misses three in
+// a row has stopped answering and is tried again only once a second, so the others keep their pace.
 
 #include "ReadSpans.h"
 #include "WatchItem.h"
@@ -37,8 +38,11 @@ struct WatchedDevice {
     std::unique_ptr<DeviceSnapshot> snapshot;
     std::vector<WatchItem> items;
     std::vector<ReadSpan> spans;
-    bool answering = true;
-    double retryAt = 0;   // seconds: when a device that stopped answering is tried again
+    bool fresh = false;      // this sample read the device's items
+    bool lost = false;       // stopped answering
+    int failures = 0;        // reads in a row without a reply
+    double failingSince = 0; // seconds: the first of them
+    double retryAt = 0;      // seconds: when a device that stopped answering is tried again
     std::uint16_t lastStatus = 0;
 
     std::vector<std::uint8_t> bytesOf(const WatchItem& item) const { return snapshot->itemBytes(item.address); }
@@ -50,6 +54,7 @@ enum class DeviceEvent { None, Lost, Back };
 class BusWatch {
 public:
     static constexpr double kRetryPeriod = 1.0;
+    static constexpr int kLostAfter = 3;
 
     BusWatch(const BusEntries& bus, VarnelHandle handle, int generation, bool over3m);
 
