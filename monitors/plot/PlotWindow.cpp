@@ -139,6 +139,8 @@ void PlotWindow::buildControls() {
     axisX_ = new QValueAxis(chart_);
     axisX_->setTitleText("Time (s)");
     axisX_->setLabelFormat("%.0f");
+    axisX_->setTickType(QValueAxis::TicksDynamic);
+    axisX_->setTickAnchor(0);
     chart_->addAxis(axisX_, Qt::AlignBottom);
     axisNormal_ = new QValueAxis(chart_);
     axisNormal_->setTitleText("% of range");
@@ -323,6 +325,8 @@ void PlotWindow::redraw() {
     const double end = std::max(buffer_->latest(), span);
     const double from = end - span;
     axisX_->setRange(from, end);
+    // Ticks on whole multiples of a step that suits the window, so that they stay put as the plot rolls.
+    axisX_->setTickInterval(span <= 10 ? 2 : span <= 30 ? 5 : span <= 60 ? 10 : span <= 120 ? 20 : span <= 300 ? 60 : 120);
     const bool normal = NormalisedCheckBox->isChecked();
     axisNormal_->setVisible(normal);
     std::vector<std::optional<std::pair<double, double>>> unitRange(unitAxes_.size());
@@ -373,6 +377,7 @@ void PlotWindow::redraw() {
         auto [lo, hi] = *unitRange[a];
         const double pad = hi > lo ? (hi - lo) * 0.05 : std::max(1.0, std::abs(hi) * 0.05);
         unitAxes_[a]->setRange(lo - pad, hi + pad);
+        unitAxes_[a]->applyNiceNumbers();
     }
     if (cursorT_) showCursorAt(*cursorT_);
 }
@@ -386,7 +391,7 @@ void PlotWindow::showCursorAt(double t) {
         const ops::WatchItem& it = items_[s];
         parts << QString("%1 %2%3")
                      .arg(QString::fromStdString(it.caption))
-                     .arg(*v, 0, 'g', 7)
+                     .arg(QString::fromStdString(it.formatValue(*v)))
                      .arg(it.unit.empty() ? QString() : " " + QString::fromStdString(it.unit));
     }
     CursorLabel->setText(parts.isEmpty() ? QString("At %1 s: no samples yet.").arg(t, 0, 'f', 3)

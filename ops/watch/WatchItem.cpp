@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace korven::ops {
@@ -80,6 +81,16 @@ std::string WatchItem::numberText(std::span<const std::uint8_t> bytes, bool raw)
             return *t;
     }
     return std::to_string(r);
+}
+
+std::string WatchItem::formatValue(double v) const {
+    if (hasConversion(row)) {
+        const auto conv = conversionOf(row.EUDispFormat);
+        if (auto t = FormatEngineering(row.EUDispFormat.substr(conv->first, conv->second), v)) return *t;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
 }
 
 std::optional<WatchItem> ItemAt(const WorkingTable& table, int address) {

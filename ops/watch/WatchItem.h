@@ -27,6 +27,8 @@ struct WatchItem {
     // The value as a column of a recording shows it: engineering units with the decimals of the display
     // format, or the raw integer with `raw`.
     std::string numberText(std::span<const std::uint8_t> bytes, bool raw) const;
+    // An engineering value with the decimals of the display format (plain numbers as they are).
+    std::string formatValue(double v) const;
 };
 
 // The unit of a display format: the format without its number conversion ("%.2frpm" -> "rpm",

@@ -57,12 +57,14 @@ TEST(WatchItems, ValuesInEngineeringUnitsAndRaw) {
     EXPECT_EQ(speed->numberText(ccw100, false), "-11.40");
     EXPECT_EQ(speed->numberText(ccw100, true), "-100");
     EXPECT_DOUBLE_EQ(speed->value(ccw100), -100 * 0.114);
+    EXPECT_EQ(speed->formatValue(34.2), "34.20");  // the cursor read-out's decimals
     const auto id = FindItem(ax12(), "ID", error);  // no conversion: the number itself
     ASSERT_TRUE(id);
     EXPECT_EQ(id->unit, "");
     const std::uint8_t seven[] = {7};
     EXPECT_EQ(id->numberText(seven, false), "7");
     EXPECT_DOUBLE_EQ(id->value(seven), 7.0);
+    EXPECT_EQ(id->formatValue(7.0), "7");
 }
 
 TEST(WatchItems, UnitsOfDisplayFormats) {
