@@ -8,7 +8,6 @@
 #include "monitors/plot/PlotWindow.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -17,28 +16,12 @@ using namespace korven::gui::test;
 
 namespace {
 
-using korven::bench::runEventLoop;
-using korven::bench::threadCpuSeconds;
+using korven::bench::LoadPhase;
 
-struct Phase {
-    double cyclesPerS = 0;
-    double windowCpu = 0;  // share of one core
-    double samplesPerS = 0;
-};
-
-Phase measure(WindowHarness& h, const monitors::PlotWindow* plot, int ms) {
-    const std::int64_t c0 = h->MMThreadAutoUpdate->cycles();
-    const long long s0 = plot != nullptr ? plot->samplesTaken() : 0;
-    const double cpu0 = threadCpuSeconds();
-    QElapsedTimer t;
-    t.start();
-    runEventLoop(ms);
-    const double s = static_cast<double>(t.elapsed()) / 1000.0;
-    Phase p;
-    p.windowCpu = (threadCpuSeconds() - cpu0) / s;
-    p.cyclesPerS = static_cast<double>(h->MMThreadAutoUpdate->cycles() - c0) / s;
-    p.samplesPerS = plot != nullptr ? static_cast<double>(plot->samplesTaken() - s0) / s : 0.0;
-    return p;
+LoadPhase measure(WindowHarness& h, const monitors::PlotWindow* plot, int ms) {
+    return korven::bench::measureLoad(
+        ms, [&] { return h->MMThreadAutoUpdate->cycles(); },
+        [&] { return static_cast<std::int64_t>(plot != nullptr ? plot->samplesTaken() : 0); });
 }
 
 // Auto update alone, then with the plot window of Present Position, Present Speed, Present Load and
@@ -55,7 +38,7 @@ void BM_PlotWindowLoad(benchmark::State& state) {
     h->SG->clearSelection();
     for (const int a : {36, 38, 40, 42})
         h->SG->selectionModel()->select(h->SG->model()->index(h.gridRowOf(a) - 1, 1), QItemSelectionModel::Select);
-    Phase alone1, with, alone2;
+    LoadPhase alone1, with, alone2;
     for (auto _ : state) {
         h->ActionAutoUpdateStart->trigger();
         WaitFor([&] { return h->MMThreadAutoUpdate->cycles() > 20; }, 5000);
@@ -73,15 +56,7 @@ void BM_PlotWindowLoad(benchmark::State& state) {
         alone2 = measure(h, nullptr, 5000);
         h->ActionAutoUpdateStop->trigger();
     }
-    const double aloneRate = (alone1.cyclesPerS + alone2.cyclesPerS) / 2;
-    const double aloneCpu = (alone1.windowCpu + alone2.windowCpu) / 2;
-    state.counters["au_cycles_alone_per_s"] = aloneRate;
-    state.counters["au_cycles_with_plot_per_s"] = with.cyclesPerS;
-    state.counters["au_rate_kept_pct"] = 100.0 * with.cyclesPerS / aloneRate;
-    state.counters["plot_samples_per_s"] = with.samplesPerS;
-    state.counters["window_cpu_alone_pct"] = 100.0 * aloneCpu;
-    state.counters["window_cpu_with_plot_pct"] = 100.0 * with.windowCpu;
-    state.counters["plot_window_cpu_pct"] = 100.0 * (with.windowCpu - aloneCpu);
+    korven::bench::reportLoad(state, "plot", alone1, with, alone2);
 }
 BENCHMARK(BM_PlotWindowLoad)->Unit(benchmark::kSecond)->Iterations(1);
 
