@@ -37,6 +37,27 @@ QString defaultChooser(QWidget* parent, const QString& caption, const QString& f
 
 QString windowText(int seconds) { return seconds < 60 ? QString("%1 s").arg(seconds) : QString("%1 min").arg(seconds / 60); }
 
+// A range on round steps (1, 2 or 5 times a power of ten) that holds [lo, hi], and its tick count.
+struct NiceRange {
+    double min = 0;
+    double max = 0;
+    int ticks = 0;
+};
+NiceRange niceRange(double lo, double hi) {
+    const double span = hi > lo ? hi - lo : std::max(1.0, std::abs(hi) * 0.1);
+    const double rough = span / 4;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    const double unit = rough / power;
+    const double step = (unit <= 1 ? 1 : unit <= 2 ? 2 : unit <= 5 ? 5 : 10) * power;
+    double from = std::floor(lo / step) * step;
+    double to = std::ceil(hi / step) * step;
+    if (to <= from) {
+        from -= step;
+        to += step;
+    }
+    return {from, to, static_cast<int>(std::lround((to - from) / step)) + 1};
+}
+
 QString itemTitle(const ops::WatchItem& it) {
     const QString caption = QString::fromStdString(it.caption);
     return it.unit.empty() ? caption : caption + " (" + QString::fromStdString(it.unit) + ")";
@@ -52,7 +73,7 @@ PlotWindow::PlotWindow(MonitorHost& host, QWidget* parent)
     chooseFile = defaultChooser;
     buildControls();
     drawTimer_ = new QTimer(this);
-    drawTimer_->setInterval(100);
+    drawTimer_->setInterval(125);
     connect(drawTimer_, &QTimer::timeout, this, [this] {
         if (dirty_ && !PauseButton->isChecked()) redraw();
     });
@@ -215,7 +236,7 @@ void PlotWindow::buildChart() {
         line.series = new QLineSeries(chart_);
         line.series->setName(itemTitle(it));
         const QColor colour = kColours[i % std::size(kColours)];
-        line.series->setPen(QPen(colour, 1.5));
+        line.series->setPen(QPen(colour, 1));  // thin lines take the fast path of the painter
         chart_->addSeries(line.series);
         line.series->attachAxis(axisX_);
         line.series->attachAxis(axis);
@@ -374,10 +395,12 @@ void PlotWindow::redraw() {
     for (std::size_t a = 0; a < unitAxes_.size(); ++a) {
         unitAxes_[a]->setVisible(!normal);
         if (!unitRange[a]) continue;
-        auto [lo, hi] = *unitRange[a];
-        const double pad = hi > lo ? (hi - lo) * 0.05 : std::max(1.0, std::abs(hi) * 0.05);
-        unitAxes_[a]->setRange(lo - pad, hi + pad);
-        unitAxes_[a]->applyNiceNumbers();
+        // Set only when the round range changes: each change lays the axis out anew, which costs more
+        // than drawing the traces.
+        const NiceRange r = niceRange(unitRange[a]->first, unitRange[a]->second);
+        QValueAxis* axis = unitAxes_[a];
+        if (axis->tickCount() != r.ticks) axis->setTickCount(r.ticks);
+        if (axis->min() != r.min || axis->max() != r.max) axis->setRange(r.min, r.max);
     }
     if (cursorT_) showCursorAt(*cursorT_);
 }

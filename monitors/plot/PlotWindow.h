@@ -37,7 +37,7 @@ public:
     // Time windows offered, in seconds.
     static constexpr int kWindows[] = {10, 30, 60, 120, 300, 600};
     // Points a trace shows at most: longer windows are thinned to the lowest and highest value of each slice.
-    static constexpr int kShownPoints = 1200;
+    static constexpr int kShownPoints = 800;
 
     explicit PlotWindow(MonitorHost& host, QWidget* parent = nullptr);
     ~PlotWindow() override;
