@@ -4,7 +4,8 @@
 // and a reply of 10 bytes, at 10 bits a byte. Arg: the devices' Return Delay Time register (250 is the
 // factory value, 0 the fastest a device can be set to). For comparison, the same three reads in a bare
 // loop of the bus library in this process: what any client of the library reaches on this machine.
-// Run: cli_watch_bench.
+// The reply allowance is generous (100 ms), so that a busy machine does not turn late replies into lost
+// devices. Run: cli_watch_bench.
 #include "bus/binding/BusLibrary.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/VirtualBusProcess.h"
@@ -32,7 +33,7 @@ bool startBus(VirtualBusProcess& bus, int rdt, benchmark::State& state) {
     }
     for (int id = 1; id <= kDevices; ++id) {
         const auto w = RunProcess({cli(), "write", "--port", bus.ptyPath(), "--protocol", "1", "--baud", "1000000",
-                                   "--id", std::to_string(id), "--address", "5", std::to_string(rdt)},
+                                   "--offset", "100", "--id", std::to_string(id), "--address", "5", std::to_string(rdt)},
                                   std::chrono::seconds(30));
         if (w.exitCode != 0) {
             state.SkipWithError(("cannot set the return delay: " + w.err).c_str());
@@ -55,7 +56,7 @@ void BM_WatchThreeDevices(benchmark::State& state) {
     double rate = 0;
     for (auto _ : state) {
         const auto r = RunProcess({cli(), "watch", "--port", bus.ptyPath(), "--protocol", "1", "--baud", "1000000",
-                                   "--id", "1,2,3", "--item", "Present Position (L)", "--item", "38", "--duration",
+                                   "--offset", "100", "--id", "1,2,3", "--item", "Present Position (L)", "--item", "38", "--duration",
                                    "5", "--csv", "/dev/null"},
                                   std::chrono::seconds(60));
         long long samples = 0;
@@ -86,7 +87,7 @@ void BM_BareLibraryReads(benchmark::State& state) {
     }
     const auto& b = lib.entries();
     const VarnelHandle h = b.OpenPort(bus.ptyPath().c_str(), 1000000);
-    b.SetTimeOutOffset(h, 20);
+    b.SetTimeOutOffset(h, 100);
     double rate = 0;
     long long failed = 0;
     for (auto _ : state) {
