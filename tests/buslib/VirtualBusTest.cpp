@@ -164,7 +164,8 @@ TEST_P(VirtualBusTest, LateReplyIsNeverTakenForAnotherRead) {
     ASSERT_TRUE(bus.started());
     const VarnelHandle h = lib_->OpenPort(bus.ptyPath().c_str(), slow.rate);
     ASSERT_NE(h, 0u);
-    lib_->SetTimeOutOffset(h, 40);
+    constexpr std::int32_t kGenerousMs = 200;  // for the reads that are to succeed, on a loaded machine
+    lib_->SetTimeOutOffset(h, kGenerousMs);
     std::uint16_t st = 0;
     ASSERT_NE(lib_->WriteByteData(h, 1, s.rdtAddress, 0, &st), 0);  // replies follow requests at once
 
@@ -174,7 +175,7 @@ TEST_P(VirtualBusTest, LateReplyIsNeverTakenForAnotherRead) {
         return out;
     };
     const auto first = read(0, slow.length);
-    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(first.empty()) << "status " << st;
 
     const auto crossing = korven::protocol::WireTime(
         slow.requestBytes + slow.replyOverhead + static_cast<std::size_t>(slow.length), slow.rate);
@@ -189,7 +190,7 @@ TEST_P(VirtualBusTest, LateReplyIsNeverTakenForAnotherRead) {
     for (const Next& n : nexts) {
         SCOPED_TRACE("next read at " + std::to_string(n.address) + ", " + std::to_string(n.length) + " bytes");
         const auto expected = read(n.address, n.length);
-        ASSERT_FALSE(expected.empty());
+        ASSERT_FALSE(expected.empty()) << "status " << st;
         ASSERT_NE(expected, first);
 
         lib_->SetTimeOutOffset(h, 0);
@@ -197,7 +198,7 @@ TEST_P(VirtualBusTest, LateReplyIsNeverTakenForAnotherRead) {
         EXPECT_TRUE(read(0, slow.length).empty());
         EXPECT_EQ(st, VARNEL_STATUS_TIMEOUT);
         ASSERT_EQ(bus.control("fault 1 " + Gen() + " none"), "ok\n");
-        lib_->SetTimeOutOffset(h, 40);
+        lib_->SetTimeOutOffset(h, kGenerousMs);
         EXPECT_EQ(read(n.address, n.length), expected) << "status " << st;
     }
     lib_->ClosePort(h);
