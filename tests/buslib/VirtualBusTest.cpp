@@ -157,9 +157,10 @@ TEST_P(VirtualBusTest, LateReplyIsNeverTakenForAnotherRead) {
         std::size_t requestBytes;
         std::size_t replyOverhead;
     };
-    const Slow slow = s.generation == 1   ? Slow{"MX-28:1:207:1", 9615, 40, 8, 6}
-                      : s.generation == 2 ? Slow{"XL-320:1:0:2", 9600, 40, 14, 11}
-                                          : Slow{"54024:1:0:3", 38400, 100, 14, 11};
+    // Long reads at the slowest rates: about 80 ms on the line.
+    const Slow slow = s.generation == 1   ? Slow{"MX-28:1:207:1", 9615, 70, 8, 6}
+                      : s.generation == 2 ? Slow{"XL-320:1:0:2", 9600, 50, 14, 11}
+                                          : Slow{"54024:1:0:3", 38400, 300, 14, 11};
     VirtualBusProcess bus(VirtualBusProcess::deviceArgs({slow.device}));
     ASSERT_TRUE(bus.started());
     const VarnelHandle h = lib_->OpenPort(bus.ptyPath().c_str(), slow.rate);
@@ -180,8 +181,10 @@ TEST_P(VirtualBusTest, LateReplyIsNeverTakenForAnotherRead) {
     const auto crossing = korven::protocol::WireTime(
         slow.requestBytes + slow.replyOverhead + static_cast<std::size_t>(slow.length), slow.rate);
     const auto window = crossing + std::chrono::microseconds(VARNEL_MAX_RETURN_DELAY_US + VARNEL_TIMEOUT_MARGIN_US);
-    // The next read goes out about two windows after the first; the late reply ends half its crossing later.
-    const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(2 * window - crossing / 2);
+    // The next read goes out about two windows after the first; the late reply is aimed an eighth of the
+    // crossing after it, leaving most of the crossing for the delivery to run late on a loaded machine (a
+    // reply that comes sooner, before the next request, is discarded as well).
+    const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(2 * window - crossing + crossing / 8);
 
     struct Next {
         std::uint16_t address;
