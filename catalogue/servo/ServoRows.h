@@ -1,0 +1,29 @@
+#pragma once
+// The rows of a servo model's working table that depend on the device's current values: items bounded by other
+// items take their limits from those items' values (Goal PWM within +-PWM Limit, Goal Position between the
+// position limits in position mode and over the multi-turn range in the other modes), and items with a
+// time-based alternative switch range and unit with Drive Mode.
+
+#include "catalogue/DeviceImage.h"
+#include "catalogue/MemMapInfo.h"
+#include "catalogue/servo/ServoFacts.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace korven {
+
+// Operating Mode of position control (single turn), the mode in which Goal Position is held to the limits.
+inline constexpr std::int64_t kServoPositionMode = 3;
+
+// The limits of an item under the device's current values (`image` holds the device's bytes by address).
+std::pair<std::int64_t, std::int64_t> ServoCurrentLimits(const ServoModel& model, const ServoItem& item,
+                                                         std::span<const std::uint8_t> image);
+
+// Applies the current limits, ranges and units to the rows of `model`'s working table; returns the addresses
+// whose unit changed (their texts are shown again).
+std::vector<int> AdjustServoRows(std::vector<TMemMapInfo>& rows, const ServoModel& model,
+                                 std::span<const std::uint8_t> image);
+
+}  // namespace korven
