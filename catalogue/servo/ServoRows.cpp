@@ -78,4 +78,14 @@ std::vector<int> AdjustServoRows(std::vector<TMemMapInfo>& rows, const ServoMode
     return unitChanged;
 }
 
+const ServoItem* ServoTorqueItem(const ServoModel& model) { return model.find("Torque Enable"); }
+
+bool ServoEepromLocked(const ServoModel& model, const ServoItem& item, std::span<const std::uint8_t> image) {
+    if (item.area != ServoArea::EEPROM || !item.writable) return false;
+    const ServoItem* torque = ServoTorqueItem(model);
+    if (!torque) return false;
+    const auto on = ServoItemValue(*torque, image.data(), image.size());
+    return on && *on != 0;
+}
+
 }  // namespace korven

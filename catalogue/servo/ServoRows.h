@@ -26,4 +26,10 @@ std::pair<std::int64_t, std::int64_t> ServoCurrentLimits(const ServoModel& model
 std::vector<int> AdjustServoRows(std::vector<TMemMapInfo>& rows, const ServoModel& model,
                                  std::span<const std::uint8_t> image);
 
+// The Torque Enable item of a model (address 64 on the X and MX series, 512 on the P series), or nullptr.
+const ServoItem* ServoTorqueItem(const ServoModel& model);
+// An EEPROM item that the device refuses to write now: the item is in the EEPROM area and the image says torque
+// is on. Nothing for a RAM item or with torque off.
+bool ServoEepromLocked(const ServoModel& model, const ServoItem& item, std::span<const std::uint8_t> image);
+
 }  // namespace korven
