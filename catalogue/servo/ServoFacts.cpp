@@ -128,7 +128,8 @@ void loadLists(Facts& f, std::string_view text) {
         if (it == f.lists.end()) {
             ServoValueList l;
             l.name = std::string(fields[0]);
-            l.bitField = l.name.ends_with("_bits");
+            // Bit fields carry "_bits" in their names ("error_bits_x", "moving_status_bits").
+            l.bitField = l.name.find("_bits") != std::string::npos;
             f.lists.push_back(std::move(l));
             it = std::prev(f.lists.end());
         }

@@ -33,7 +33,7 @@ struct ServoValueMeaning {
 
 struct ServoValueList {
     std::string name;
-    bool bitField = false;  // the list's name ends in "_bits"
+    bool bitField = false;  // the list's name holds "_bits"
     std::vector<ServoValueMeaning> entries;
 
     // The line naming raw value v (lists); nullptr when none does.
