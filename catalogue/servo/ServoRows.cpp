@@ -4,6 +4,7 @@
 #include "ServoTables.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace korven {
 namespace {
@@ -86,6 +87,38 @@ bool ServoEepromLocked(const ServoModel& model, const ServoItem& item, std::span
     if (!torque) return false;
     const auto on = ServoItemValue(*torque, image.data(), image.size());
     return on && *on != 0;
+}
+
+std::string ServoHardwareErrorWords(const ServoModel& model, std::span<const std::uint8_t> image) {
+    const ServoItem* item = model.find("Hardware Error Status");
+    if (!item || !item->list) return {};
+    const auto v = ServoItemValue(*item, image.data(), image.size());
+    if (!v || *v == 0) return {};
+    std::string words;
+    for (const ServoValueMeaning* m : item->list->matching(static_cast<std::uint64_t>(*v))) {
+        if (!words.empty()) words += ", ";
+        words += m->meaning;
+    }
+    // A bit the list does not name still is an error.
+    std::uint64_t named = 0;
+    for (const auto& e : item->list->entries) named |= e.mask;
+    if ((static_cast<std::uint64_t>(*v) & ~named) != 0) {
+        char hex[24];
+        std::snprintf(hex, sizeof hex, "0x%02llX", static_cast<unsigned long long>(static_cast<std::uint64_t>(*v) & ~named));
+        words += (words.empty() ? "" : ", ") + std::string("unnamed bits ") + hex;
+    }
+    return words;
+}
+
+std::vector<ServoReadSpan> ServoReadSpans(const ServoModel& model, int splitGap) {
+    std::vector<ServoReadSpan> spans;
+    for (const ServoItem& item : model.items) {
+        if (!spans.empty() && item.address - (spans.back().start + spans.back().length) <= splitGap)
+            spans.back().length = item.end() - spans.back().start;
+        else
+            spans.push_back({item.address, item.size});
+    }
+    return spans;
 }
 
 }  // namespace korven

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace korven {
@@ -31,5 +32,19 @@ const ServoItem* ServoTorqueItem(const ServoModel& model);
 // An EEPROM item that the device refuses to write now: the item is in the EEPROM area and the image says torque
 // is on. Nothing for a RAM item or with torque off.
 bool ServoEepromLocked(const ServoModel& model, const ServoItem& item, std::span<const std::uint8_t> image);
+
+// The bits of Hardware Error Status that are set, in words ("overheating, overload"); empty when none is set
+// or the model has no such item.
+std::string ServoHardwareErrorWords(const ServoModel& model, std::span<const std::uint8_t> image);
+
+// The blocks a whole-table read of the model takes: its items in address order, split where the hole between
+// two items is longer than what one more transaction costs on the wire (`splitGap` bytes), so that an X
+// series table (items to 279, then 578..661) goes in two reads of 364 bytes rather than one of 662.
+struct ServoReadSpan {
+    int start = 0;
+    int length = 0;
+};
+inline constexpr int kServoSplitGap = 32;
+std::vector<ServoReadSpan> ServoReadSpans(const ServoModel& model, int splitGap = kServoSplitGap);
 
 }  // namespace korven
