@@ -1,6 +1,6 @@
 // Read All and the auto update's cycle of an XM430-W350 at 1000000 bit/s on korven-vbus, against the wire
 // floor: the bytes the exchanges put on the line at 10 bits a byte. Read All is one block read of the whole
-// table (662 bytes); the auto update reads the table's items in the blocks of ServoReadSpans (0..279 and
+// table (662 bytes); the auto update reads the table's items in the blocks of ServoReadSpans (0..251 and
 // 578..661), leaving out the hole between them. Counters: cycles per second, and the wire floor's.
 
 #include "catalogue/servo/ServoFacts.h"
