@@ -27,6 +27,11 @@ struct Bench {
     std::vector<std::uint8_t> image = std::vector<std::uint8_t>(static_cast<std::size_t>(model.tableSize()));
     Bench() {
         if (!bus.started()) throw std::runtime_error("korven-vbus did not start");
+        // Return Delay Time 0: the device answers at once (its factory 500 us would count twice a cycle).
+        const std::uint8_t zero = 0;
+        std::uint16_t status = 0;
+        if (port.bus().WriteBlockData(port.handle(), 1, 9, &zero, 1, &status) == 0)
+            throw std::runtime_error("cannot set the return delay");
     }
 };
 
