@@ -123,6 +123,7 @@ QString ServoActions::hardwareErrorText() const {
 }
 
 void ServoActions::deviceDataApplied() {
+    updateEnabled();  // the port's handle is known by the first bytes of a device
     const QString text = hardwareErrorText();
     HardwareErrorPanel->setText(text);
     HardwareErrorPanel->setAccessibleName(text.isEmpty() ? QString("No hardware error") : text);
