@@ -62,10 +62,11 @@ private slots:
         QVERIFY(bus.control("hwerror 1 3 overload").find("ok") != std::string::npos);
         h->ActionDXReadAll->trigger();
         QCOMPARE(h.valueText(70), std::string("0x20 (overload)"));
-        QCOMPARE(servo.HardwareErrorPanel->text(), QString("Device 1 (XM430-W350): hardware error: overload"));
+        QCOMPARE(servo.HardwareErrorPanel->text(), QString("Hardware error: overload"));
+        QCOMPARE(servo.HardwareErrorPanel->toolTip(), QString("Device 1 (XM430-W350): hardware error: overload"));
         QVERIFY(!servo.HardwareErrorPanel->isHidden());
         const QTreeWidgetItem* item = h->DeviceListColumnListBox->topLevelItem(0);
-        QCOMPARE(item->toolTip(1), servo.HardwareErrorPanel->text());
+        QCOMPARE(item->toolTip(1), servo.HardwareErrorPanel->toolTip());
         QCOMPARE(item->foreground(1).color(), QColor(192, 0, 0));
         const QByteArray shot = qgetenv("KORVEN_SCREENSHOT");
         if (!shot.isEmpty()) {
