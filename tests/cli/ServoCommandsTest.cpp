@@ -118,7 +118,10 @@ TEST_F(ServoCommands, BoundEditEepromLockAndReboot) {
     ASSERT_TRUE(bus_.started());
     // Goal PWM is held to the device's PWM Limit, written while torque is off.
     write(2, 36, "300");
-    const ProcessResult pwm = device("write", 2, {"--address", "100", "500"});
+    const ProcessResult refused = device("write", 2, {"--address", "100", "500"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("allows (-300 to 300); nothing was written"), std::string::npos) << refused.err;
+    const ProcessResult pwm = device("write", 2, {"--address", "100", "500", "--clamp"});
     EXPECT_EQ(pwm.exitCode, 0) << pwm.err;
     EXPECT_NE(pwm.err.find("is outside what address 100 (Goal PWM (L)) allows; 300 is written instead"),
               std::string::npos)
