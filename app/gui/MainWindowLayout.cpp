@@ -1,6 +1,7 @@
 // The main window's controls, actions and menus as designed.
 #include "MainWindow.h"
 #include "bus/ports/PortEventText.h"
+#include "ServoActions.h"
 #include "SettingsBackupActions.h"
 #include "SpinMenuItem.h"
 #include "app/widgets/WindowMover.h"
@@ -272,6 +273,7 @@ void TForm1::buildMenus() {
     connect(SG, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { SpTBXPopupMenu2->popup(SG->viewport()->mapToGlobal(p)); });
     settingsBackup = new SettingsBackupActions(*this);
+    servoActions = new ServoActions(*this);
 
     connect(TBXSETimeoutOffset, &SpinMenuItem::valueChanged, this, [this](double v) {
         if (comactive()) bus_.entries().SetTimeOutOffset(devid, static_cast<std::int32_t>(RoundHalfAway(v)));

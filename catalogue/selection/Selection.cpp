@@ -2,6 +2,7 @@
 
 #include "app/util/Rounding.h"
 #include "catalogue/servo/ServoFacts.h"
+#include "catalogue/servo/ServoRows.h"
 #include "catalogue/servo/ServoTables.h"
 
 #include <algorithm>
@@ -269,6 +270,12 @@ DeviceFollowUp FollowDevice(int generation, WorkingTable& table, const TDXAXRXMe
         if (covers(idAddr)) out.targetId = image[static_cast<std::size_t>(idAddr)];
         if (covers(baudAddr))
             out.rate = FollowRate(g, table.deviceType, image[static_cast<std::size_t>(baudAddr)]);
+        // A servo model's bound items follow the device's current values, once the image holds that device.
+        if (const ServoModel* servo = g == 3 ? FindServoModel(table.deviceType) : nullptr;
+            servo && image.ModelNumber() == servo->number && table.selection.table == ServoControlTable(servo->number))
+            out.unitChangedAddresses = AdjustServoRows(
+                table.rows, *servo,
+                std::span<const std::uint8_t>(image.bytes.data(), static_cast<std::size_t>(servo->tableSize())));
         return out;
     }
     if (covers(3)) out.targetId = image[3];

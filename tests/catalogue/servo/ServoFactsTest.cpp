@@ -3,6 +3,7 @@
 #include "catalogue/ModelTable.h"
 #include "catalogue/selection/Selection.h"
 #include "catalogue/servo/ServoFacts.h"
+#include "catalogue/servo/ServoRows.h"
 #include "catalogue/servo/ServoTables.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,38 @@ TEST(ServoTables, IdentificationAndRateFollowUp) {
     ASSERT_EQ(names.size(), 14U + 35U);
     EXPECT_EQ(names[13], "NAVCUBE2");
     EXPECT_EQ(names[14], "XL430-W250");
+}
+
+TEST(ServoRows, HardwareErrorWordsReadBlocksAndTheEepromLock) {
+    const ServoModel& xm = *FindServoModel(1020);
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(xm.tableSize()));
+    EXPECT_EQ(ServoHardwareErrorWords(xm, image), "");
+    image[70] = 0x24;
+    EXPECT_EQ(ServoHardwareErrorWords(xm, image), "overheating, overload");
+    image[70] = 0x42;  // bits the list does not name are errors too
+    EXPECT_EQ(ServoHardwareErrorWords(xm, image), "unnamed bits 0x42");
+
+    // Torque on locks the EEPROM items only.
+    EXPECT_FALSE(ServoEepromLocked(xm, *xm.item(11), image));
+    image[64] = 1;
+    EXPECT_TRUE(ServoEepromLocked(xm, *xm.item(11), image));
+    EXPECT_FALSE(ServoEepromLocked(xm, *xm.item(116), image));
+    EXPECT_FALSE(ServoEepromLocked(xm, *xm.item(0), image));  // read-only: never written anyway
+
+    // The X series table in two blocks around its hole; every item inside one block.
+    const auto spans = ServoReadSpans(xm);
+    ASSERT_EQ(spans.size(), 2U);
+    EXPECT_EQ(spans[0].start, 0);
+    EXPECT_EQ(spans[0].length, 280);
+    EXPECT_EQ(spans[1].start, 578);
+    EXPECT_EQ(spans[1].length, 84);
+    for (const auto& m : ServoModels())
+        for (const auto& item : m.items) {
+            bool inside = false;
+            for (const auto& sp : ServoReadSpans(m))
+                inside = inside || (item.address >= sp.start && item.end() <= sp.start + sp.length);
+            EXPECT_TRUE(inside) << m.name << " " << item.caption;
+        }
 }
 
 }  // namespace
