@@ -123,8 +123,11 @@ QString ServoActions::hardwareErrorText() const {
 }
 
 void ServoActions::deviceDataApplied() {
+    updateEnabled();  // the port's handle is known by the first bytes of a device
     const QString text = hardwareErrorText();
-    HardwareErrorPanel->setText(text);
+    // The status bar is narrow: the words there, the device with them in the tip.
+    HardwareErrorPanel->setText(text.isEmpty() ? QString() : text.mid(text.indexOf("hardware error: ")).replace(0, 1, "H"));
+    HardwareErrorPanel->setToolTip(text);
     HardwareErrorPanel->setAccessibleName(text.isEmpty() ? QString("No hardware error") : text);
     HardwareErrorPanel->setVisible(!text.isEmpty());
     if (w_.VARNEL_VER != 3 || !FindServoModel(w_.MemMapInfo.deviceType) ||

@@ -1,6 +1,6 @@
 // Read All and the auto update's cycle of an XM430-W350 at 1000000 bit/s on korven-vbus, against the wire
 // floor: the bytes the exchanges put on the line at 10 bits a byte. Read All is one block read of the whole
-// table (662 bytes); the auto update reads the table's items in the blocks of ServoReadSpans (0..279 and
+// table (662 bytes); the auto update reads the table's items in the blocks of ServoReadSpans (0..251 and
 // 578..661), leaving out the hole between them. Counters: cycles per second, and the wire floor's.
 
 #include "catalogue/servo/ServoFacts.h"
@@ -27,6 +27,11 @@ struct Bench {
     std::vector<std::uint8_t> image = std::vector<std::uint8_t>(static_cast<std::size_t>(model.tableSize()));
     Bench() {
         if (!bus.started()) throw std::runtime_error("korven-vbus did not start");
+        // Return Delay Time 0: the device answers at once (its factory 500 us would count twice a cycle).
+        const std::uint8_t zero = 0;
+        std::uint16_t status = 0;
+        if (port.bus().WriteBlockData(port.handle(), 1, 9, &zero, 1, &status) == 0)
+            throw std::runtime_error("cannot set the return delay");
     }
 };
 

@@ -39,7 +39,7 @@ std::string ServoHardwareErrorWords(const ServoModel& model, std::span<const std
 
 // The blocks a whole-table read of the model takes: its items in address order, split where the hole between
 // two items is longer than what one more transaction costs on the wire (`splitGap` bytes), so that an X
-// series table (items to 279, then 578..661) goes in two reads of 364 bytes rather than one of 662.
+// series table (items to 251, then 578..661) goes in two reads of 336 bytes rather than one of 662.
 struct ServoReadSpan {
     int start = 0;
     int length = 0;

@@ -89,8 +89,8 @@ protected:
 
 TEST_F(ServoCommands, OneModelPerLayoutIsIdentifiedAndShown) {
     ASSERT_TRUE(bus_.started());
-    const ProcessResult scan =
-        cli({"scan", "--protocol", "3", "--rates", "1000000", "--ids", "0-12", "--offset", kScanOffset});
+    const ProcessResult scan = RunCli({"scan", "--port", bus_.ptyPath(), "--protocol", "3", "--rates", "1000000",
+                                       "--ids", "0-12", "--offset", kScanOffset});
     ASSERT_EQ(scan.exitCode, 0) << scan.err;
     std::map<std::string, std::string> listed;
     for (const auto& line : Lines(scan.out))

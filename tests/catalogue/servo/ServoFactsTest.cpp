@@ -239,7 +239,7 @@ TEST(ServoRows, HardwareErrorWordsReadBlocksAndTheEepromLock) {
     const auto spans = ServoReadSpans(xm);
     ASSERT_EQ(spans.size(), 2U);
     EXPECT_EQ(spans[0].start, 0);
-    EXPECT_EQ(spans[0].length, 280);
+    EXPECT_EQ(spans[0].length, 252);
     EXPECT_EQ(spans[1].start, 578);
     EXPECT_EQ(spans[1].length, 84);
     for (const auto& m : ServoModels())
