@@ -38,7 +38,7 @@ std::vector<const ServoModel*> OnePerLayout() {
 }
 
 std::string DeviceSpec(const ServoModel& m, int id = kId) {
-    return std::to_string(m.number) + ":" + std::to_string(id) + ":" + std::to_string(kCode1M) + ":" +
+    return m.name + ":" + std::to_string(id) + ":" + std::to_string(kCode1M) + ":" +
            std::to_string(m.generation);
 }
 
