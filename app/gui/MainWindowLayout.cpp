@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 #include "PlotActions.h"
 #include "bus/ports/PortEventText.h"
+#include "ServoActions.h"
 #include "SettingsBackupActions.h"
 #include "SpinMenuItem.h"
 #include "app/widgets/WindowMover.h"
@@ -273,6 +274,7 @@ void TForm1::buildMenus() {
     connect(SG, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { SpTBXPopupMenu2->popup(SG->viewport()->mapToGlobal(p)); });
     settingsBackup = new SettingsBackupActions(*this);
+    servoActions = new ServoActions(*this);
     plotActions = new PlotActions(*this);
 
     connect(TBXSETimeoutOffset, &SpinMenuItem::valueChanged, this, [this](double v) {
