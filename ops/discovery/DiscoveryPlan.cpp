@@ -65,7 +65,8 @@ std::vector<PlanStep> DiscoveryPlan(RateChoice choice, std::span<const std::uint
         std::size_t i = 0;
         while (i < left.size()) {
             const double top = left[i];
-            const double probe = top * (1.0 - kBandTolerance);
+            // A hair inside the tolerance, so that the rate rounded to whole bit/s still reaches the top.
+            const double probe = std::floor(top * (1.0 - 0.98 * kBandTolerance)) + 1.0;
             std::size_t j = i + 1;
             while (j < left.size() && Within(left[j], probe)) ++j;
             const double rate = j == i + 1 ? top : probe;  // a band of one is probed at its own rate

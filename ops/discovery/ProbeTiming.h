@@ -28,7 +28,7 @@ inline constexpr microseconds kMaxReturnDelay{508};
 // A host write crossing the USB to the adapter (a 64-byte full-speed packet with room to spare).
 inline constexpr microseconds kUsbOut{125};
 // This process and the adapter's driver being scheduled a little late.
-inline constexpr microseconds kMargin{300};
+inline constexpr microseconds kMargin{200};
 // Added to the windows of a confirmation read (the tail gets less: it is waited out on every reply).
 inline constexpr std::chrono::milliseconds kGenerousExtra{60};
 inline constexpr std::chrono::milliseconds kGenerousTail{3};
