@@ -46,6 +46,7 @@ class PlatformLinks;
 class GridEditing;
 class WindowWorkerHost;
 class SettingsBackupActions;
+class DiscoveryActions;
 
 // Where the window finds its settings and outside parts; the defaults are the real ones.
 struct TForm1Options {
@@ -201,6 +202,8 @@ public:
     void registerDevice();
     // Saving and restoring the listed devices' settings (the device list's context menu).
     SettingsBackupActions* settingsBackup = nullptr;
+    // "Find Devices..." and "Assign IDs..." (the device list's context menu).
+    DiscoveryActions* discovery = nullptr;
     // Disposes of the scan and auto-update workers (before the bus library goes, and when the window goes).
     void stopWorkers();
     int lastReadAllReads = 0;  // block reads sent by the last Read All

@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 #include "bus/ports/PortEventText.h"
 #include "SettingsBackupActions.h"
+#include "DiscoveryActions.h"
 #include "SpinMenuItem.h"
 #include "app/widgets/WindowMover.h"
 #include "app/util/Rounding.h"
@@ -272,6 +273,7 @@ void TForm1::buildMenus() {
     connect(SG, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { SpTBXPopupMenu2->popup(SG->viewport()->mapToGlobal(p)); });
     settingsBackup = new SettingsBackupActions(*this);
+    discovery = new DiscoveryActions(*this);
 
     connect(TBXSETimeoutOffset, &SpinMenuItem::valueChanged, this, [this](double v) {
         if (comactive()) bus_.entries().SetTimeOutOffset(devid, static_cast<std::int32_t>(RoundHalfAway(v)));
