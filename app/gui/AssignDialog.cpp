@@ -2,6 +2,7 @@
 
 #include "catalogue/ModelTable.h"
 #include "ops/discovery/AdapterLatency.h"
+#include "ops/discovery/LinePort.h"
 #include "ops/discovery/IdList.h"
 #include "ops/workers/DiscoveryWorker.h"
 
@@ -134,7 +135,7 @@ void AssignDialog::start() {
     setInputsEnabled(false);
     const std::string path = portPath_.toStdString();
     worker_ = std::make_unique<ops::DiscoveryWorker>([this, options, path](ops::DiscoveryWorker& w) {
-        auto port = buslib::SerialPort::open(path, options.rate);
+        const auto port = LinePort::open(path, options.rate, AdapterLatencyOf(path).latency);
         if (!port) {
             CommissioningResult failed;
             failed.end = CommissioningResult::End::Failed;
@@ -142,7 +143,6 @@ void AssignDialog::start() {
             w.post([this, failed] { ended(failed); });
             return;
         }
-        LineProbe probe(*port, AdapterLatencyOf(path).latency);
         CommissioningEvents events;
         const int from = options.from;
         events.waiting = [&w, this, from] {
@@ -152,7 +152,7 @@ void AssignDialog::start() {
             w.post([this, text] { StatusLabel->setText(QString::fromStdString(text)); });
         };
         events.assigned = [&w, this](const AssignedDevice& d) { w.post([this, d] { assigned(d); }); };
-        const CommissioningResult result = RunCommissioning(probe, options, w.cancelFlag(), events);
+        const CommissioningResult result = RunCommissioning(port->probe(), options, w.cancelFlag(), events);
         w.post([this, result] { ended(result); });
     });
     worker_->start();

@@ -2,6 +2,7 @@
 
 #include "catalogue/ModelTable.h"
 #include "ops/discovery/AdapterLatency.h"
+#include "ops/discovery/LinePort.h"
 #include "ops/workers/DiscoveryWorker.h"
 
 #include <QComboBox>
@@ -122,13 +123,12 @@ void DiscoveryDialog::start() {
     const std::string path = portPath_.toStdString();
 
     worker_ = std::make_unique<ops::DiscoveryWorker>([this, options, path](ops::DiscoveryWorker& w) {
-        auto port = buslib::SerialPort::open(path, CommonRates().front());
+        const auto port = LinePort::open(path, CommonRates().front(), AdapterLatencyOf(path).latency);
         if (!port) {
             w.post([this] { done("Cannot open " + portName_ + " (missing, in use, or not a serial port)."); });
             return;
         }
-        LineProbe probe(*port, AdapterLatencyOf(path).latency);
-        Discovery discovery(probe, options);
+        Discovery discovery(port->probe(), options);
         auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
         const DiscoveryResult result = discovery.run(
             w.cancelFlag(), [&](const DiscoveredDevice& d) { w.post([this, d] { add(d); }); },

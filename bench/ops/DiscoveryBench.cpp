@@ -8,6 +8,7 @@
 // AbsentId reports the cost of one silent ID against that floor (per ID, in microseconds).
 
 #include "ops/discovery/Discovery.h"
+#include "ops/discovery/LinePort.h"
 #include "tests/support/VirtualBusProcess.h"
 
 #include "buslib/protocol/Protocol1.h"
@@ -58,12 +59,11 @@ void RunDiscovery(benchmark::State& state, RateChoice rates) {
     VirtualBusProcess bus(BusArgs(kDevices));
     if (!bus.started()) throw std::runtime_error("no virtual bus");
     for (auto _ : state) {
-        auto port = buslib::SerialPort::open(bus.ptyPath(), 1000000);
+        const auto port = LinePort::open(bus.ptyPath(), 1000000, std::chrono::milliseconds(1));
         if (!port) throw std::runtime_error("cannot open the bus");
-        LineProbe probe(*port, std::chrono::milliseconds(1));
         DiscoveryOptions options;
         options.rates = rates;
-        Discovery discovery(probe, options);
+        Discovery discovery(port->probe(), options);
         const auto start = Clock::now();
         double first = 0;
         double all = 0;
@@ -93,9 +93,9 @@ void BM_AbsentId(benchmark::State& state) {
     const auto family = static_cast<Family>(state.range(0));
     VirtualBusProcess bus(BusArgs({"AX-12:1:34:1"}));  // nothing at 1000000
     if (!bus.started()) throw std::runtime_error("no virtual bus");
-    auto port = buslib::SerialPort::open(bus.ptyPath(), 1000000);
+    const auto port = LinePort::open(bus.ptyPath(), 1000000, std::chrono::milliseconds(1));
     if (!port) throw std::runtime_error("cannot open the bus");
-    LineProbe probe(*port, std::chrono::milliseconds(1));
+    LineProbe& probe = port->probe();
     const std::size_t request = family == Family::P1 ? protocol::p1::PacketSize(0) : protocol::p2::PacketSize(0);
     for (auto _ : state) {
         const auto start = Clock::now();

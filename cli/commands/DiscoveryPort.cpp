@@ -17,18 +17,18 @@ extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
 
 }  // namespace
 
-DiscoveryPort OpenDiscoveryPort(const Invocation& inv, std::uint32_t rate) {
+std::unique_ptr<discovery::LinePort> OpenDiscoveryPort(const Invocation& inv, std::uint32_t rate) {
     const std::string name = inv.require("port");
-    const std::string path = ResolvePortPath(name);
-    auto port = buslib::SerialPort::open(path, rate);
-    if (!port) throw BusFailure("Cannot open " + name + " (missing, in use, or not a serial port).");
-    discovery::AdapterLatency latency = discovery::AdapterLatencyOf(path);
+    std::optional<discovery::microseconds> given;
     if (const auto text = inv.get("latency")) {
         const auto ms = ParseDecimal(*text, 0, 255);
         if (!ms) throw UsageError("--latency must be from 0 to 255 ms, not '" + *text + "'.");
-        latency = {std::chrono::milliseconds(*ms), "--latency"};
+        given = std::chrono::milliseconds(*ms);
     }
-    return {std::move(*port), latency.latency, latency.source};
+    const std::string path = ResolvePortPath(name);
+    auto port = discovery::LinePort::open(path, rate, given.value_or(discovery::AdapterLatencyOf(path).latency));
+    if (!port) throw BusFailure("Cannot open " + name + " (missing, in use, or not a serial port).");
+    return port;
 }
 
 InterruptFlag::InterruptFlag() {

@@ -4,22 +4,18 @@
 
 #include "cli/CommandLine.h"
 
-#include "buslib/serial/SerialPort.h"
-#include "ops/discovery/ProbeTiming.h"
+#include "ops/discovery/LinePort.h"
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <string>
 
 namespace korven::cli {
 
-struct DiscoveryPort {
-    buslib::SerialPort port;
-    discovery::microseconds latency;
-    std::string latencySource;
-};
-
-DiscoveryPort OpenDiscoveryPort(const Invocation& inv, std::uint32_t rate);
+// The port of --port at `rate`, with the adapter latency of the system or --latency; a bus failure when
+// it cannot be opened.
+std::unique_ptr<discovery::LinePort> OpenDiscoveryPort(const Invocation& inv, std::uint32_t rate);
 
 // Ctrl-C (and SIGTERM) set the flag instead of ending the process while the object lives.
 class InterruptFlag {

@@ -111,9 +111,10 @@ bool Discovery::pass(const PlanStep& step, const std::atomic<bool>& cancel, Disc
         if (advanced) advanced(static_cast<double>(k + 1) / static_cast<double>(ids.size()));
         previous = id;
     }
-    // The last ID's reply may still be on its way through a slower adapter than assumed.
+    // A reply that missed its window is taken in a later one; the last ones are waited for here, before the
+    // rate changes, with room for a slower adapter than assumed or a device answering late.
     const Heard late = probe_.drain(step.family, 2 * (probe_.latency() + kMargin) + kMaxReturnDelay +
-                                                     protocol::WireTime(kPingStatusBytes2, step.rate));
+                                                     protocol::WireTime(kPingStatusBytes2, step.rate) + kPassDrain);
     if (!late.silent()) consider(late, std::nullopt, std::nullopt);
     return probe_.healthy();
 }

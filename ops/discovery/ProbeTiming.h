@@ -32,6 +32,8 @@ inline constexpr microseconds kMargin{200};
 // Added to the windows of a confirmation read (the tail gets less: it is waited out on every reply).
 inline constexpr std::chrono::milliseconds kGenerousExtra{60};
 inline constexpr std::chrono::milliseconds kGenerousTail{3};
+// Listened for at the end of each pass, for replies that missed their window (once per rate and family).
+inline constexpr std::chrono::milliseconds kPassDrain{30};
 // An adapter whose latency the system does not tell: the FTDI chips' factory latency timer.
 inline constexpr std::chrono::milliseconds kUnknownAdapterLatency{16};
 
