@@ -12,6 +12,7 @@
 // Confirmation reads use generous windows (kGenerousExtra on top), so a tight window can cost speed but
 // never a wrong answer.
 
+#include "buslib/include/varnel/varnel.h"
 #include "buslib/protocol/WireTime.h"
 
 #include <chrono>
@@ -24,7 +25,7 @@ using std::chrono::microseconds;
 using std::chrono::nanoseconds;
 
 // "Return Delay Time" is one byte of 2 us units in both protocols: 254 * 2 us at most.
-inline constexpr microseconds kMaxReturnDelay{508};
+inline constexpr microseconds kMaxReturnDelay{VARNEL_MAX_RETURN_DELAY_US};
 // A host write crossing the USB to the adapter (a 64-byte full-speed packet with room to spare).
 inline constexpr microseconds kUsbOut{125};
 // This process and the adapter's driver being scheduled a little late.
