@@ -47,6 +47,7 @@ class GridEditing;
 class WindowWorkerHost;
 class SettingsBackupActions;
 class DiscoveryActions;
+class PlotActions;
 
 // Where the window finds its settings and outside parts; the defaults are the real ones.
 struct TForm1Options {
@@ -204,6 +205,8 @@ public:
     SettingsBackupActions* settingsBackup = nullptr;
     // "Find Devices..." and "Assign IDs..." (the device list's context menu).
     DiscoveryActions* discovery = nullptr;
+    // "Plot" of the grid's chosen rows (the grid's context menu).
+    PlotActions* plotActions = nullptr;
     // Disposes of the scan and auto-update workers (before the bus library goes, and when the window goes).
     void stopWorkers();
     int lastReadAllReads = 0;  // block reads sent by the last Read All
@@ -230,6 +233,8 @@ public:
 signals:
     void portOpened(const QString& name);
     void portClosed(const QString& name);
+    // The auto update's latest read is in the image (the plot windows take their samples from it).
+    void autoUpdateDataShown();
 
 protected:
     void showEvent(QShowEvent* e) override;

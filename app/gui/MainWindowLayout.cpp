@@ -1,5 +1,6 @@
 // The main window's controls, actions and menus as designed.
 #include "MainWindow.h"
+#include "PlotActions.h"
 #include "bus/ports/PortEventText.h"
 #include "SettingsBackupActions.h"
 #include "DiscoveryActions.h"
@@ -274,6 +275,7 @@ void TForm1::buildMenus() {
             [this](const QPoint& p) { SpTBXPopupMenu2->popup(SG->viewport()->mapToGlobal(p)); });
     settingsBackup = new SettingsBackupActions(*this);
     discovery = new DiscoveryActions(*this);
+    plotActions = new PlotActions(*this);
 
     connect(TBXSETimeoutOffset, &SpinMenuItem::valueChanged, this, [this](double v) {
         if (comactive()) bus_.entries().SetTimeOutOffset(devid, static_cast<std::int32_t>(RoundHalfAway(v)));
