@@ -171,8 +171,6 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     if (name == "thermal") return RunThermal(inv, out, err);
     if (name == "discover") return RunDiscover(inv, out, err);
     if (name == "assign") return RunAssign(inv, out, err);
-         0,
-         0},
     if (name == "watch") return RunWatch(inv, out, err);
     return RunTable(inv, out, err);
 }
