@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,22 +40,32 @@ int Run(const korven::vbus::Options& options) {
     }
 
     VirtualBus bus(options.devices);
-    PtyServer server(bus);
+    PtyServer server(bus, !options.tap.empty());
     auto link = BusLink::Publish(folder, options.name, server.slavePath(), error);
     if (!link) {
         std::cerr << "korven-vbus: " << error << "\n";
         return 1;
+    }
+    std::unique_ptr<BusLink> tapLink;
+    if (!options.tap.empty()) {
+        tapLink = BusLink::Publish(folder, options.tap, server.tapPath(), error);
+        if (!tapLink) {
+            std::cerr << "korven-vbus: " << error << "\n";
+            return 1;
+        }
     }
     SimulationClock clock(bus);
     ControlSocket control(bus, folder / (options.name + std::string(korven::kControlSocketSuffix)),
                           [] { ::kill(::getpid(), SIGTERM); });
 
     std::cout << link->path().string() << "\n" << server.slavePath() << std::endl;
+    if (tapLink) std::cout << tapLink->path().string() << "\n" << server.tapPath() << std::endl;
 
     int signal = 0;
     while (sigwait(&ending, &signal) != 0) {
     }
     link->remove();
+    if (tapLink) tapLink->remove();
     return 0;
 }
 

@@ -7,6 +7,7 @@
 // adapters do not echo.)
 
 #include "Outcome.h"
+#include "Tracer.h"
 #include "buslib/protocol/PacketParser.h"
 #include "buslib/serial/SerialPort.h"
 
@@ -33,7 +34,8 @@ struct Reply {
 
 class ReplyReader {
 public:
-    ReplyReader(SerialPort& port, protocol::ProtocolVersion version);
+    // `trace`, when given, is told every byte read.
+    ReplyReader(SerialPort& port, protocol::ProtocolVersion version, const Tracer* trace = nullptr);
 
     // Waits for the reply; `byteTime` is the wire time of one byte, used to give announced stuffing bytes
     // their time.
@@ -54,6 +56,7 @@ private:
     bool take(const ReplyExpectation& expect, protocol::Packet&& packet, Reply& out);
 
     SerialPort& port_;
+    const Tracer* trace_;
     protocol::PacketParser parser_;
     Finding finding_ = Finding::Timeout;
     bool findingAddressed_ = false;

@@ -5,8 +5,8 @@
 namespace korven::cli {
 namespace {
 
-const std::array<CommandSpec, 9>& specs() {
-    static const std::array<CommandSpec, 9> kSpecs{{
+const std::array<CommandSpec, 10>& specs() {
+    static const std::array<CommandSpec, 10> kSpecs{{
         {"ports", "", "List the serial ports and virtual buses.", {}, 0, 0},
         {"scan",
          "--port PORT --protocol PROTOCOL [--baud RATE | --rates LIST] [--ids LIST] [--adv] [--offset MS] [--over3m]",
@@ -100,6 +100,13 @@ const std::array<CommandSpec, 9>& specs() {
           {"offset", true}},
          0,
          0},
+        {"sniff",
+         "--port PORT --baud RATE [--protocol auto|1|2] [--duration S]",
+         "Listen to the bus without ever sending: every transaction heard (instruction and replies), flagging\n"
+         "      unanswered instructions, bad checksums and replies from IDs not asked; then a summary.",
+         {{"port", true}, {"baud", true}, {"protocol", true}, {"duration", true}},
+         0,
+         0},
     }};
     return kSpecs;
 }
@@ -118,6 +125,7 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     if (name == "diff") return RunDiff(inv, out, err);
     if (name == "restore") return RunRestore(inv, out, err);
     if (name == "thermal") return RunThermal(inv, out, err);
+    if (name == "sniff") return RunSniff(inv, out, err);
     return RunTable(inv, out, err);
 }
 

@@ -23,5 +23,6 @@ int RunBackup(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunDiff(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunRestore(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunThermal(const Invocation& inv, std::ostream& out, std::ostream& err);
+int RunSniff(const Invocation& inv, std::ostream& out, std::ostream& err);
 
 }  // namespace korven::cli

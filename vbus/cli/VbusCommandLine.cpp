@@ -8,6 +8,7 @@ namespace korven::vbus {
 
 std::string UsageText() {
     return "Usage: korven-vbus [--name NAME] [--demo] [--device MODEL:ID:BAUDCODE:GEN[:fault=F]]... [--file PATH]\n"
+           "                   [--tap NAME]\n"
            "\n"
            "Serves simulated bus devices behind a pseudo-terminal and publishes it as\n"
            "<runtime folder>/<NAME> (default NAME: vbus0). Prints the link and the terminal path,\n"
@@ -19,6 +20,8 @@ std::string UsageText() {
            "                 protocol generation (1, 2 or 3), optionally\n"
            "                 :fault=drop|corrupt|delay=MS|dup\n"
            "  --file PATH    devices from a file, one DEVICE per line, '#' comments\n"
+           "  --tap NAME     a listening tap: a second terminal, published as <runtime folder>/<NAME>,\n"
+           "                 that receives every byte on the bus in both directions\n"
            "  --help         this text\n"
            "\n"
            "Control socket <runtime folder>/<NAME>.ctl takes: list, add DEVICE, remove ID GEN,\n"
@@ -64,6 +67,18 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             auto entry = ParseDeviceEntry(*v, error);
             if (!entry) return std::nullopt;
             listed.push_back(*entry);
+        } else if (a == "--tap") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            if (!options.tap.empty()) {
+                error = "--tap given twice";
+                return std::nullopt;
+            }
+            if (!IsValidBusName(*v)) {
+                error = "invalid tap name \"" + *v + "\"";
+                return std::nullopt;
+            }
+            options.tap = *v;
         } else if (a == "--file") {
             auto v = value();
             if (!v) return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of korven-vbus:
 //   korven-vbus [--name NAME] [--demo] [--device MODEL:ID:BAUDCODE:GEN[:fault=...]]... [--file PATH]
+//               [--tap NAME]
 //   korven-vbus --help
 // Devices come in this order: the demo set, then the file, then each --device.
 
@@ -16,6 +17,7 @@ struct Options {
     std::string name = "vbus0";
     bool help = false;
     std::vector<DeviceEntry> devices;
+    std::string tap;  // name of the listening tap's link; empty: no tap
 };
 
 // Nothing, with a plain-language `error`, when the arguments are wrong (the program then exits with 2).

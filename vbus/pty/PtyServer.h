@@ -8,6 +8,7 @@
 // next client can open it as it could a real serial port.
 
 #include "PtyPort.h"
+#include "TapPort.h"
 #include "vbus/bus/RequestStream.h"
 #include "vbus/bus/TimingModel.h"
 #include "vbus/bus/VirtualBus.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,13 +25,16 @@ namespace korven::vbus {
 
 class PtyServer {
 public:
-    // Opens the pseudo-terminal and starts the bus thread. Throws std::system_error on failure.
-    explicit PtyServer(VirtualBus& bus);
+    // Opens the pseudo-terminal (and a listening tap with `tap`) and starts the bus thread. Throws
+    // std::system_error on failure.
+    explicit PtyServer(VirtualBus& bus, bool tap = false);
     ~PtyServer();
     PtyServer(const PtyServer&) = delete;
     PtyServer& operator=(const PtyServer&) = delete;
 
     const std::string& slavePath() const { return port_.slavePath(); }
+    // The listening tap's terminal; empty without one.
+    std::string tapPath() const { return tap_ ? tap_->slavePath() : std::string(); }
 
     // Stops the bus thread (also done by the destructor). Replies still waiting are dropped.
     void stop();
@@ -44,6 +49,7 @@ private:
 
     VirtualBus& bus_;
     PtyPort port_;
+    std::unique_ptr<TapPort> tap_;
     int timer_ = -1;
     int wake_ = -1;
     int closes_ = -1;  // inotify: clients closing the slave
