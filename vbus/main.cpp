@@ -58,8 +58,9 @@ int Run(const korven::vbus::Options& options) {
     ControlSocket control(bus, folder / (options.name + std::string(korven::kControlSocketSuffix)),
                           [] { ::kill(::getpid(), SIGTERM); });
 
-    std::cout << link->path().string() << "\n" << server.slavePath() << std::endl;
-    if (tapLink) std::cout << tapLink->path().string() << "\n" << server.tapPath() << std::endl;
+    std::cout << link->path().string() << "\n" << server.slavePath() << "\n";
+    if (tapLink) std::cout << tapLink->path().string() << "\n" << server.tapPath() << "\n";
+    std::cout.flush();
 
     int signal = 0;
     while (sigwait(&ending, &signal) != 0) {

@@ -28,8 +28,8 @@ std::vector<std::uint8_t> AskedIds(const DecodedPacket& p) {
 
 }  // namespace
 
-SniffAnalyzer::SniffAnalyzer(StreamProtocol protocol, Sink sink)
-    : splitter_(protocol, 65542 + 1), sink_(std::move(sink)) {}
+SniffAnalyzer::SniffAnalyzer(StreamProtocol protocol, Sink sink, std::uint64_t replyWindowUs)
+    : splitter_(protocol, 65542 + 1), sink_(std::move(sink)), replyWindowUs_(replyWindowUs) {}
 
 void SniffAnalyzer::feed(std::span<const std::uint8_t> bytes, std::uint64_t timeUs) {
     counts_.bytes += bytes.size();
@@ -48,6 +48,10 @@ void SniffAnalyzer::finish(std::uint64_t timeUs) {
 
 bool SniffAnalyzer::waiting() const {
     return pending_ && (pending_->anyReplier || pending_->answers < pending_->expected.size());
+}
+
+bool SniffAnalyzer::replyExpected(std::uint64_t timeUs) const {
+    return waiting() && timeUs - std::min(timeUs, pending_->record.startUs) <= replyWindowUs_;
 }
 
 void SniffAnalyzer::emitAlone(TracedPacket&& packet, std::uint16_t status, std::uint8_t id) {
@@ -81,10 +85,19 @@ void SniffAnalyzer::onPiece(StreamPiece&& piece, std::uint64_t timeUs) {
     case StreamPiece::Kind::BadChecksum: {
         ++counts_.badChecksum;
         ++counts_.packets;
-        const bool reply = piece.protocol == 2 ? LooksLikeReply2(piece.bytes) : waiting();
+        const bool reply = piece.protocol == 2 ? LooksLikeReply2(piece.bytes) : replyExpected(timeUs);
         if (reply && waiting()) {
-            pending_->sawBad = true;
-            pending_->record.packets.push_back({timeUs, Direction::Received, piece.kind, std::move(piece.bytes)});
+            Pending& p = *pending_;
+            p.sawBad = true;
+            // From an ID that was asked: its reply, damaged.
+            const std::uint8_t id = piece.bytes[piece.protocol == 2 ? 4 : 2];
+            if (!p.anyReplier && std::ranges::find(p.expected, id) != p.expected.end() && !p.answered[id]) {
+                p.answered[id] = true;
+                ++p.answers;
+                ++p.damaged;
+            }
+            p.record.packets.push_back({timeUs, Direction::Received, piece.kind, std::move(piece.bytes)});
+            if (!waiting()) close(timeUs);
         } else {
             const std::uint8_t id = piece.bytes.size() > 4 ? piece.bytes[piece.protocol == 2 ? 4 : 2] : 0;
             emitAlone({timeUs, reply ? Direction::Received : Direction::Sent, piece.kind, std::move(piece.bytes)},
@@ -93,7 +106,7 @@ void SniffAnalyzer::onPiece(StreamPiece&& piece, std::uint64_t timeUs) {
         return;
     }
     case StreamPiece::Kind::Packet:
-        if (piece.protocol == 2 ? LooksLikeReply2(piece.bytes) : waiting())
+        if (piece.protocol == 2 ? LooksLikeReply2(piece.bytes) : replyExpected(timeUs))
             onReply(std::move(piece), timeUs);
         else
             onInstruction(std::move(piece), timeUs);
@@ -156,7 +169,7 @@ void SniffAnalyzer::close(std::uint64_t timeUs) {
     Pending p = std::move(*pending_);
     pending_.reset();
     TraceRecord& r = p.record;
-    const bool complete = p.anyReplier ? p.answers > 0 : p.answers == p.expected.size();
+    const bool complete = p.damaged == 0 && (p.anyReplier ? p.answers > 0 : p.answers == p.expected.size());
     if (!p.anyReplier) counts_.unanswered += p.expected.size() - p.answers;
     if (complete) {
         const std::uint8_t refused = p.protocol == 1 ? 0x58 : 0x7F;

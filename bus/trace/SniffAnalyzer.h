@@ -5,7 +5,9 @@
 // nobody asked for, noise. Counts every packet by ID and every fault by kind.
 //
 // Protocol 1.0 frames instructions and replies alike: a packet is taken as a reply while an instruction
-// waits for one, and as an instruction otherwise.
+// waits for one and the reply window since that instruction has not passed, and as an instruction
+// otherwise (a controller sends its next request only after a reply or its time-out). A damaged packet
+// from the ID asked is that ID's (damaged) reply.
 
 #include "StreamSplitter.h"
 #include "TraceRecord.h"
@@ -39,7 +41,7 @@ class SniffAnalyzer {
 public:
     using Sink = std::function<void(TraceRecord&&)>;
 
-    SniffAnalyzer(StreamProtocol protocol, Sink sink);
+    SniffAnalyzer(StreamProtocol protocol, Sink sink, std::uint64_t replyWindowUs = 50'000);
 
     // Bytes heard at `timeUs` (monotonic microseconds).
     void feed(std::span<const std::uint8_t> bytes, std::uint64_t timeUs);
@@ -57,7 +59,8 @@ private:
         std::vector<std::uint8_t> expected;   // IDs a reply is expected from
         bool anyReplier = false;              // broadcast ping: whoever is there answers
         std::array<bool, 256> answered{};
-        std::size_t answers = 0;
+        std::size_t answers = 0;              // good or damaged
+        std::size_t damaged = 0;
         bool sawBad = false, sawCut = false, sawOther = false;
     };
 
@@ -67,9 +70,12 @@ private:
     void close(std::uint64_t timeUs);
     void emitAlone(TracedPacket&& packet, std::uint16_t status, std::uint8_t id);
     bool waiting() const;
+    // A protocol 1.0 packet at `timeUs` can still be a reply.
+    bool replyExpected(std::uint64_t timeUs) const;
 
     StreamSplitter splitter_;
     Sink sink_;
+    std::uint64_t replyWindowUs_;
     SniffCounts counts_;
     std::optional<Pending> pending_;
 };

@@ -98,6 +98,8 @@ int RunSniff(const Invocation& inv, std::ostream& out, std::ostream& err) {
     auto port = trace::ListenPort::open(path, rate, why);
     if (!port) throw BusFailure("Cannot listen on " + path + " at " + std::to_string(rate) + " bit/s: " + why + ".");
 
+    // Said first, so that whoever starts the listener knows when it hears.
+    (inv.json ? err : out) << "Listening on " << path << " at " << rate << " bit/s; Ctrl-C ends." << std::endl;
     RecordOutput output(out, inv.json);
     trace::CaptionBook captions1(1), captions2(2);
     const std::uint64_t start = NowUs();
