@@ -1,16 +1,26 @@
 // The packet decoder on one core: packets decoded and described per second, over a mix of both
-// protocols' requests and replies as a bus carries them (target: above 1,000,000 packets/s); and the
-// stream splitter over the same traffic as a listener hears it, in bytes per second (a 4.5 Mbps line
-// carries 450,000 bytes/s).
+// protocols' requests and replies as a bus carries them (target: above 1,000,000 packets/s); the stream
+// splitter over the same traffic as a listener hears it, in bytes per second; and the listener keeping up
+// with a line at 4.5 Mbps full load (450,000 bytes/s) without losing a byte.
 
 #include "bus/trace/CaptionBook.h"
 #include "bus/trace/PacketDecoder.h"
+#include "bus/trace/ListenPort.h"
+#include "bus/trace/SniffAnalyzer.h"
 #include "bus/trace/StreamSplitter.h"
+#include "bus/trace/TraceLines.h"
 #include "buslib/protocol/Protocol1.h"
 #include "buslib/protocol/Protocol2.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -77,6 +87,87 @@ void SplitStream(benchmark::State& state) {
     state.counters["packets_per_s"] = benchmark::Counter(static_cast<double>(packets), benchmark::Counter::kIsRate);
 }
 BENCHMARK(SplitStream);
+
+// The listener's whole path on a line at 4.5 Mbps full load (450,000 bytes/s at 10 bits a byte): bytes
+// written to a pseudo-terminal at that pace by another thread, read by the listening port, split, paired
+// and printed as lines (to a string stream). Counters: the bytes read against those written (lost_bytes
+// must be 0), the rate achieved, and the listener's processor time as a share of one core.
+void SniffFullLoad(benchmark::State& state) {
+    Bytes traffic;
+    for (int i = 0; i < 50; ++i)
+        for (const Sample& s : Traffic())
+            if (s.raw[2] != 0xFD) traffic.insert(traffic.end(), s.raw.begin(), s.raw.end());  // protocol 1.0 only
+    constexpr double kBytesPerSecond = 450'000.0;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ::grantpt(master);
+    ::unlockpt(master);
+    std::string error;
+    auto port = trace::ListenPort::open(::ptsname(master), 4'500'000, error);
+    if (!port) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::uint64_t written = 0, read = 0, lines = 0;
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        std::atomic<bool> done{false};
+        const auto t0 = std::chrono::steady_clock::now();
+        std::thread writer([&] {
+            // Two seconds of full load, in pieces of 1 ms.
+            const std::size_t perMs = static_cast<std::size_t>(kBytesPerSecond / 1000.0);
+            std::size_t at = 0;
+            for (int ms = 0; ms < 2000; ++ms) {
+                std::this_thread::sleep_until(t0 + std::chrono::milliseconds(ms));
+                for (std::size_t left = perMs; left > 0;) {
+                    const std::size_t n = std::min(left, traffic.size() - at);
+                    pollfd p{master, POLLOUT, 0};
+                    ::poll(&p, 1, 100);
+                    const ssize_t w = ::write(master, traffic.data() + at, n);
+                    if (w <= 0) continue;
+                    written += static_cast<std::uint64_t>(w);
+                    left -= static_cast<std::size_t>(w);
+                    at = (at + static_cast<std::size_t>(w)) % traffic.size();
+                }
+            }
+            done = true;
+        });
+        std::ostringstream out;
+        trace::CaptionBook book(1);
+        trace::SniffAnalyzer analyzer(trace::StreamProtocol::Auto, [&](trace::TraceRecord&& r) {
+            for (const auto& line : trace::LinesOf(r, 1, &book)) {
+                out << trace::TextLine(line, 0) << '\n';
+                ++lines;
+            }
+            if (out.tellp() > (1 << 20)) out.str({});
+        });
+        timespec c0{}, c1{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+        std::array<std::uint8_t, 65536> buffer{};
+        int quietAfterDone = 0;
+        while (quietAfterDone < 3) {
+            std::size_t n = 0;
+            const auto got = port->read(buffer, std::chrono::milliseconds(10), n);
+            if (got == trace::ListenPort::Read::Data) {
+                read += n;
+                analyzer.feed(std::span<const std::uint8_t>(buffer.data(), n), 0);
+            } else if (done) {
+                ++quietAfterDone;
+            }
+        }
+        analyzer.finish(0);
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+        writer.join();
+        cpu += static_cast<double>(c1.tv_sec - c0.tv_sec) + static_cast<double>(c1.tv_nsec - c0.tv_nsec) / 1e9;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    ::close(master);
+    state.counters["written_bytes"] = static_cast<double>(written);
+    state.counters["lost_bytes"] = static_cast<double>(written - read);
+    state.counters["bytes_per_s"] = static_cast<double>(read) / wall;
+    state.counters["lines"] = static_cast<double>(lines);
+    state.counters["listener_cpu_share"] = cpu / wall;
+}
+BENCHMARK(SniffFullLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
