@@ -272,6 +272,7 @@ void TForm1::buildMenus() {
     connect(SG, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { SpTBXPopupMenu2->popup(SG->viewport()->mapToGlobal(p)); });
     settingsBackup = new SettingsBackupActions(*this);
+    buildBusLog();
 
     connect(TBXSETimeoutOffset, &SpinMenuItem::valueChanged, this, [this](double v) {
         if (comactive()) bus_.entries().SetTimeOutOffset(devid, static_cast<std::int32_t>(RoundHalfAway(v)));

@@ -1,14 +1,9 @@
 #include "TraceRecorder.h"
 
 #include "PacketDecoder.h"
+#include "TraceOrigin.h"
 
 namespace korven::trace {
-
-namespace {
-
-thread_local std::string tOrigin;
-
-}  // namespace
 
 std::string OutcomeText(std::uint16_t status) {
     if (status < 0x100) return "reply";
@@ -26,12 +21,6 @@ std::string OutcomeText(std::uint16_t status) {
     default: return "failure " + std::to_string(status);
     }
 }
-
-TraceRecorder::OriginScope::OriginScope(std::string origin) : previous_(std::move(tOrigin)) {
-    tOrigin = std::move(origin);
-}
-
-TraceRecorder::OriginScope::~OriginScope() { tOrigin = std::move(previous_); }
 
 TraceRecorder::TraceRecorder(int protocol, Sink sink)
     : protocol_(protocol), sink_(std::move(sink)),
@@ -93,7 +82,7 @@ void TraceRecorder::onEvent(const VarnelTraceEvent& e) {
             current_.ok = e.ok != 0;
             current_.id = e.id;
             current_.instruction = e.instruction;
-            current_.origin = tOrigin;
+            current_.origin = tTraceOrigin != nullptr ? tTraceOrigin : "";
             done = std::move(current_);
             current_ = TraceRecord{};
             break;

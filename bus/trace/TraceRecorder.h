@@ -29,18 +29,6 @@ public:
     void detach();
     bool attached() const { return bus_ != nullptr; }
 
-    // Which part of the program the following transactions of the calling thread belong to.
-    class OriginScope {
-    public:
-        explicit OriginScope(std::string origin);
-        ~OriginScope();
-        OriginScope(const OriginScope&) = delete;
-        OriginScope& operator=(const OriginScope&) = delete;
-
-    private:
-        std::string previous_;
-    };
-
     // The library's callback.
     static void Callback(void* context, const VarnelTraceEvent* event);
 
