@@ -101,10 +101,11 @@ const std::array<CommandSpec, 10>& specs() {
          0,
          0},
         {"sniff",
-         "--port PORT --baud RATE [--protocol auto|1|2] [--duration S]",
+         "--port PORT --baud RATE [--protocol auto|1|2] [--duration S] [--reply-window MS]",
          "Listen to the bus without ever sending: every transaction heard (instruction and replies), flagging\n"
-         "      unanswered instructions, bad checksums and replies from IDs not asked; then a summary.",
-         {{"port", true}, {"baud", true}, {"protocol", true}, {"duration", true}},
+         "      unanswered instructions, bad checksums and replies from IDs not asked; then a summary. A\n"
+         "      protocol 1.0 packet within MS (default 50) of an instruction is taken as its reply.",
+         {{"port", true}, {"baud", true}, {"protocol", true}, {"duration", true}, {"reply-window", true}},
          0,
          0},
     }};

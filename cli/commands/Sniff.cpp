@@ -93,6 +93,12 @@ int RunSniff(const Invocation& inv, std::ostream& out, std::ostream& err) {
         if (!s) throw UsageError("--duration must be a number of seconds from 1 to 86400, not '" + *d + "'.");
         duration = static_cast<double>(*s);
     }
+    std::uint64_t replyWindowUs = 50'000;
+    if (const auto w = inv.get("reply-window")) {
+        const auto ms = ParseDecimal(*w, 1, 60000);
+        if (!ms) throw UsageError("--reply-window must be milliseconds from 1 to 60000, not '" + *w + "'.");
+        replyWindowUs = static_cast<std::uint64_t>(*ms) * 1000;
+    }
     const std::string path = ResolvePortPath(inv.require("port"));
     std::string why;
     auto port = trace::ListenPort::open(path, rate, why);
@@ -112,7 +118,7 @@ int RunSniff(const Invocation& inv, std::ostream& out, std::ostream& err) {
                 out << trace::TextLine(line, start) << '\n';
         }
         out.flush();
-    });
+    }, replyWindowUs);
 
     const InterruptCatcher interrupt;
     // The line counts as silent after 50 character times (at least 5 ms): a packet cut short is given up.

@@ -148,8 +148,10 @@ TEST_P(BusTraceTest, FailedExchangesReportTheirStatus) {
 TEST_P(BusTraceTest, LateReplyIsReportedAsDiscarded) {
     std::uint8_t b = 0;
     std::uint16_t st = 0;
-    // The reply comes 60 ms after the request, past its window; the next request to the ID waits it out.
-    bus_->setFault(1, Fault::Delay, 60ms);
+    // The reply comes 120 ms after the request, past its window of about 101 ms; the next request to the
+    // ID waits out one more window (to about 202 ms), so the late reply is dropped then, and shown.
+    lib_->SetTimeOutOffset(h_, 100);
+    bus_->setFault(1, Fault::Delay, 120ms);
     EXPECT_EQ(lib_->ReadByteData(h_, 1, 3, &b, &st), 0);
     bus_->setFault(1, Fault::None);
     events_.clear();

@@ -124,7 +124,7 @@ TEST(CliTrace, SniffOnTheTapHearsWhatTheTraceReportsAndTheFaults) {
     TappedBus bus;
     ASSERT_TRUE(bus.ready());
     BackgroundProcess sniff({std::string(KORVEN_BIN_DIR) + "/korven-cli", "sniff", "--port", bus.tapLink(), "--baud",
-                             "1000000", "--protocol", "1"});
+                             "1000000", "--protocol", "1", "--reply-window", kTestOffset});
     const auto first = sniff.readLine(20s);
     ASSERT_TRUE(first && first->starts_with("Listening on ")) << first.value_or("");
 
