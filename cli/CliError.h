@@ -15,14 +15,20 @@ enum ExitStatus : int {
 
 class CliError : public std::runtime_error {
 public:
-    CliError(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
+    CliError(int status, const std::string& message, bool helpHint = true)
+        : std::runtime_error(message), status_(status), helpHint_(helpHint) {}
     int status() const { return status_; }
+    // A usage error points at --help; a file that cannot be read or written does not.
+    bool helpHint() const { return helpHint_ && status_ == kExitUsage; }
 
 private:
     int status_;
+    bool helpHint_;
 };
 
 inline CliError UsageError(const std::string& message) { return CliError(kExitUsage, message); }
+// A file that cannot be read, used or written: exit 2, one line.
+inline CliError FileError(const std::string& message) { return CliError(kExitUsage, message, false); }
 inline CliError BusFailure(const std::string& message) { return CliError(kExitBusFailure, message); }
 
 }  // namespace korven::cli

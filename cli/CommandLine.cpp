@@ -3,6 +3,7 @@
 #include "CliError.h"
 #include "catalogue/ModelTable.h"
 #include "app/settings/KorvenSettings.h"
+#include "bus/binding/PortRates.h"
 
 #include <algorithm>
 #include <cctype>
@@ -145,8 +146,9 @@ std::string UsageText(std::span<const CommandSpec> commands, const CommandSpec* 
                "from 'korven-cli ports'. --offset adds MS to every reply time-out (default " +
                std::to_string(kDefaultTimeoutOffset) +
                ", as in the window);\nraise it above the USB adapter's latency timer. --json prints an array of "
-               "objects.\n--trace prints every packet on the bus to stderr, decoded, with its time and round trip;\n--trace-file FILE writes them as CSV.\nExit status: 0 success, 1 the port, bus or device failed, 2 usage or file error, 3 'diff' found\n"
-               "differences.\n";
+               "objects.\n--trace prints every packet on the bus to stderr, decoded, with its time and round trip;\n"
+               "--trace-file FILE writes them as CSV.\nExit status: 0 success, 1 the port, bus or device failed, 2 usage or file error, 3 'diff' found\n"
+               "differences, 128 + the signal's number when 'restore' or 'backup' was stopped by Ctrl-C or SIGTERM.\n";
     }
     return out;
 }
@@ -184,7 +186,7 @@ int IdOption(const Invocation& inv) {
 std::optional<std::uint32_t> BaudOption(const Invocation& inv, bool required) {
     const auto text = required ? std::optional<std::string>(inv.require("baud")) : inv.get("baud");
     if (!text) return std::nullopt;
-    const auto rate = ParseDecimal(*text, 200, 10500000);
+    const auto rate = ParseDecimal(*text, kMinPortRate, kMaxPortRate);
     if (!rate) throw UsageError("--baud must be a rate from 200 to 10500000 bit/s, not '" + *text + "'.");
     return static_cast<std::uint32_t>(*rate);
 }

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     } catch (const CliError& e) {
         std::cout.flush();
         std::cerr << "korven-cli: " << e.what() << '\n';
-        if (e.status() == kExitUsage) std::cerr << "Try 'korven-cli --help'.\n";
+        if (e.helpHint()) std::cerr << "Try 'korven-cli --help'.\n";
         return e.status();
     } catch (const std::exception& e) {
         std::cout.flush();

@@ -128,6 +128,11 @@ QVBoxLayout* TMonitorForm::layoutWithRightPanel(QWidget* content, int panelWidth
         layout->addWidget(content, 1);
         auto* rc = qobject_cast<RollingChart*>(content);
         addDragSurface(rc != nullptr ? rc->plotSurface() : content);
+        // Opened at the chart's own size (never below the least size), not squeezed to the least size.
+        if (rc != nullptr) {
+            const QSize chartSize = rc->openingSize();
+            resize(QSize(chartSize.width() + panelWidth, chartSize.height()).expandedTo(minimumSize()));
+        }
     } else {
         layout->addStretch(1);
     }

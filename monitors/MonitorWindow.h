@@ -107,6 +107,7 @@ protected:
     RollingChart* chart() const { return chart_; }
     // Lays the window out as `content` filling it with a panel of `panelWidth` pixels on the right that
     // holds Button2 at its top; returns the panel's layout for further controls. Both are drag surfaces.
+    // A chart as `content` sets the size the window opens with (its series and legend added before).
     QVBoxLayout* layoutWithRightPanel(QWidget* content, int panelWidth);
     // Pressing the left button on `surface` and moving drags the whole window.
     void addDragSurface(QWidget* surface);

@@ -222,6 +222,7 @@ public:
     void Timer2Timer();
     bool editLockHeld() const { return editLockHeld_; }
     void restoreCellText(int gridRow, const std::string& text);
+    bool confirmMoveOfDevice(int id, const std::vector<std::uint8_t>& bytes);
 
     // Platform hooks that tests and the process start use.
     void setStopRequestedHandler(std::function<void()> h) { stopRequested_ = std::move(h); }

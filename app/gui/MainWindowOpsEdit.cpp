@@ -8,6 +8,7 @@
 #include "catalogue/EditLists.h"
 #include "grid/rules/EditRules.h"
 #include "grid/rules/ValueText.h"
+#include "ops/core/IdCollision.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -18,6 +19,35 @@
 #include <QStyledItemDelegate>
 
 namespace korven::gui {
+namespace {
+
+// Where the device answers once `bytes` are written at `address`, as the window follows it.
+std::pair<int, std::uint32_t> destinationAfter(const TForm1& w, int id, int address, const std::vector<std::uint8_t>& bytes) {
+    WorkingTable table = w.MemMapInfo;
+    TDXAXRXMemoryMap image = w.DXMemoryMap;
+    TFactoryDefault fd = w.FactoryDefault;
+    std::copy(bytes.begin(), bytes.end(), image.bytes.begin() + address);
+    const DeviceFollowUp f = FollowDevice(w.VARNEL_VER, table, image, address, static_cast<int>(bytes.size()), fd);
+    return {f.targetId.value_or(id), f.rate.value_or(w.COMUserBaudrate)};
+}
+
+}  // namespace
+
+// A write of the ID or rate item that would put the device where another device already answers: the user
+// is asked first, as both devices would take this write and every later one (the user may mean it).
+bool TForm1::confirmMoveOfDevice(int id, const std::vector<std::uint8_t>& bytes) {
+    const auto [newId, newRate] = destinationAfter(*this, id, TargetAdr, bytes);
+    if (!MoveNeedsCheck(id, COMUserBaudrate, newId, newRate)) return true;
+    const BusEntries& bus = bus_.entries();
+    const std::uint32_t rate = COMUserBaudrate;
+    if (newRate != rate && bus.SetBaudrate(devid, newRate) == 0) return true;
+    const std::optional<std::string> occupant = OccupantAt(bus, devid, newId);
+    if (newRate != rate) bus.SetBaudrate(devid, rate);
+    if (!occupant) return true;
+    return ConfirmOkCancel(this, QString::fromStdString(OccupiedText(newId, newRate, *occupant)) +
+                                     ".\nBoth devices would take this write and every later one.\nWrite anyway?") ==
+           dbOK;
+}
 
 bool TForm1::SGCanEditCell(int gridRow, int column) {
     if (column != 2 || gridRow < 1) return false;
@@ -90,6 +120,13 @@ void TForm1::SGEditCellDone(int gridRow, const QString& text) {
     }
     if (comactive()) {
         const auto id = static_cast<std::uint8_t>(SetIDComboBox->value());
+        if (!confirmMoveOfDevice(id, prepared->bytes)) {
+            const std::size_t w = std::min<std::size_t>(static_cast<std::size_t>(width), TDXAXRXMemoryMap::kSize - a);
+            restoreCellText(gridRow, ValueText(row, std::span<const std::uint8_t>(&DXMemoryMap.bytes[a], w),
+                                               {.engineeringSuffix = false, .hexDigits = 2 * width}));
+            SG->setFocus();
+            return;
+        }
         SetCommIndicator("Sending", QColor(255, 255, 0));
         std::uint16_t status = 0;
         const bool ok = bus_.entries().WriteBlockData(devid, id, static_cast<std::uint16_t>(TargetAdr),

@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "RestorePreviewDialog.h"
 
+#include "app/settings/OutputFile.h"
 #include "app/widgets/Dialogs.h"
 #include "ops/rules/DeviceList.h"
 
@@ -112,6 +113,11 @@ void SettingsBackupActions::actionSettingsSaveExecute() {
     QString path = chooseSaveFile(&w_, "Save Settings", kFileFilter);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += ".json";
+    // A file that cannot be written is said before the devices are read, not after.
+    if (const auto problem = OutputPathProblem(path.toStdString())) {
+        ShowError(&w_, QString::fromStdString(*problem) + ".");
+        return;
+    }
     // The dialog may have run for a while: the scan or the auto update may have started meanwhile.
     if (refused("Settings cannot be saved")) return;
 

@@ -34,7 +34,7 @@ void writeAll(int fd, std::string_view data) {
         const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            Fail("cannot write the settings file", errno);
+            Fail("cannot write the temporary file", errno);
         }
         data.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -90,8 +90,8 @@ void ReplaceFileAtomically(const std::filesystem::path& path, std::string_view c
     writeAll(fd.get(), content.substr(0, half));
     CallHook(TAtomicWriteStage::TempPartlyWritten);
     writeAll(fd.get(), content.substr(half));
-    if (::fsync(fd.get()) != 0) Fail("cannot flush the settings file", errno);
-    if (!fd.Reset()) Fail("cannot close the settings file", errno);
+    if (::fsync(fd.get()) != 0) Fail("cannot flush the temporary file beside " + path.string(), errno);
+    if (!fd.Reset()) Fail("cannot close the temporary file beside " + path.string(), errno);
     CallHook(TAtomicWriteStage::TempComplete);
 
     if (::rename(temp.path().c_str(), path.c_str()) != 0) Fail("cannot replace " + path.string(), errno);

@@ -18,9 +18,12 @@ enum class TReadOutcome {
 struct TBoundedRead {
     TReadOutcome Outcome = TReadOutcome::Missing;
     std::string Text;
+    std::string Reason;  // why it was not read, in the system's words ("Is a directory")
 };
 
-// Reads a whole regular file of at most `limit` bytes.
+// Reads a whole regular file of at most `limit` bytes. The file is opened without waiting (a FIFO
+// without a writer does not block), anything but a regular file is refused, and the limit holds while
+// reading (a file that grows, or a link to an endless device, stops at the limit).
 TBoundedRead ReadFileBounded(const std::filesystem::path& path, std::size_t limit = kMaxSettingsFileBytes);
 
 }  // namespace korven

@@ -5,6 +5,7 @@
 // at most 20 % longer than its wire benchmark.
 
 #include "ops/backup/BackupRun.h"
+#include "ops/backup/JsonDocument.h"
 #include "grid/rules/ValueText.h"
 #include "ops/backup/RestoreApply.h"
 #include "ops/backup/SettingsRows.h"
@@ -138,6 +139,16 @@ void BM_Restore(benchmark::State& state) {
     }
 }
 
+// An object of N distinct keys: the duplicate-key check keeps the parse linear (150,000 keys once took 30 s).
+void BM_ParseJsonKeys(benchmark::State& state) {
+    std::string text = "{";
+    for (std::int64_t i = 0; i < state.range(0); ++i) text += (i > 0 ? ",\"k" : "\"k") + std::to_string(i) + "\":1";
+    text += "}";
+    for (auto _ : state) benchmark::DoNotOptimize(ParseJson(text));
+    state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_ParseJsonKeys)->Arg(15000)->Arg(50000)->Arg(150000)->Arg(450000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_BackupOnWire)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Backup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FormatBackupFile)->Unit(benchmark::kMicrosecond);

@@ -145,6 +145,9 @@ BusSession::Exchange BusSession::transact(std::uint8_t id, std::uint8_t instruct
     ReplyExpectation expect;
     expect.id = id;
     expect.dataLength = dataLength;
+    expect.requestStart = writeStart;
+    expect.requestBytes = request.size();
+    expect.baudrate = rate;
     expect.refusedMask = refusedMask();
     expect.anyLength = instruction == instr::kPing;
     if (expect.anyLength) expect.refusedMask = 0;  // any reply to a ping means the device is there

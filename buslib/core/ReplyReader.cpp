@@ -2,6 +2,7 @@
 
 #include "buslib/protocol/Protocol1.h"
 #include "buslib/protocol/Protocol2.h"
+#include "buslib/protocol/WireTime.h"
 
 #include <algorithm>
 #include <array>
@@ -35,12 +36,20 @@ void ReplyReader::note(Finding f, bool addressed) {
     }
 }
 
+bool ReplyReader::tooEarly(const ReplyExpectation& expect, std::size_t size) const {
+    if (expect.baudrate == 0) return false;
+    // A device whose clock runs fast sends a little quicker than the nominal rate: 1/16 is left for it.
+    const auto crossing = protocol::WireTime(expect.requestBytes + size, expect.baudrate);
+    return lastArrival_ < expect.requestStart + crossing - crossing / 16;
+}
+
 bool ReplyReader::take(const ReplyExpectation& expect, protocol::Packet&& packet, Reply& out) {
     if (!packet.isStatus()) return false;  // an instruction packet on the line (protocol 2.0)
     if (!expect.anyId && packet.id != expect.id) {
         note(Finding::WrongId, false);
         return false;
     }
+    if (tooEarly(expect, packet.raw.size())) return false;  // left over from an earlier request
     const std::uint8_t error = packet.error();
     if (error & expect.refusedMask) {
         out.outcome = Outcome::refused(error);
@@ -70,10 +79,14 @@ Reply ReplyReader::await(const ReplyExpectation& expect, SerialPort::Clock::time
     std::array<std::uint8_t, 4096> chunk{};
     bool lastLook = false;
     for (;;) {
+        bool taken = false;
         while (auto result = parser_.next()) {
             switch (result->fault) {
             case ParseFault::None:
-                if (take(expect, std::move(result->packet), reply)) return reply;
+                if (take(expect, std::move(result->packet), reply)) {
+                    if (expect.anyId) return reply;  // raw receive: the first packet, whoever sent it
+                    taken = true;
+                }
                 break;
             case ParseFault::Checksum:
                 note(Finding::Checksum, expect.anyId || result->id == expect.id);
@@ -84,6 +97,7 @@ Reply ReplyReader::await(const ReplyExpectation& expect, SerialPort::Clock::time
                 break;
             }
         }
+        if (taken) return reply;
         if (lastLook) break;
         // A reply announcing stuffing bytes gets their wire time.
         auto until = deadline;
@@ -96,6 +110,7 @@ Reply ReplyReader::await(const ReplyExpectation& expect, SerialPort::Clock::time
 
         const SerialPort::ReadResult r = port_.readSome(chunk, until);
         if (r.status == SerialPort::ReadStatus::Data) {
+            lastArrival_ = SerialPort::Clock::now();
             if (trace_ != nullptr) trace_->received(std::span<const std::uint8_t>(chunk.data(), r.count));
             parser_.feed(std::span<const std::uint8_t>(chunk.data(), r.count));
             continue;

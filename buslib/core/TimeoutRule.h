@@ -1,6 +1,7 @@
 #pragma once
 // How long a transaction waits for its reply: the wire time of request and expected reply at the current
-// rate, plus the caller's offset, plus a fixed margin for the scheduling of this process.
+// rate, plus the longest return delay a device can be set to, plus the caller's offset, plus a fixed margin
+// for the scheduling of this process.
 
 #include "buslib/protocol/WireTime.h"
 
@@ -12,6 +13,7 @@
 
 namespace korven::buslib {
 
+inline constexpr std::chrono::microseconds kMaxReturnDelay{VARNEL_MAX_RETURN_DELAY_US};
 inline constexpr std::chrono::microseconds kReplyMargin{VARNEL_TIMEOUT_MARGIN_US};
 inline constexpr std::chrono::milliseconds kMaxTimeoutOffset{60'000};
 
@@ -23,7 +25,7 @@ inline constexpr std::chrono::milliseconds kBroadcastPingSlot{3};
 
 constexpr std::chrono::nanoseconds ReplyTimeout(std::size_t requestBytes, std::size_t replyBytes,
                                                 std::uint32_t baudrate, std::chrono::milliseconds offset) {
-    return protocol::WireTime(requestBytes + replyBytes, baudrate) + offset + kReplyMargin;
+    return protocol::WireTime(requestBytes + replyBytes, baudrate) + kMaxReturnDelay + offset + kReplyMargin;
 }
 
 constexpr std::chrono::nanoseconds BroadcastPingWindow(std::size_t requestBytes, std::uint32_t baudrate,

@@ -51,7 +51,7 @@ TableBuilder LinesAXRXDX() {
     b.add(34, 2, "Torque Limit (L)", dsRAM, 0, 1023, edUint);
     b.add(36, 2, "Present Position (L)", dsROM, 0, 1023, edUint).conv(300.0 / 1023, "%.2fº");
     b.add(38, 2, "Present Speed (L)", dsROM, -1023, 1023, edSInt11).conv(0.114, "%.2frpm");
-    b.add(40, 2, "Present load (L)", dsROM, -1023, 1023, edSInt11).conv(100.0 / 1023, "%.1f%%");
+    b.add(40, 2, "Present Load (L)", dsROM, -1023, 1023, edSInt11).conv(100.0 / 1023, "%.1f%%");
     b.add(42, 1, "Present Voltage", dsROM, 0, 255, edUint).conv(0.1, "%.1fV");
     b.add(43, 1, "Present Temperature", dsROM, 0, 255, edUint).conv(1.0, "%.0fºC");
     b.add(44, 1, "Registed Instruction", dsROM, 0, 1, edList).withList(OnOffList());
@@ -109,7 +109,7 @@ TableBuilder LinesMX28() {
     b.add(34, 2, "Torque Limit (L)", dsRAM, 0, 1023, edUint);
     b.add(36, 2, "Present Position (L)", dsROM, 0, 4095, edUint).conv(360.0 / 4095, "%.2fº");
     b.add(38, 2, "Present Speed (L)", dsROM, -1023, 1023, edSInt11).conv(0.114, "%.2frpm");
-    b.add(40, 2, "Present load (L)", dsROM, -1023, 1023, edSInt11).conv(100.0 / 1023, "%.1f%%");
+    b.add(40, 2, "Present Load (L)", dsROM, -1023, 1023, edSInt11).conv(100.0 / 1023, "%.1f%%");
     b.add(42, 1, "Present Voltage", dsROM, 0, 255, edUint).conv(0.1, "%.1fV");
     b.add(43, 1, "Present Temperature", dsROM, 0, 255, edUint).conv(1.0, "%.0fºC");
     b.add(44, 1, "Registed Instruction", dsROM, 0, 1, edList).withList(OnOffList());
@@ -195,13 +195,13 @@ TableBuilder LinesServo16432() {
     b.add(38, 2, "Torque FF (L)", dsRAM, -1000, 1000, edSint).conv(0.1, "%.1f%%");
     b.add(40, 2, "Present Position (L)", dsROM, 0, 3600, edUint).conv(0.1, "%.1fº");
     b.add(42, 2, "Present Speed (L)", dsROM, -3600, 3600, edSint).conv(0.1, "%.2fº/ms");
-    b.add(44, 2, "Present load (L)", dsROM, -1000, 1000, edSint).conv(0.1, "%.1f%%");
+    b.add(44, 2, "Present Load (L)", dsROM, -1000, 1000, edSint).conv(0.1, "%.1f%%");
     b.add(46, 1, "Present Voltage", dsROM, 0, 255, edUint).conv(0.1, "%.1fV");
     b.add(47, 1, "Present Temperature", dsROM, 0, 255, edUint).conv(1.0, "%.0fºC");
     b.add(48, 2, "Present Stall Timer (L)", dsROM, 0, 65535, edUint).conv(1.0, "%.0fms");
     b.add(50, 1, "KeepAlive Timeout", dsEEP, 0, 254, edUint).conv(1.0, "%.0fs");
     b.add(51, 1, "Compliance Offset", dsEEP, 0, 254, edUint).conv(0.1, "%.1f%%");
-    b.add(52, 2, "Raw Position value (L)", dsROM, 0, 4095, edUint);
+    b.add(52, 2, "Raw Position Value (L)", dsROM, 0, 4095, edUint);
     b.add(54, 2, "PosCalibration  20 (L)", dsEEP, 0, 4095, edSint);
     b.add(56, 2, "PosCalibration  30 (L)", dsEEP, 0, 4095, edSint);
     b.add(58, 2, "PosCalibration  90 (L)", dsEEP, 0, 4095, edSint);
@@ -218,7 +218,7 @@ TableBuilder LinesServo16432() {
 TableBuilder LinesServo16433() {
     TableBuilder b = LinesServo16432();
     b.rename("MemMapServo16433", 87);
-    b.add(52, 2, "Raw Position value (L)", dsROM, 0, 4095, edUint);
+    b.add(52, 2, "Raw Position Value (L)", dsROM, 0, 4095, edUint);
     b.add(54, 2, "ADVCalibration 0 (L)", dsEEP, 0, 4095, edUint);
     b.add(56, 2, "ADVCalibration 1 (L)", dsEEP, 0, 4095, edUint);
     b.add(58, 2, "ADVCalibration 2 (L)", dsEEP, 0, 4095, edUint);

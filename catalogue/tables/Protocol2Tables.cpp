@@ -38,7 +38,7 @@ TableBuilder LinesXL320() {
     b.add(35, 2, "Goal Torque (L)", dsRAM, 0, 1023, edUint);
     b.add(37, 2, "Present Position (L)", dsROM, 0, 1023, edUint).conv(300.0 / 1023, "%.2fº");
     b.add(39, 2, "Present Speed (L)", dsROM, -1023, 1023, edSInt11).conv(0.114, "%.2frpm");
-    b.add(41, 2, "Present load (L)", dsROM, -1023, 1023, edSInt11).conv(100.0 / 1023, "%.1f%%");
+    b.add(41, 2, "Present Load (L)", dsROM, -1023, 1023, edSInt11).conv(100.0 / 1023, "%.1f%%");
     b.hidden(43, 44);
     b.add(45, 1, "Present Voltage", dsROM, 0, 255, edUint).conv(0.1, "%.1fV");
     b.add(46, 1, "Present Temperature", dsROM, 0, 255, edUint).conv(1.0, "%.0fºC");

@@ -30,13 +30,16 @@ const std::array<CommandSpec, 10>& specs() {
          0,
          0},
         {"write",
-         "--port PORT --protocol PROTOCOL --baud RATE --id ID --address ADDRESS [--offset MS] [--over3m] VALUE",
-         "Write the item that starts at ADDRESS, as the grid's editor does, and print its new value.",
+         "--port PORT --protocol PROTOCOL --baud RATE --id ID --address ADDRESS [--clamp] [--offset MS] [--over3m] "
+         "VALUE",
+         "Write the item that starts at ADDRESS, as the grid's editor does, and print its new value. A value\n"
+         "      outside what the item allows is refused unless --clamp writes the nearest allowed value.",
          {{"port", true},
           {"protocol", true},
           {"baud", true},
           {"id", true},
           {"address", true},
+          {"clamp", false},
           {"offset", true},
           {"over3m", false}},
          1,

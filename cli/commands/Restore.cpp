@@ -9,11 +9,18 @@
 // dry run, or how its write went), the saved value and the value the device held. Exit 0 when every
 // device was restored and verified, 1 when a device was refused, could not be read, or a write or the
 // verification failed (the records tell what was written), 2 for a usage or file error.
+//
+// A device is never moved onto an ID that another device answers at (at the rate it will use): that
+// device is refused before anything is written to it. Ctrl-C or SIGTERM ends the restore between two
+// writes: the write in flight is finished, torque switched off is put back, nothing more is written to
+// any device, the records tell what was and was not written, and the exit status is 128 + the signal's
+// number.
 
 #include "cli/CliError.h"
 #include "Commands.h"
 #include "DeviceCommand.h"
 #include "SettingsCommand.h"
+#include "cli/StopSignals.h"
 #include "ops/backup/BackupRun.h"
 #include "ops/backup/RestoreApply.h"
 
@@ -91,6 +98,7 @@ Record itemRecord(const ops::SavedDevice& saved, int address, const std::string&
 }  // namespace
 
 int RunRestore(const Invocation& inv, std::ostream& out, std::ostream& err) {
+    StopSignals signals;  // before any thread of the bus library exists, so that none of them takes a signal
     inv.require("port");
     OffsetOption(inv);
     const ops::BackupFile file = SettingsFileArgument(inv);
@@ -112,8 +120,8 @@ int RunRestore(const Invocation& inv, std::ostream& out, std::ostream& err) {
             failed = true;
             continue;
         }
-        const ops::RestorePlan plan =
-            ops::PlanRestore(file.generation, saved, *read.device, job.target.id, job.target.rate);
+        ops::RestorePlan plan = ops::PlanRestore(file.generation, saved, *read.device, job.target.id, job.target.rate);
+        if (auto taken = ops::TargetTaken(port, plan)) plan.refuse(std::move(*taken));
         if (plan.refused()) {
             err << "korven-cli: " << saved.name() << " onto device " << job.target.id << " at " << job.target.rate
                 << " bit/s: " << *plan.refusal << " Nothing was written to it.\n";
@@ -133,7 +141,9 @@ int RunRestore(const Invocation& inv, std::ostream& out, std::ostream& err) {
                                         w.toText, w.fromText));
             continue;
         }
-        const ops::RestoreOutcome outcome = ops::ApplyRestore(port, *read.device, plan, {}, words);
+        const ops::RestoreOutcome outcome = ops::ApplyRestore(
+            port, *read.device, plan,
+            [&](std::size_t, std::size_t, const ops::PlannedWrite&) { return signals.received() == 0; }, words);
         for (const ops::WriteOutcome& o : outcome.writes) {
             std::string action(ops::WriteStateName(o.state));
             if (o.write.purpose == ops::PlannedWrite::Purpose::TorqueOff ||
@@ -150,6 +160,11 @@ int RunRestore(const Invocation& inv, std::ostream& out, std::ostream& err) {
         }
     }
     output.finish();
+    if (const int signal = signals.received(); signal != 0) {
+        err << "korven-cli: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
+            << "; the records tell what was written.\n";
+        return StopSignals::exitStatus(signal);
+    }
     return failed ? kExitBusFailure : kExitOk;
 }
 

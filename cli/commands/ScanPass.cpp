@@ -42,8 +42,9 @@ std::vector<std::string_view> splitCommas(std::string_view text) {
 
 class ScanPass {
 public:
-    ScanPass(BusConnection& conn, const ScanScope& scope, const std::function<void(const ScanFound&)>& found)
-        : conn_(conn), scope_(scope), found_(found) {}
+    ScanPass(BusConnection& conn, const ScanScope& scope, const std::function<void(const ScanFound&)>& found,
+             const ScanProgress& progress, const ScanDamaged& damaged)
+        : conn_(conn), scope_(scope), found_(found), progress_(progress), damaged_(damaged) {}
 
     void run() {
         std::this_thread::sleep_for(kSettleAfterRateChange);
@@ -58,9 +59,13 @@ private:
         const BusEntries& bus = conn_.bus();
         for (const int id : scope_.ids) {
             checkPort();
+            if (progress_) progress_(conn_.rate(), id);
             std::this_thread::sleep_for(kPauseBeforePing);
             std::uint16_t status = 0;
-            if (bus.Ping(conn_.handle(), static_cast<std::uint8_t>(id), &status) == 0) continue;
+            if (bus.Ping(conn_.handle(), static_cast<std::uint8_t>(id), &status) == 0) {
+                tellDamaged(id, status);
+                continue;
+            }
             if (!identify(id)) continue;
             if (AdmitDevice(conn_.generation(), mem_, conn_.rate())) list(id, modelName(), mem_.ModelNumber());
         }
@@ -71,6 +76,7 @@ private:
         std::array<std::uint8_t, 256 * VARNEL_PING2_RECORD_SIZE> records{};
         std::int32_t count = conn_.generation() == 1 ? 254 : 253;
         std::uint16_t status = 0;
+        if (progress_) progress_(conn_.rate(), -1);
         if (bus.Ping2(conn_.handle(), &count, records.data(), &status) == 0) return;
         count = std::clamp(count, 0, 256);
         for (int i = 0; i < count; ++i) {
@@ -92,8 +98,18 @@ private:
 
     bool identify(int id) {
         std::uint16_t status = 0;
-        return conn_.bus().ReadBlockData(conn_.handle(), static_cast<std::uint8_t>(id), 0, mem_.bytes.data(),
-                                         kIdentificationLength, &status) != 0;
+        if (conn_.bus().ReadBlockData(conn_.handle(), static_cast<std::uint8_t>(id), 0, mem_.bytes.data(),
+                                      kIdentificationLength, &status) != 0)
+            return true;
+        tellDamaged(id, status);
+        return false;
+    }
+
+    void tellDamaged(int id, std::uint16_t status) const {
+        const unsigned kind = status & 0xFF00U;
+        if (damaged_ && (kind == VARNEL_STATUS_CHECKSUM || kind == VARNEL_STATUS_TRUNCATED ||
+                         kind == VARNEL_STATUS_MALFORMED))
+            damaged_(conn_.rate(), id, status);
     }
 
     std::string modelName() const { return ScanListRow(0, mem_, conn_.rate()).model; }
@@ -103,6 +119,8 @@ private:
     BusConnection& conn_;
     const ScanScope& scope_;
     const std::function<void(const ScanFound&)>& found_;
+    const ScanProgress& progress_;
+    const ScanDamaged& damaged_;
     TDXAXRXMemoryMap mem_;
 };
 
@@ -164,8 +182,23 @@ std::uint32_t ScanFirstRate(int generation, const ScanScope& scope) {
     return ScanStartPosition(generation, std::to_string(max), max).startRate;
 }
 
-void ScanBus(BusConnection& conn, const ScanScope& scope, const std::function<void(const ScanFound&)>& found) {
-    ScanPass pass(conn, scope, found);
+void ScanProgressLine::show(std::uint32_t rate, int id) {
+    std::string line = "scanning " + std::to_string(rate) + " bit/s" + (id >= 0 ? ", ID " + std::to_string(id) : "");
+    const std::size_t width = line.size();
+    if (width < width_) line.append(width_ - width, ' ');
+    width_ = width;
+    err_ << '\r' << line << std::flush;
+}
+
+void ScanProgressLine::clear() {
+    if (width_ == 0) return;
+    err_ << '\r' << std::string(width_, ' ') << '\r' << std::flush;
+    width_ = 0;
+}
+
+void ScanBus(BusConnection& conn, const ScanScope& scope, const std::function<void(const ScanFound&)>& found,
+             const ScanProgress& progress, const ScanDamaged& damaged) {
+    ScanPass pass(conn, scope, found, progress, damaged);
     const auto moveTo = [&](std::uint32_t rate) {
         if (!conn.active()) throw BusFailure("The port " + conn.path() + " closed during the scan.");
         if (rate != conn.rate() && !conn.setRate(rate))

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,27 @@ ScanScope ScanScopeOption(const Invocation& inv);
 // The rate the port opens at before the first pass.
 std::uint32_t ScanFirstRate(int generation, const ScanScope& scope);
 
+// Told the rate and the ID before each ping (the ID is -1 before a multi-device ping).
+using ScanProgress = std::function<void(std::uint32_t rate, int id)>;
+// Told of an ID whose ping or identification got a damaged reply (wrong checksum, broken off, malformed):
+// something answers there, but it cannot be listed.
+using ScanDamaged = std::function<void(std::uint32_t rate, int id, std::uint16_t status)>;
+
 // Runs every pass of the scope on an open port; `found` gets each device listed, as it is found.
-void ScanBus(BusConnection& conn, const ScanScope& scope, const std::function<void(const ScanFound&)>& found);
+void ScanBus(BusConnection& conn, const ScanScope& scope, const std::function<void(const ScanFound&)>& found,
+             const ScanProgress& progress = {}, const ScanDamaged& damaged = {});
+
+// A progress line on `err` that rewrites itself ("scanning 57600 bit/s, ID 17"), for a terminal; clear()
+// removes it before anything else is printed there.
+class ScanProgressLine {
+public:
+    explicit ScanProgressLine(std::ostream& err) : err_(err) {}
+    void show(std::uint32_t rate, int id);
+    void clear();
+
+private:
+    std::ostream& err_;
+    std::size_t width_ = 0;
+};
 
 }  // namespace korven::cli

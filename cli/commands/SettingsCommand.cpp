@@ -13,7 +13,7 @@ ops::BackupFile SettingsFileArgument(const Invocation& inv) {
     try {
         return ops::ReadBackupFile(inv.arguments.front());
     } catch (const ops::BackupFileError& e) {
-        throw CliError(kExitUsage, e.what());
+        throw FileError(e.what());
     }
 }
 

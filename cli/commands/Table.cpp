@@ -1,5 +1,6 @@
 // table: the working control table a model number gets under a generation, every row with every field.
-// MODEL is a model number or a name of the model table.
+// MODEL is a model number or a name of the model table. A number the catalogue has no table for under the
+// generation gets the fall-back table the window would show; stderr says so.
 
 #include "cli/CliError.h"
 #include "catalogue/EditLists.h"
@@ -62,10 +63,13 @@ Record rowRecord(int address, const TMemMapInfo& row) {
 
 }  // namespace
 
-int RunTable(const Invocation& inv, std::ostream& out, std::ostream& /*err*/) {
+int RunTable(const Invocation& inv, std::ostream& out, std::ostream& err) {
     const int generation = ProtocolOption(inv);
     const std::uint16_t model = modelArgument(inv.arguments.front());
     const WorkingTable table = SelectControlTable(generation, model, inv.has("over3m"));
+    if (model != 0 && &SourceTableFor(generation, model) == &SourceTableFor(generation, 0))
+        err << "korven-cli: model " << model << " is not in the catalogue under " << ProtocolName(generation)
+            << "; this is the fall-back table the window shows for it.\n";
 
     RecordOutput output(out, inv.json);
     for (int a = 0; a < table.size(); ++a) output.write(rowRecord(a, table.rows[static_cast<std::size_t>(a)]));

@@ -1,8 +1,11 @@
 // thermal: one frame of a THERMCAM written as a BMP file the way the thermal viewer shows it. Read All
 // brings the camera's whole table, image rows included, as the auto update does for the viewer; the frame
 // is then stretched over its own minimum and maximum ("Normal" and "Sequential" on) or over --range, and
-// scaled to --size with the chosen resampler.
+// scaled to --size with the chosen resampler. The picture is written as every output file is (replaced
+// atomically, links followed, devices and FIFOs written through); the output path is checked before the
+// bus is touched, and a file that cannot be written is exit 2 with the system's reason.
 
+#include "app/settings/OutputFile.h"
 #include "catalogue/ModelTable.h"
 #include "catalogue/selection/Selection.h"
 #include "cli/CliError.h"
@@ -49,6 +52,7 @@ int RunThermal(const Invocation& inv, std::ostream& out, std::ostream& /*err*/) 
         inv.has("range") ? std::optional(optionOr<ValueRange>(inv, "range", {}, ParseValueRange,
                                                               "MIN:MAX, each 0..65535"))
                          : std::nullopt;
+    if (const auto problem = OutputPathProblem(file)) throw FileError(*problem + ".");
 
     BusConnection conn(generation);
     OpenCommandPort(conn, inv, rate);
@@ -68,7 +72,7 @@ int RunThermal(const Invocation& inv, std::ostream& out, std::ostream& /*err*/) 
     QImage picture = step.frame();
     if (size.width != kFrameWidth || size.height != kFrameHeight)
         picture = Resampler().resample(picture, QSize(size.width, size.height), kernel);
-    if (!WriteBmp(picture, file)) throw BusFailure("Cannot write the picture to '" + file + "'.");
+    if (std::string why; !WriteBmp(picture, file, &why)) throw FileError(why + ".");
 
     const ThermalFrame& frame = step.lastFrame();
     RecordOutput output(out, inv.json);

@@ -6,6 +6,10 @@
 // After a successful write the tool follows the device as the window does: a new ID (or a new baud code
 // the window follows) is where the read-back goes. The address must start a visible item; read-only items
 // are refused before anything is sent, as the grid never opens an editor on them. Both are usage errors.
+// A value outside what the item allows is refused too (exit 2, the allowed values named) unless --clamp
+// asks for the grid's way, which writes the nearest allowed value. Before a new ID or rate is written the
+// tool makes sure no other device answers where the device would go, and refuses with nothing written if
+// one does.
 
 #include "cli/CliError.h"
 #include "catalogue/ModelTable.h"
@@ -15,6 +19,8 @@
 #include "ListChoice.h"
 #include "grid/rules/EditRules.h"
 #include "grid/rules/ValueText.h"
+#include "ops/core/IdCollision.h"
+#include "ops/rules/ScanRules.h"
 
 #include <chrono>
 #include <thread>
@@ -47,6 +53,37 @@ int itemRow(const DeviceView& view, int address) {
     return r;
 }
 
+// "0 to 150", or the values of the item's set ("0 to 249, 252").
+std::string allowedText(const TMemMapInfo& row) {
+    if (row.SetConcrete.empty()) return std::to_string(row.MinValue) + " to " + std::to_string(row.MaxValue);
+    std::string out;
+    for (int v = 0; v <= 255; ++v) {
+        if (!row.SetConcrete.contains(static_cast<std::uint64_t>(v))) continue;
+        int last = v;
+        while (last < 255 && row.SetConcrete.contains(static_cast<std::uint64_t>(last + 1))) ++last;
+        out += (out.empty() ? "" : ", ") + std::to_string(v) + (last > v ? " to " + std::to_string(last) : "");
+        v = last;
+    }
+    return out;
+}
+
+// Where the device answers once `bytes` are written at `address`: the ID and rate it follows to.
+struct Destination {
+    int id;
+    std::uint32_t rate;
+};
+
+Destination destinationAfter(const DeviceView& view, int generation, int id, std::uint32_t rate, int address,
+                             const std::vector<std::uint8_t>& bytes) {
+    DeviceView after = view;
+    const DeviceFollowUp follow = after.apply(bytes, address, false);
+    Destination d{follow.targetId.value_or(id), follow.rate.value_or(rate)};
+    // A rate code the window does not follow still moves the device: to where a scan would find it.
+    if (!follow.rate && address == ops::AddressOfCaption(view.table(), "Baudrate") && !bytes.empty())
+        d.rate = FollowRate(generation, view.modelWord(), bytes[0]).value_or(ExpectedRate(generation, after.image()));
+    return d;
+}
+
 }  // namespace
 
 int RunWrite(const Invocation& inv, std::ostream& out, std::ostream& err) {
@@ -77,9 +114,29 @@ int RunWrite(const Invocation& inv, std::ostream& out, std::ostream& err) {
     }
     const auto prepared = PrepareWrite(row, width, text);
     if (!prepared) throw UsageError("Cannot read '" + typed + "' as a value of " + itemName(address, row) + ".");
-    if (prepared->beeps > 0)
-        err << "korven-cli: '" << typed << "' is outside what " << itemName(address, row) << " allows; "
-            << ValueText(row, prepared->bytes, {.engineeringSuffix = false}) << " is written instead.\n";
+    if (prepared->beeps > 0) {
+        const std::string nearest = ValueText(row, prepared->bytes, {.engineeringSuffix = false});
+        if (!inv.has("clamp"))
+            throw UsageError("'" + typed + "' is outside what " + itemName(address, row) + " allows (" +
+                             allowedText(row) + "); nothing was written. Give --clamp to write " + nearest +
+                             " instead.");
+        err << "korven-cli: '" << typed << "' is outside what " << itemName(address, row) << " allows; " << nearest
+            << " is written instead.\n";
+    }
+
+    // A new ID or rate: nothing else may answer there, or both devices would take this and every later write.
+    const Destination to = destinationAfter(view, generation, id, rate, address, prepared->bytes);
+    if (MoveNeedsCheck(id, rate, to.id, to.rate)) {
+        if (to.rate != conn.rate() && !conn.setRate(to.rate))
+            throw BusFailure("Cannot look for other devices at " + std::to_string(to.rate) +
+                             " bit/s: Cannot change baudrate to " + std::to_string(to.rate) + "[bps].");
+        const auto occupant = OccupantAt(conn.bus(), conn.handle(), to.id);
+        if (conn.rate() != rate && !conn.setRate(rate))
+            throw BusFailure("Cannot change baudrate to " + std::to_string(rate) + "[bps].");
+        if (occupant)
+            throw BusFailure("Refused: " + OccupiedText(to.id, to.rate, *occupant) +
+                             "; two devices on one ID would both take the writes. Nothing was written.");
+    }
 
     const BusEntries& bus = conn.bus();
     std::uint16_t status = 0;

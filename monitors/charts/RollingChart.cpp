@@ -262,6 +262,35 @@ int RollingChart::shownPointCount(int series) const {
 double RollingChart::xMin() const { return axisX_->min(); }
 double RollingChart::xMax() const { return axisX_->max(); }
 
+QSize RollingChart::openingSize() const {
+    const QFontMetrics fm = fontMetrics();
+    const int line = fm.height();
+    const int leftAxis = fm.horizontalAdvance("-1000") + 3 * line;  // its labels and the chart's margins
+    const int bottomAxis = 3 * line;
+    const int plotWidth = 6 * fm.horizontalAdvance("00000");
+    const int plotHeight = 12 * line;
+    int widest = 1;
+    int rowHeight = 0;
+    for (const QCheckBox* b : legendBoxes_) {
+        widest = std::max(widest, b->sizeHint().width());
+        rowHeight = std::max(rowHeight, b->sizeHint().height());
+    }
+    rowHeight += legendLayout_->verticalSpacing();
+    const int entries = static_cast<int>(legendBoxes_.size());
+    const QMargins m = legendLayout_->contentsMargins();
+    if (side_ == LegendSide::Right) {
+        const int legendWidth = legendScroll_->widget()->sizeHint().width() + 4;
+        const int legendHeight = entries * rowHeight + m.top() + m.bottom();
+        const int height = std::clamp(legendHeight, plotHeight + bottomAxis, 32 * line);
+        return {leftAxis + std::max(plotWidth, legendWidth) + legendWidth, height};
+    }
+    const int spacing = legendLayout_->horizontalSpacing();
+    const int columns = std::max(1, (entries + 1) / 2);
+    const int legendWidth = columns * (widest + spacing) - spacing + m.left() + m.right();
+    const int legendHeight = ((entries + columns - 1) / columns) * rowHeight + m.top() + m.bottom();
+    return {std::max(legendWidth, leftAxis + plotWidth), legendHeight + std::max(legendHeight, plotHeight) + bottomAxis};
+}
+
 QWidget* RollingChart::plotSurface() const { return view_->viewport(); }
 
 }  // namespace korven::monitors

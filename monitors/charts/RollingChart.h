@@ -71,6 +71,11 @@ public:
     double xMin() const;
     double xMax() const;
 
+    // The size to open with: the plot at least as large as the legend (beside it: as wide; above it: as
+    // high, the entries folded into two rows) and wide enough for five-digit sample numbers under it; a
+    // long legend beside the plot is cut to a readable height and scrolls.
+    QSize openingSize() const;
+
     // The plot area, for windows that let the user drag them by it.
     QWidget* plotSurface() const;
     QChart* chart() const { return chart_; }

@@ -50,6 +50,24 @@ double SignedSquare(double q) { return q * std::fabs(q); }
 
 std::int16_t To16(std::int32_t v) { return clamp16(v); }
 
+double FullDeflection(TDXCtrlMode mode, const JogLimits& lim) {
+    // A pass moves by (deflection x scale)^2; a thousandth of the range is the step wanted.
+    const auto deflection = [](double lo, double hi, double scale) {
+        const double range = hi - lo;
+        return range > 0 && scale > 0 ? std::sqrt(range / kPassesAcrossRange) / scale : 0.0;
+    };
+    constexpr double lo16 = std::numeric_limits<std::int16_t>::min();
+    constexpr double hi16 = std::numeric_limits<std::int16_t>::max();
+    switch (mode) {
+        case mdJoint: return deflection(lim.PosMin, lim.PosMax, lim.PosMax / 100000.0);
+        case mdMultiTurn: return deflection(-kMultiTurnBound, kMultiTurnBound, kMultiTurnBound / 100000.0);
+        // Speeds and torques are held in 16 bits whatever the table allows.
+        case mdWheel: return deflection(std::max(lim.SpdMin, lo16), std::min(lim.SpdMax, hi16), 1 / 100.0);
+        case mdTorque: return deflection(std::max(lim.TrqMin, lo16), std::min(lim.TrqMax, hi16), 1 / 100.0);
+        default: return 0;
+    }
+}
+
 std::optional<std::int32_t> JogPass(JogState& s, const JogLimits& lim) {
     const bool changed = s.value != s.oldvalue;
     s.oldvalue = s.value;

@@ -38,6 +38,13 @@ double SignedSquare(double q);
 // (or the mode is not jogged).
 std::optional<std::int32_t> JogPass(JogState& s, const JogLimits& lim);
 
+// The deflection of the wheel turned to its end, in the units the pass works in: one pass then moves the
+// goal by a thousandth of the range the mode lets it take, so the whole range goes by in about 1000
+// passes (5 s) on a 1023-step servo as on a PRO servo of 500,000 steps; smaller turns slow down with the
+// square. 0 where the mode is not jogged or its limits give no range.
+double FullDeflection(TDXCtrlMode mode, const JogLimits& lim);
+inline constexpr double kPassesAcrossRange = 1000.0;
+
 // A goal the device reported, held in the context's 16-bit speed and torque fields (saturated).
 std::int16_t To16(std::int32_t v);
 

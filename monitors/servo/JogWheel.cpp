@@ -14,6 +14,11 @@ JogWheel::JogWheel(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::SizeVerCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    wheelRest_.setSingleShot(true);
+    wheelRest_.setInterval(kWheelRestMs);
+    connect(&wheelRest_, &QTimer::timeout, this, [this] {
+        if (!held_) setValue(0);  // a held wheel springs back on release
+    });
 }
 
 void JogWheel::setValue(double v) {
@@ -27,9 +32,10 @@ void JogWheel::setValue(double v) {
 void JogWheel::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     held_ = true;
+    wheelRest_.stop();
     pressY_ = static_cast<int>(e->position().y());
     emit mousePressed();
-    setValue(value_ + (pressY_ < height() / 2 ? kClickStep : -kClickStep));
+    setValue(pressY_ < height() / 2 ? kClickStep : -kClickStep);  // from rest, whatever a wheel turn left
     pressValue_ = value_;
 }
 
@@ -48,7 +54,13 @@ void JogWheel::mouseReleaseEvent(QMouseEvent* e) {
 
 void JogWheel::wheelEvent(QWheelEvent* e) {
     const int notches = e->angleDelta().y() / 120;
-    if (notches != 0) setValue(value_ + notches * kWheelStep);
+    if (notches != 0) {
+        setValue(value_ + notches * kWheelStep);
+        if (held_)
+            pressValue_ += notches * kWheelStep;  // the drag goes on from the turned deflection
+        else
+            wheelRest_.start();
+    }
     e->accept();
 }
 

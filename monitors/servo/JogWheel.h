@@ -1,12 +1,13 @@
 #pragma once
 // A vertical jog wheel: held and dragged up or down it deflects by steps of 2, a single click deflects
 // by 1 (up in the upper half, down in the lower), the mouse wheel by 10 a notch; released, it springs
-// back to 0. The deflection is shown with "%g".
+// back to 0, and so does a mouse-wheel turn once the wheel has rested for kWheelRestMs. Every press
+// starts from 0. The deflection is shown with "%g".
 //
-// Range: -100 ... +100. The jog moves a joint goal by (deflection x PosMax / 100000)^2 every 5 ms pass,
-// so full deflection on a 1023-step servo moves about one step a pass and sweeps its range in about
-// five seconds; smaller deflections slow down with the square.
+// Range: -100 ... +100, the share of a full turn; the servo monitor maps it onto the deflection that
+// crosses the servo's range in about five seconds (FullDeflection).
 
+#include <QTimer>
 #include <QWidget>
 
 namespace korven::monitors {
@@ -19,6 +20,7 @@ public:
     static constexpr double kClickStep = 1.0;
     static constexpr double kWheelStep = 10.0;
     static constexpr int kPixelsPerStep = 3;  // drag distance for one step
+    static constexpr int kWheelRestMs = 300;  // a mouse-wheel turn springs back after this rest
 
     explicit JogWheel(QWidget* parent = nullptr);
 
@@ -46,6 +48,7 @@ private:
     int pressY_ = 0;
     double pressValue_ = 0;
     bool held_ = false;
+    QTimer wheelRest_;
 };
 
 }  // namespace korven::monitors

@@ -2,13 +2,22 @@
 
 #include "bus/binding/BusAccess.h"
 #include "monitors/charts/RollingChart.h"
+#include "monitors/servo/JogPass.h"
 #include "monitors/servo/JogWheel.h"
 #include "monitors/servo/ServoSample.h"
 
 #include <QGridLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace korven::monitors {
+namespace {
+
+constexpr std::int32_t kWidestJogGoal = -251000;  // the PRO tables' goal position range
+constexpr int kPanelMargin = 8;
+
+}  // namespace
 
 TForm2::TForm2(MonitorHost& host, QWidget* parent) : TMonitorForm(host, "Dynamixel", {350, 340}, parent) {
     Chart1 = new RollingChart(kPointsKept, this, RollingChart::LegendSide::Top);
@@ -20,9 +29,12 @@ TForm2::TForm2(MonitorHost& host, QWidget* parent) : TMonitorForm(host, "Dynamix
     Chart1->addSeries("Present Current", QColor(200, 0, 200));
     setChart(Chart1);
 
-    QVBoxLayout* panel = layoutWithRightPanel(Chart1, 80);
+    // Wide enough for the widest goal the jog shows: a PRO position of six digits and its sign.
+    const int labelWidth = fontMetrics().horizontalAdvance(QString::fromStdString(*JogLabel(mdJoint, kWidestJogGoal)));
+    QVBoxLayout* panel = layoutWithRightPanel(Chart1, std::max(80, labelWidth + 2 * kPanelMargin));
     Label1 = new QLabel("Jog", this);
     Label1->setAlignment(Qt::AlignCenter);
+    Label1->setMinimumWidth(labelWidth);
     panel->addWidget(Label1);
     auto* wheelRow = new QGridLayout;
     auto* plus = new QLabel("+", this);
@@ -97,7 +109,8 @@ void TForm2::AdvSmoothJogWheel1ValueChanged(double value) {
     else
         nowpos = goal;
     if (const auto text = JogLabel(mode, goal)) Label1->setText(QString::fromStdString(*text));
-    jogvalue = value;
+    // The wheel's share of a full turn, as the deflection that crosses this servo's range in about 5 s.
+    jogvalue = value * FullDeflection(mode, monitors::SetJogLimits(group, h.MemMapInfo())) / JogWheel::kMaximum;
     StartJog();
 }
 

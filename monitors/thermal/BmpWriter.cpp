@@ -1,6 +1,8 @@
 #include "monitors/thermal/BmpWriter.h"
 
-#include <fstream>
+#include "app/settings/OutputFile.h"
+
+#include <string_view>
 
 namespace korven::monitors::thermal {
 namespace {
@@ -65,14 +67,19 @@ std::vector<std::uint8_t> EncodeBmp(const QImage& picture) {
     return b;
 }
 
-bool WriteBmp(const QImage& picture, const std::filesystem::path& file) {
+bool WriteBmp(const QImage& picture, const std::filesystem::path& file, std::string* reason) {
     const std::vector<std::uint8_t> bytes = EncodeBmp(picture);
-    if (bytes.empty()) return false;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+    if (bytes.empty()) {
+        if (reason != nullptr) *reason = "Cannot write " + file.string() + ": there is no picture yet";
+        return false;
+    }
+    try {
+        WriteOutputFile(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const OutputFileError& e) {
+        if (reason != nullptr) *reason = e.what();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace korven::monitors::thermal

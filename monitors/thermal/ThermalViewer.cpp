@@ -4,11 +4,16 @@
 #include "monitors/thermal/Palettes.h"
 #include "monitors/thermal/ThermalImageView.h"
 
+#include "app/widgets/Dialogs.h"
+
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QPixmap>
 #include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstring>
 
 namespace korven::monitors {
 namespace {
@@ -18,12 +23,15 @@ constexpr int kBarHeight = thermal::ThermalFrameStep::kBarViewHeight;
 constexpr auto kFramePeriod = std::chrono::milliseconds(100);
 constexpr auto kPauseAfterLoop = std::chrono::milliseconds(200);
 
-QLabel* valueLabel(const QString& text, QWidget* parent) {
+// A right-aligned value label as wide as the widest text it shows.
+QLabel* valueLabel(const QString& text, const QString& widest, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setMinimumWidth(l->fontMetrics().horizontalAdvance("00000.00"));
+    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(widest));
     return l;
 }
+const QString kWidestTemperature = "655.35";  // a word / 100
+const QString kWidestRangeEnd = "65535";
 
 }  // namespace
 
@@ -43,43 +51,48 @@ TForm8::TForm8(MonitorHost& host, QWidget* parent) : TMonitorForm(host, "IOBOX2"
     ComboBox2->setCurrentIndex(0);
     for (QComboBox* c : {ComboBox1, ComboBox2}) {
         c->setFocusPolicy(Qt::NoFocus);
-        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        c->setMinimumContentsLength(6);
+        // The labels below set the panel's least width; the lists take what the window gives them.
+        c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        c->setMinimumWidth(c->fontMetrics().horizontalAdvance("Box") + 24);
     }
     CheckBox1 = new QCheckBox("Normal", Panel1);
     CheckBox2 = new QCheckBox("Sequential", Panel1);
     Label1 = new QLabel("AUX", Panel1);
-    LabelAuxTemp = valueLabel("0.00", Panel1);
+    LabelAuxTemp = valueLabel("0.00", kWidestTemperature, Panel1);
     Label3 = new QLabel("FPA", Panel1);
-    LabelFPATemp = valueLabel("0.00", Panel1);
-    Label2 = valueLabel("0.00", Panel1);
-    Label4 = valueLabel("0.00", Panel1);
+    LabelFPATemp = valueLabel("0.00", kWidestTemperature, Panel1);
+    Label2 = valueLabel("0.00", kWidestRangeEnd, Panel1);
+    Label4 = valueLabel("0.00", kWidestRangeEnd, Panel1);
     Label5 = new QLabel("\\", Panel1);
     Label5->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Label5->setFixedWidth(Label5->fontMetrics().horizontalAdvance('M') + 4);
     Label5->setAlignment(Qt::AlignCenter);
 
-    // Three rows: the controls; then the temperatures with the range's top above its bottom.
+    // Three rows: the controls; then the temperatures with the range's top above its bottom. Every
+    // column's least width adds up to less than the window's smallest, so no text is cut there; the
+    // combo boxes take what a wider window gives.
     auto* grid = new QGridLayout(Panel1);
     grid->setContentsMargins(4, 2, 4, 2);
-    grid->setHorizontalSpacing(6);
+    grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(0);
     grid->addWidget(Button2, 0, 0);
     grid->addWidget(ComboBox1, 0, 1, 1, 2);
     grid->addWidget(ComboBox2, 0, 3, 1, 2);
-    grid->addWidget(Label5, 0, 5);
     grid->addWidget(CheckBox1, 1, 0);
     grid->addWidget(Label1, 1, 1);
     grid->addWidget(LabelAuxTemp, 1, 2);
-    grid->addWidget(Label2, 1, 3, 1, 2);
+    grid->addWidget(Label2, 1, 3);
+    grid->addWidget(Label5, 1, 4);
     grid->addWidget(CheckBox2, 2, 0);
     grid->addWidget(Label3, 2, 1);
     grid->addWidget(LabelFPATemp, 2, 2);
-    grid->addWidget(Label4, 2, 3, 1, 2);
-    grid->setColumnStretch(6, 1);
+    grid->addWidget(Label4, 2, 3);
+    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(3, 1);
 
     Image32 = new ThermalImageView(this);
     TBItem1 = new QAction("&Save Image", Image32);
+    TBItem1->setEnabled(false);  // until there is a frame to save
     Image32->addAction(TBItem1);
     Image32->setContextMenuPolicy(Qt::ActionsContextMenu);
 
@@ -153,6 +166,7 @@ void TForm8::frameStep(thermal::ThermalFrameStep& step, TTrendContext& ctx) {
     if (l.colourBarChanged) showColourBar(step);
     if (!l.activity.isNull()) Label5->setText(l.activity);
     Image32->setFrame(step.frame(), l.kernel);
+    TBItem1->setEnabled(!Image32->frame().isNull());
     stopWhenAutoUpdateEnded(ctx);
 }
 
@@ -163,12 +177,24 @@ void TForm8::TBItem1Click() {
     dialog.setDefaultSuffix("bmp");
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    saveImage(dialog.selectedFiles().constFirst());
+    saveImageAs(dialog.selectedFiles().constFirst());
 }
 
-bool TForm8::saveImage(const QString& file) const {
-    if (Image32->frame().isNull()) return false;
-    return thermal::WriteBmp(Image32->frame(), file.toStdString());
+void TForm8::saveImageAs(const QString& file) {
+    QString reason;
+    if (!saveImage(file, &reason)) gui::ShowError(this, QString("Cannot save the picture to %1: %2.").arg(file, reason));
+}
+
+bool TForm8::saveImage(const QString& file, QString* reason) const {
+    const auto fail = [reason](const QString& why) {
+        if (reason != nullptr) *reason = why;
+        return false;
+    };
+    if (Image32->frame().isNull()) return fail("there is no picture yet");
+    errno = 0;
+    if (thermal::WriteBmp(Image32->frame(), file.toStdString())) return true;
+    const int error = errno;  // what the failed open, write or close left
+    return fail(error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString("the file could not be written"));
 }
 
 }  // namespace korven::monitors

@@ -45,11 +45,14 @@ public:
     // Both check boxes: "Sequential" only together with "Normal".
     void CheckBox1Click();
     void CheckBox2Click();
-    // Runs the save dialog and saves on OK.
+    // Runs the save dialog and saves on OK; a failed save is reported with its reason. The item is
+    // enabled once the first frame is shown.
     void TBItem1Click();
+    // The save once the dialog named the file: a failure is shown with its reason.
+    void saveImageAs(const QString& file);
     // Writes the 80 x 60 frame last shown (not the scaled view) as a BMP; false when there is none yet or
-    // the file cannot be written.
-    bool saveImage(const QString& file) const;
+    // the file cannot be written, with the reason in `reason`.
+    bool saveImage(const QString& file, QString* reason = nullptr) const;
 
 protected:
     TrendSteps trendSteps() override;

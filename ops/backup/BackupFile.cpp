@@ -6,14 +6,14 @@
 #include "ops/backup/JsonDocument.h"
 #include "ops/backup/SavedValue.h"
 #include "ops/backup/SettingsRows.h"
-#include "app/settings/AtomicFile.h"
+#include "bus/binding/PortRates.h"
+#include "app/settings/BoundedRead.h"
+#include "app/settings/OutputFile.h"
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 namespace korven::ops {
 namespace {
@@ -104,7 +104,7 @@ SavedDevice readDevice(Checker& c, const JsonValue& d, int generation, std::size
     SavedDevice s;
     s.id = static_cast<int>(c.integer(d, "id", "id", 0, 253));
     s.model = static_cast<std::uint16_t>(c.integer(d, "model", "model", 0, 65535));
-    s.rate = static_cast<std::uint32_t>(c.integer(d, "rate", "rate", 1, 10500000));
+    s.rate = static_cast<std::uint32_t>(c.integer(d, "rate", "rate", kMinPortRate, kMaxPortRate));
     c.at(deviceName(s.id, s.model, s.rate));
     c.onlyKeys(d, {"id", "model", "modelName", "firmware", "rate", "image", "rows"}, "");
 
@@ -134,9 +134,12 @@ SavedDevice readDevice(Checker& c, const JsonValue& d, int generation, std::size
     };
     identity("ID", s.id, "id");
     identity("Version of Firmware", s.firmware, "firmware");
-    // The rows are checked against the table as the grid shows this image (control-mode adjustments).
-    TFactoryDefault fd;
-    FollowDevice(generation, table, image, 0, table.size(), fd);
+    // The rows are checked against the table as the grid shows this image (control-mode adjustments), and
+    // every row's text against what the grid shows for the image: a file whose texts and image disagree
+    // would restore values nobody read.
+    DeviceSnapshot shown(generation, false, s.model);
+    shown.apply(s.image, 0, true);
+    table = shown.table();
 
     const JsonValue& rows = c.member(d, "rows", "rows");
     if (!rows.isArray()) c.fail("rows", "not a list");
@@ -166,6 +169,9 @@ SavedDevice readDevice(Checker& c, const JsonValue& d, int generation, std::size
         const int width = table.gridSpan[static_cast<std::size_t>(info.realrow)];
         if (row.storage != dsROM && !SavedValueBytes(info, width, row.text))
             c.fail(field + ".text", "\"" + row.text + "\" is not a value of " + row.caption);
+        if (row.text != shown.itemText(row.address))
+            c.fail(field + ".text", "\"" + row.text + "\" is not what the image holds for " + row.caption + " (\"" +
+                                        shown.itemText(row.address) + "\")");
         s.rows.push_back(std::move(row));
     }
     std::sort(s.rows.begin(), s.rows.end(), [](const SavedRow& a, const SavedRow& b) { return a.address < b.address; });
@@ -269,25 +275,28 @@ BackupFile ParseBackupFile(std::string_view text) {
 }
 
 BackupFile ReadBackupFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw BackupFileError("Cannot open " + path.string() + ".");
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (!in.good() && !in.eof()) throw BackupFileError("Cannot read " + path.string() + ".");
-    const std::string text = std::move(content).str();
-    if (text.size() > kMaxFileBytes) throw BackupFileError(path.string() + " is too large for a settings file.");
+    const TBoundedRead read = ReadFileBounded(path, kMaxFileBytes);
+    if (read.Outcome != TReadOutcome::Read) throw BackupFileError("Cannot read " + path.string() + ": " + read.Reason + ".");
     try {
-        return ParseBackupFile(text);
+        return ParseBackupFile(read.Text);
     } catch (const BackupFileError& e) {
         throw BackupFileError(path.string() + ": " + e.what());
     }
 }
 
 void WriteBackupFile(const std::filesystem::path& path, const BackupFile& file) {
+    const std::string text = FormatBackupFile(file);
+    // Never a file this tool would refuse to read: the old one stays instead.
     try {
-        ReplaceFileAtomically(path, FormatBackupFile(file));
-    } catch (const std::exception& e) {
-        throw BackupFileError("Cannot write " + path.string() + ": " + e.what());
+        ParseBackupFile(text);
+    } catch (const BackupFileError& e) {
+        throw BackupFileError("Cannot write " + path.string() + ": the settings would not read back (" + e.what() +
+                              "); the file is left as it was.");
+    }
+    try {
+        WriteOutputFile(path, text);
+    } catch (const OutputFileError& e) {
+        throw BackupFileError(std::string(e.what()) + ".");
     }
 }
 

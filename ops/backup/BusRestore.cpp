@@ -64,6 +64,7 @@ std::vector<DeviceRestore> PrepareRestores(BackupPort& port, const BackupFile& f
         DeviceRead read = ReadDeviceAt(port, r.target, over3m, statusText);
         if (read.device) {
             r.plan = PlanRestore(file.generation, s, *read.device, s.id, s.rate);
+            if (auto taken = TargetTaken(port, r.plan)) r.plan.refuse(std::move(*taken));
             r.device = std::move(read.device);
         } else {
             r.failure = std::move(read.failure);

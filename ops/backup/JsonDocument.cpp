@@ -3,6 +3,7 @@
 #include "app/settings/Utf8.h"
 
 #include <charconv>
+#include <unordered_set>
 
 namespace korven::ops {
 
@@ -213,12 +214,13 @@ private:
         ++pos_;
         skipSpace();
         if (take("}")) return v;
+        std::unordered_set<std::string> keys;  // a hashed set: the check stays linear in the number of keys
         for (;;) {
             skipSpace();
             if (pos_ >= text_.size() || text_[pos_] != '"') fail("expected a key in quotes");
             const std::size_t keyAt = pos_;
             std::string key = string();
-            if (v.find(key) != nullptr) {
+            if (!keys.insert(key).second) {
                 pos_ = keyAt;
                 fail("the key \"" + key + "\" appears twice in one object");
             }

@@ -1,5 +1,7 @@
 #include "ops/backup/RestoreApply.h"
 
+#include "ops/core/IdCollision.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -71,6 +73,20 @@ std::string_view WriteStateName(WriteOutcome::State s) {
     return "not written";
 }
 
+std::optional<std::string> TargetTaken(BackupPort& port, const RestorePlan& plan) {
+    if (plan.refused() || plan.writes.empty() ||
+        !MoveNeedsCheck(plan.targetId, plan.targetRate, plan.finalId, plan.finalRate))
+        return std::nullopt;
+    if (port.rate() != plan.finalRate && !port.setRate(plan.finalRate))
+        return "Refused: cannot look for other devices at " + std::to_string(plan.finalRate) +
+               " bit/s: Cannot change baudrate to " + std::to_string(plan.finalRate) + "[bps].";
+    const std::optional<std::string> occupant = OccupantAt(port.bus(), port.handle(), plan.finalId);
+    if (port.rate() != plan.targetRate) port.setRate(plan.targetRate);
+    if (!occupant) return std::nullopt;
+    return "Refused: " + OccupiedText(plan.finalId, plan.finalRate, *occupant) +
+           "; two devices on one ID would both take the writes.";
+}
+
 RestoreOutcome ApplyRestore(BackupPort& port, DeviceSnapshot& device, const RestorePlan& plan,
                             const RestoreProgress& progress, const StatusTextFn& statusText) {
     using Purpose = PlannedWrite::Purpose;
@@ -81,6 +97,10 @@ RestoreOutcome ApplyRestore(BackupPort& port, DeviceSnapshot& device, const Rest
     for (const PlannedWrite& w : plan.writes) out.writes.push_back({w, State::NotWritten, {}});
     if (plan.refusal) {
         out.failure = *plan.refusal;
+        return out;
+    }
+    if (auto taken = TargetTaken(port, plan)) {
+        out.failure = std::move(*taken);
         return out;
     }
     if (port.rate() != plan.targetRate && !port.setRate(plan.targetRate)) {

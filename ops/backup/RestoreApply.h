@@ -5,12 +5,14 @@
 // the saved value. A write whose reply is lost is read back after 100 ms: when the item holds the written
 // value it counts as written, otherwise the restore of this device ends there and the outcome tells which
 // items were written, which one is in doubt and which were not written. Torque switched off by the plan
-// is put back before the device is left, also after a failure.
+// is put back before the device is left, also after a failure. Nothing is written when another device
+// already answers at the ID and rate the plan moves the device to.
 
 #include "ops/backup/BackupPort.h"
 #include "ops/backup/RestorePlan.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,10 @@ using RestoreProgress = std::function<bool(std::size_t index, std::size_t count,
 
 // Status text of a failed exchange, for the outcome's details.
 using StatusTextFn = std::function<std::string(std::uint16_t status)>;
+
+// When the plan gives the device another ID or rate: the refusal to write when another device already
+// answers where it would go (the port is moved there to look, and back). Nothing when the way is free.
+std::optional<std::string> TargetTaken(BackupPort& port, const RestorePlan& plan);
 
 // `device` is the snapshot the plan was made from; it is kept in step with what is written.
 RestoreOutcome ApplyRestore(BackupPort& port, DeviceSnapshot& device, const RestorePlan& plan,

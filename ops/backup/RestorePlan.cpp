@@ -23,6 +23,13 @@ int RestorePlan::settingWrites() const {
     }));
 }
 
+void RestorePlan::refuse(std::string why) {
+    refusal = std::move(why);
+    writes.clear();
+    finalId = targetId;
+    finalRate = targetRate;
+}
+
 std::string_view PurposeName(PlannedWrite::Purpose p) {
     switch (p) {
         case PlannedWrite::Purpose::TorqueOff: return "torque off";
@@ -79,9 +86,7 @@ RestorePlan PlanRestore(int generation, const SavedDevice& saved, const DeviceSn
         plan.checks.push_back(std::move(c));
     }
     if (plan.refusal) {
-        plan.writes.clear();
-        plan.finalId = targetId;
-        plan.finalRate = targetRate;
+        plan.refuse(*plan.refusal);
         return plan;
     }
     if (identity) plan.writes.push_back(*identity);

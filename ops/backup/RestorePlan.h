@@ -39,6 +39,8 @@ struct RestorePlan {
 
     bool refused() const { return refusal.has_value(); }
     int settingWrites() const;          // writes without the torque switching
+    // Nothing may be written: the writes go, the device stays where it is.
+    void refuse(std::string why);
 };
 
 // The plan for `saved` onto `device`, which was read at targetId and targetRate.

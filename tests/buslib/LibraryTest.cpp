@@ -4,11 +4,13 @@
 
 #include "PtyDevices.h"
 #include "buslib/protocol/Protocol.h"
+#include "buslib/protocol/WireTime.h"
 #include "VarnelBinding.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -134,6 +136,7 @@ TEST_P(BusLibraryTest, DistrustedReplies) {
         {Fault::ShortData, VARNEL_STATUS_SHORT_DATA, false},
         {Fault::BadStuffing, VARNEL_STATUS_MALFORMED, true},
         {Fault::NoiseBefore, 0, false},
+        {Fault::StaleBefore, 0, false},  // arriving together, the later reply is the answer
     };
     const Device d = bus_->get(1);
     for (const FaultCase& c : cases) {
@@ -168,10 +171,20 @@ TEST_P(BusLibraryTest, TimeOutFollowsTheOffset) {
     lib_->SetTimeOutOffset(h_, 300);
     EXPECT_NE(lib_->Ping(h_, 1, &st), 0);
     EXPECT_EQ(st, 0);
-    // A silent ID.
-    lib_->SetTimeOutOffset(h_, 0);
-    EXPECT_EQ(lib_->Ping(h_, 99, &st), 0);
-    EXPECT_EQ(st, VARNEL_STATUS_TIMEOUT);
+    // A silent ID is waited for the whole window: the wire times of ping and reply, the longest return
+    // delay a device can be set to, the offset and the scheduling margin.
+    const std::size_t pingBytes = V1() ? 6 : 10;
+    const std::size_t replyBytes = V1() ? 6 : 14;
+    for (const int offset : {0, 5}) {
+        lib_->SetTimeOutOffset(h_, offset);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(lib_->Ping(h_, 99, &st), 0);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(st, VARNEL_STATUS_TIMEOUT);
+        EXPECT_GE(waited, korven::protocol::WireTime(pingBytes + replyBytes, kRate) +
+                              std::chrono::microseconds(VARNEL_MAX_RETURN_DELAY_US + VARNEL_TIMEOUT_MARGIN_US) +
+                              std::chrono::milliseconds(offset));
+    }
 }
 
 TEST_P(BusLibraryTest, LateReplyIsNotTakenForTheNextRequest) {

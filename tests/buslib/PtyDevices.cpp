@@ -171,6 +171,18 @@ std::vector<std::uint8_t> PtyDeviceBus::applyFault(const Device& d, std::vector<
         reply.insert(reply.begin(), noise.begin(), noise.end());
         break;
     }
+    case Fault::StaleBefore: {
+        protocol::PacketParser parser(version_);
+        parser.feed(reply);
+        const auto parsed = parser.next();
+        if (!parsed || parsed->fault != protocol::ParseFault::None) break;
+        const auto data = parsed->packet.data();
+        std::vector<std::uint8_t> other(data.begin(), data.end());
+        for (auto& b : other) b ^= 0x5A;
+        std::vector<std::uint8_t> stale = status(d, 0, other);
+        reply.insert(reply.begin(), stale.begin(), stale.end());
+        break;
+    }
     case Fault::Truncate:
         reply.resize(reply.size() / 2);
         break;

@@ -22,6 +22,7 @@ enum class Fault {
     Corrupt,       // one bit of the checksum/CRC flipped
     Delay,         // reply delayed by `delay`
     NoiseBefore,   // garbage (including a false header) in front of the reply
+    StaleBefore,   // a reply of the same shape with other data (left over from an earlier request) just before
     WrongId,       // reply carries another ID
     Truncate,      // only the first half of the reply
     ShortData,     // one data byte missing, with a correct checksum

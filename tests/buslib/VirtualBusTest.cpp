@@ -2,12 +2,14 @@
 // control tables, keep to their rates and reply with the timing and errors of their protocol.
 
 #include "buslib/protocol/Protocol.h"
+#include "buslib/protocol/WireTime.h"
 #include "VarnelBinding.h"
 #include "tests/support/VirtualBusProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -140,6 +142,65 @@ TEST_P(VirtualBusTest, FaultsThroughTheControlSocket) {
     // The device vanishes and comes back.
     ASSERT_EQ(vbus_->control("remove 4 " + Gen()), "ok\n");
     EXPECT_EQ(lib_->Ping(h_, 4, &st), 0);
+}
+
+// A reply that comes after the host's window is never returned by a later read. The device answers the
+// first read only after its window and the guard after it have passed, so that its reply ends early in the
+// next read's window, before that read's request and reply could have crossed the line. The line runs
+// slowly, so that the crossing time is long next to the machine's scheduling.
+TEST_P(VirtualBusTest, LateReplyIsNeverTakenForAnotherRead) {
+    const auto& s = GetParam();
+    struct Slow {
+        const char* device;
+        std::uint32_t rate;
+        std::int32_t length;
+        std::size_t requestBytes;
+        std::size_t replyOverhead;
+    };
+    const Slow slow = s.generation == 1   ? Slow{"MX-28:1:207:1", 9615, 40, 8, 6}
+                      : s.generation == 2 ? Slow{"XL-320:1:0:2", 9600, 40, 14, 11}
+                                          : Slow{"54024:1:0:3", 38400, 100, 14, 11};
+    VirtualBusProcess bus(VirtualBusProcess::deviceArgs({slow.device}));
+    ASSERT_TRUE(bus.started());
+    const VarnelHandle h = lib_->OpenPort(bus.ptyPath().c_str(), slow.rate);
+    ASSERT_NE(h, 0u);
+    lib_->SetTimeOutOffset(h, 40);
+    std::uint16_t st = 0;
+    ASSERT_NE(lib_->WriteByteData(h, 1, s.rdtAddress, 0, &st), 0);  // replies follow requests at once
+
+    auto read = [&](std::uint16_t address, std::int32_t length) {
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(length));
+        if (lib_->ReadBlockData(h, 1, address, out.data(), length, &st) == 0) out.clear();
+        return out;
+    };
+    const auto first = read(0, slow.length);
+    ASSERT_FALSE(first.empty());
+
+    const auto crossing = korven::protocol::WireTime(
+        slow.requestBytes + slow.replyOverhead + static_cast<std::size_t>(slow.length), slow.rate);
+    const auto window = crossing + std::chrono::microseconds(VARNEL_MAX_RETURN_DELAY_US + VARNEL_TIMEOUT_MARGIN_US);
+    // The next read goes out about two windows after the first; the late reply ends half its crossing later.
+    const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(2 * window - crossing / 2);
+
+    struct Next {
+        std::uint16_t address;
+        std::int32_t length;
+    } const nexts[] = {{1, slow.length}, {0, slow.length - 1}};  // the same shape with other bytes; shorter
+    for (const Next& n : nexts) {
+        SCOPED_TRACE("next read at " + std::to_string(n.address) + ", " + std::to_string(n.length) + " bytes");
+        const auto expected = read(n.address, n.length);
+        ASSERT_FALSE(expected.empty());
+        ASSERT_NE(expected, first);
+
+        lib_->SetTimeOutOffset(h, 0);
+        ASSERT_EQ(bus.control("fault 1 " + Gen() + " delay " + std::to_string(late.count())), "ok\n");
+        EXPECT_TRUE(read(0, slow.length).empty());
+        EXPECT_EQ(st, VARNEL_STATUS_TIMEOUT);
+        ASSERT_EQ(bus.control("fault 1 " + Gen() + " none"), "ok\n");
+        lib_->SetTimeOutOffset(h, 40);
+        EXPECT_EQ(read(n.address, n.length), expected) << "status " << st;
+    }
+    lib_->ClosePort(h);
 }
 
 TEST_P(VirtualBusTest, ResetMovesDeviceToFactoryIdAndRate) {

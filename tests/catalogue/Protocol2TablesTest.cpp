@@ -187,7 +187,7 @@ TEST(Protocol2Tables, XL320) {
         {35, "Goal Torque (L)", 2, dsRAM, 0, 1023, edUint},
         {37, "Present Position (L)", 2, dsROM, 0, 1023, edUint, nullptr, deg, "%.2fº"},
         {39, "Present Speed (L)", 2, dsROM, -1023, 1023, edSInt11, nullptr, 0.114, "%.2frpm"},
-        {41, "Present load (L)", 2, dsROM, -1023, 1023, edSInt11, nullptr, pct, "%.1f%%"},
+        {41, "Present Load (L)", 2, dsROM, -1023, 1023, edSInt11, nullptr, pct, "%.1f%%"},
         {45, "Present Voltage", 1, dsROM, 0, 255, edUint, nullptr, 0.1, "%.1fV"},
         {46, "Present Temperature", 1, dsROM, 0, 255, edUint, nullptr, 1.0, "%.0fºC"},
         {47, "Registed Instruction", 1, dsROM, 0, 1, edList, &OnOffList()},

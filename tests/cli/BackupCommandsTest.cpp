@@ -11,13 +11,73 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace korven::cli::test {
 namespace {
+
+std::string fileText(const std::filesystem::path& p) {
+    std::ostringstream content;
+    content << std::ifstream(p).rdbuf();
+    return content.str();
+}
+
+// Whether process `pid` holds `signal` blocked (its SigBlk mask in /proc).
+bool holdsBlocked(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1U) != 0;
+    return false;
+}
+
+// korven-cli started with its standard output and error on the descriptors given.
+pid_t spawnCli(const std::vector<std::string>& args, int out, int err) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<std::string> all{std::string(KORVEN_BIN_DIR) + "/korven-cli"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
+// korven-cli run to its end, `signal` sent to it as soon as it holds that signal blocked (it does so while it
+// changes devices or files).
+ProcessResult runSignalled(const std::vector<std::string>& args, int signal, const std::filesystem::path& dir) {
+    const auto outPath = dir / "signalled.out";
+    const auto errPath = dir / "signalled.err";
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = spawnCli(args, out, err);
+    ::close(out);
+    ::close(err);
+    ProcessResult r;
+    int status = 0;
+    bool sent = false;
+    for (int i = 0; i < 60000 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) {
+        if (!sent && holdsBlocked(pid, signal)) sent = ::kill(pid, signal) == 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!sent) ADD_FAILURE() << "the signal was not sent";
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = fileText(outPath);
+    r.err = fileText(errPath);
+    return r;
+}
 
 class BackupCommands : public ::testing::Test {
 protected:
@@ -154,6 +214,199 @@ TEST_F(BackupCommands, RefusalsWriteNothing) {
                                     (dir_ / "none.json").string()});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "none.json"));
+}
+
+TEST_F(BackupCommands, NoDeviceIsMovedOntoAnIdAnotherDeviceAnswersAt) {
+    ASSERT_EQ(cli({"backup", "--protocol", "1", "--baud", "1000000", "--id", "1", "--out", file_}).exitCode, 0);
+    bus_.control("add 12:4:1:1");  // a second AX-12 at ID 4
+    write(4, 1000000, 5, "30");
+    bus_.control("add 12:3:1:1");  // an AX-12 at ID 3 and 1000000, where the MX-28 (3 at 57143) would go
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string refusal;
+    };
+    const std::vector<Case> cases{
+        {"restore onto another device", {"restore", file_, "--target", "1=4@1000000"},
+         "ID 1 at 1000000 bit/s is already taken by device 1 (AX-12)"},
+        {"write of the ID", {"write", "--protocol", "1", "--baud", "1000000", "--id", "4", "--address", "3", "1"},
+         "ID 1 at 1000000 bit/s is already taken by device 1 (AX-12)"},
+        {"write of the rate", {"write", "--protocol", "1", "--baud", "57143", "--id", "3", "--address", "4", "1"},
+         "ID 3 at 1000000 bit/s is already taken by device 3 (AX-12)"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = cli(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.what;
+        EXPECT_NE(r.err.find(c.refusal), std::string::npos) << c.what << ": " << r.err;
+    }
+    // Nothing was written: every device is where it was, with its settings.
+    EXPECT_EQ(valueAt(4, 1000000, 5), "30 (60us)");
+    EXPECT_EQ(valueAt(1, 1000000, 3), "1");
+    EXPECT_EQ(valueAt(3, 57143, 4), "34 (57143bps)");
+
+    // Where the ID is free the same restore goes through.
+    bus_.control("remove 1 1");
+    EXPECT_EQ(cli({"restore", file_, "--target", "1=4@1000000"}).exitCode, 0);
+    EXPECT_EQ(valueAt(1, 1000000, 5), "250 (500us)");
+}
+
+TEST_F(BackupCommands, AnIdGivenTwiceIsSavedOnceAndTheFileReadsBack) {
+    const ProcessResult r =
+        cli({"backup", "--protocol", "1", "--baud", "1000000", "--id", "2", "--id", "2", "--out", file_, "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ParseJsonArray(r.out)->size(), 1);
+    EXPECT_EQ(cli({"diff", file_}).exitCode, 0);
+}
+
+TEST_F(BackupCommands, ASignalDuringARestoreEndsItBetweenWritesWithTheReport) {
+    write(2, 1000000, 5, "10");
+    ASSERT_EQ(cli({"backup", "--protocol", "1", "--baud", "1000000", "--id", "2", "--out", file_}).exitCode, 0);
+    write(2, 1000000, 5, "40");
+    write(2, 1000000, 17, "0x7F");
+
+    const ProcessResult r = runSignalled({"restore", "--port", bus_.ptyPath(), "--offset", kTestOffset, file_, "--json"},
+                                         SIGTERM, dir_);
+    EXPECT_EQ(r.exitCode, 128 + SIGTERM) << r.err;
+    EXPECT_NE(r.err.find("stopped by SIGTERM"), std::string::npos) << r.err;
+    const auto array = ParseJsonArray(r.out);
+    ASSERT_TRUE(array.has_value()) << r.out;
+    int notWritten = 0;
+    for (const auto& v : *array) notWritten += Str(v.toObject(), "action") == "not written" ? 1 : 0;
+    EXPECT_EQ(notWritten, 2) << r.out;
+    EXPECT_EQ(valueAt(2, 1000000, 5), "40 (80us)");
+}
+
+TEST_F(BackupCommands, OutputsAreReplacedThroughLinksAndWrittenThroughFifos) {
+    std::filesystem::create_directory(dir_ / "real");
+    std::ofstream(dir_ / "real" / "bus.json") << "old";
+    std::filesystem::create_symlink("real/bus.json", dir_ / "link.json");
+    const std::string link = (dir_ / "link.json").string();
+    ASSERT_EQ(cli({"backup", "--protocol", "1", "--baud", "1000000", "--id", "1", "--out", link}).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(cli({"diff", (dir_ / "real" / "bus.json").string()}).exitCode, 0);
+
+    // The reader is there first (a FIFO's writer waits for one); what the tool wrote waits in the pipe.
+    const auto fifo = dir_ / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(cli({"backup", "--protocol", "1", "--baud", "1000000", "--id", "1", "--out", fifo.string()}).exitCode, 0);
+    std::string piped;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) piped.append(buf, static_cast<std::size_t>(n));
+    ::close(reader);
+    EXPECT_NE(piped.find("\"modelName\": \"AX-12\""), std::string::npos) << piped;
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+}
+
+TEST_F(BackupCommands, FilesThatCannotBeUsedAreOneLineWithTheReasonAndNothingIsSent) {
+    write(1, 1000000, 5, "30");
+    ASSERT_EQ(cli({"backup", "--protocol", "1", "--baud", "1000000", "--id", "1", "--out", file_}).exitCode, 0);
+    write(1, 1000000, 5, "40");
+    const std::string good = fileText(file_);
+    const auto variant = [&](const char* name, const std::string& from, const std::string& to) {
+        std::string text = good;
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        std::ofstream(dir_ / name) << text;
+        return (dir_ / name).string();
+    };
+    const auto fifo = dir_ / "pipe.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir_ / "zero.json");
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {variant("id.json", "\"caption\": \"ID\", \"class\": \"EEPROM\", \"text\": \"1\"",
+                 "\"caption\": \"ID\", \"class\": \"EEPROM\", \"text\": \"9\""),
+         "\"9\" is not what the image holds for ID"},
+        {variant("rate.json", "\"rate\": 1000000", "\"rate\": 1"), "1 is outside 200..10500000"},
+        {fifo.string(), "not a regular file"},
+        {(dir_ / "zero.json").string(), "not a regular file"},
+        {dir_.string(), "Is a directory"},
+        {(dir_ / "none.json").string(), "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        for (const char* command : {"diff", "restore"}) {
+            const ProcessResult r = cli({command, c.path});
+            EXPECT_EQ(r.exitCode, 2) << command << " " << c.path << ": " << r.err;
+            EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+            EXPECT_EQ(Lines(r.err).size(), 1U) << r.err;
+        }
+    }
+    EXPECT_EQ(valueAt(1, 1000000, 5), "40 (80us)");
+}
+
+TEST_F(BackupCommands, SmallerChecksOfOutputsValuesAndModels) {
+    // A missing output folder is found before the bus is touched: the port is never opened.
+    const ProcessResult folder = RunCli({"backup", "--port", "/dev/no-such-port", "--protocol", "1", "--out",
+                                         (dir_ / "missing" / "bus.json").string()});
+    EXPECT_EQ(folder.exitCode, 2) << folder.err;
+    EXPECT_NE(folder.err.find("No such file or directory"), std::string::npos) << folder.err;
+    EXPECT_EQ(Lines(folder.err).size(), 1U) << folder.err;
+
+    // A value outside the item's range is refused with the range; --clamp writes the nearest value.
+    const std::vector<std::string> limit{"write", "--protocol", "1", "--baud", "1000000", "--id", "1", "--address", "11"};
+    std::vector<std::string> args = limit;
+    args.insert(args.end(), {"--", "-5"});
+    const ProcessResult refused = cli(args);
+    EXPECT_EQ(refused.exitCode, 2) << refused.err;
+    EXPECT_NE(refused.err.find("(10 to 99)"), std::string::npos) << refused.err;
+    EXPECT_EQ(valueAt(1, 1000000, 11).rfind("70", 0), 0U) << "nothing was written";
+    args.insert(args.end() - 2, "--clamp");
+    EXPECT_EQ(cli(args).exitCode, 0);
+    EXPECT_EQ(valueAt(1, 1000000, 11).rfind("10", 0), 0U);
+
+    // A model the catalogue does not know: its table is the fall-back one, and stderr says so.
+    const ProcessResult table = RunCli({"table", "--protocol", "1", "9999"});
+    EXPECT_EQ(table.exitCode, 0);
+    EXPECT_NE(table.err.find("model 9999 is not in the catalogue"), std::string::npos) << table.err;
+    EXPECT_TRUE(RunCli({"table", "--protocol", "1", "12"}).err.empty());
+}
+
+// Standard error as a terminal: the sweep shows its rate and ID there; as a pipe it stays quiet.
+TEST_F(BackupCommands, AScanShowsItsProgressOnATerminalOnly) {
+    const std::vector<std::string> args{"scan", "--port", bus_.ptyPath(), "--protocol", "1", "--offset", kScanOffset,
+                                        "--rates", "57143,1000000", "--ids", "0-5"};
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    const auto outPath = dir_ / "scan.out";
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = spawnCli(args, out, slave);
+    ::close(out);
+    ::close(slave);
+    std::string terminal;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) terminal.append(buf, static_cast<std::size_t>(n));
+    ::close(master);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(terminal.find("scanning 57143 bit/s, ID 5"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("scanning 1000000 bit/s, ID 0"), std::string::npos) << terminal;
+    EXPECT_EQ(Lines(fileText(outPath)).size(), 3U);
+
+    const ProcessResult piped = RunCli(args);
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_TRUE(piped.err.empty()) << piped.err;
+
+    // Replies with a wrong checksum are said as such, not taken for silence.
+    bus_.control("fault 2 1 corrupt");
+    const ProcessResult damaged = RunCli(args);
+    EXPECT_EQ(Lines(damaged.out).size(), 2U) << damaged.out;
+    EXPECT_NE(damaged.err.find("ID 2 at 1000000 bit/s answered, but not listed: a reply with a wrong checksum"),
+              std::string::npos)
+        << damaged.err;
+    const ProcessResult backup = cli({"backup", "--protocol", "1", "--baud", "1000000", "--ids", "2", "--out", file_});
+    EXPECT_EQ(backup.exitCode, 1);
+    EXPECT_NE(backup.err.find("a reply with a wrong checksum"), std::string::npos) << backup.err;
 }
 
 TEST_F(BackupCommands, ScanCoversOnlyTheIdsAndRatesGivenInTheirOrder) {

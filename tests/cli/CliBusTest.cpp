@@ -195,7 +195,9 @@ TEST_F(CliBus, WriteChangesTheValueAndPrintsItsNewText) {
              {"25", "1 (on)", "25\tLED\t1 (on)", false},                     // as the drop-down shows it
              {"17", "0x7f", "17\tAlarm LED\t0x7F", false},                   // a hexadecimal item
          }) {
-        const ProcessResult r = RunCli(cmd("write", ax12, {"--id", "1", "--address", c.address, c.typed}));
+        std::vector<std::string> args{"--id", "1", "--address", c.address, c.typed};
+        if (c.limited) args.insert(args.begin(), "--clamp");  // without it, a value out of range is refused
+        const ProcessResult r = RunCli(cmd("write", ax12, args));
         ASSERT_EQ(r.exitCode, 0) << c.typed << "\n" << r.err;
         EXPECT_EQ(r.out, c.printed + "\n");
         EXPECT_EQ(r.err.find("is written instead") != std::string::npos, c.limited) << r.err;
@@ -203,7 +205,8 @@ TEST_F(CliBus, WriteChangesTheValueAndPrintsItsNewText) {
     EXPECT_EQ(valueAt(ax12, 1, 25), "1 (on)");
     EXPECT_EQ(valueAt(ax12, 1, 17), "0x7F");
 
-    const ProcessResult json = RunCli(cmd("write", ax12, {"--id", "1", "--address", "30", "--json", "--", "-5"}));
+    const ProcessResult json =
+        RunCli(cmd("write", ax12, {"--id", "1", "--address", "30", "--json", "--clamp", "--", "-5"}));
     ASSERT_EQ(json.exitCode, 0) << json.err;  // -5 is limited to 0
     EXPECT_EQ(json.out, "[\n{\"address\":30,\"caption\":\"Goal Position (L)\",\"text\":\"0 (0.00º)\"}\n]\n");
 }
@@ -247,7 +250,7 @@ TEST_F(CliBus, MultiTurnServoShowsSignedPositions) {
         const ProcessResult r = RunCli(cmd("write", mx28, {"--id", "3", "--address", address, "4095"}));
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
-    const ProcessResult r = RunCli(cmd("write", mx28, {"--id", "3", "--address", "30", "--", "-30000"}));
+    const ProcessResult r = RunCli(cmd("write", mx28, {"--id", "3", "--address", "30", "--clamp", "--", "-30000"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;  // limited to the multi-turn range
     EXPECT_EQ(r.out.rfind("30\tGoal Position (L)\t-28672 (", 0), 0U) << r.out;
     // A read renders the rows as the device's mode has them, not as the table was stored.

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 namespace korven::cli::test {
 namespace {
 
@@ -128,9 +132,42 @@ TEST_F(CliThermal, RefusesDevicesWithoutAThermalImage) {
 
 TEST_F(CliThermal, FailuresOfBusAndFile) {
     EXPECT_EQ(RunCli(thermal(3, 1000000, 201, path("x.bmp"))).exitCode, 1);  // nobody answers
-    const ProcessResult unwritable = RunCli(thermal(3, 1000000, 200, "/nonexistent-folder/x.bmp"));
-    EXPECT_EQ(unwritable.exitCode, 1);
-    EXPECT_NE(unwritable.err.find("Cannot write"), std::string::npos) << unwritable.err;
+    // A missing folder is a file error (exit 2, one line with the system's reason), found before the bus is
+    // touched: a port that does not exist is never reached.
+    std::vector<std::string> args = thermal(3, 1000000, 200, "/nonexistent-folder/x.bmp");
+    args[2] = "/dev/no-such-port";
+    const ProcessResult unwritable = RunCli(args);
+    EXPECT_EQ(unwritable.exitCode, 2);
+    EXPECT_NE(unwritable.err.find("Cannot write /nonexistent-folder/x.bmp"), std::string::npos) << unwritable.err;
+    EXPECT_NE(unwritable.err.find("No such file or directory"), std::string::npos) << unwritable.err;
+    EXPECT_EQ(unwritable.err.find("Try"), std::string::npos) << unwritable.err;
+}
+
+// A disk that fills up half-way (the file size limit stands in for it): the old picture stays whole.
+TEST_F(CliThermal, AWriteThatFailsHalfWayLeavesTheOldPicture) {
+    const std::string file = path("old.bmp");
+    {
+        QFile old(QString::fromStdString(file));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old picture");
+    }
+    std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -f 4; trap '' XFSZ; exec \"$0\" \"$@\"",
+                                  std::string(KORVEN_BIN_DIR) + "/korven-cli"};
+    for (const std::string& a : thermal(3, 1000000, 200, file)) argv.push_back(a);
+    const ProcessResult r = testsupport::RunProcess(argv, std::chrono::seconds(60));
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+    QFile old(QString::fromStdString(file));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("the old picture"));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"old.bmp"}) << "no temporary file is left";
+
+    // Through a link the picture it points at is replaced; the link stays.
+    const std::string target = path("target.bmp");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(target), QString::fromStdString(path("link.bmp"))));
+    EXPECT_EQ(RunCli(thermal(3, 1000000, 200, path("link.bmp"))).exitCode, 0);
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(path("link.bmp"))).isSymLink());
+    EXPECT_EQ(QFileInfo(QString::fromStdString(target)).size(), 14454);
 }
 
 }  // namespace

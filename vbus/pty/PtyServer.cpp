@@ -1,6 +1,7 @@
 #include "PtyServer.h"
 
 #include "LineRate.h"
+#include "PromptWakeups.h"
 
 #include <algorithm>
 #include <array>
@@ -62,6 +63,7 @@ void PtyServer::stop() {
 }
 
 void PtyServer::run() {
+    RequestPromptWakeups();
     std::array<pollfd, 5> fds{};
     fds[0] = {port_.master(), POLLIN, 0};
     fds[1] = {timer_, POLLIN, 0};

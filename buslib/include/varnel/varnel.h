@@ -30,12 +30,14 @@
  *
  * Reply time-out
  *   A transaction waits for its reply until
- *       (wire time of the request + wire time of the expected reply) + offset + 0.75 ms
+ *       (wire time of the request + wire time of the expected reply) + 0.508 ms + offset + 1 ms
  *   after the request has been handed to the port, where the wire time is 10 bits per byte at the port's
- *   current rate and the offset is the value given to SetTimeOutOffset (0 after OpenPort). A Protocol 2.0
- *   reply whose header announces stuffing bytes gets their wire time added. The offset is where the caller
- *   covers the devices' return delay time and the latency of the serial adapter. Nothing waits longer, and
- *   no entry burns processor time while it waits.
+ *   current rate, 0.508 ms is the longest return delay a device can be set to (Return Delay Time 254 in
+ *   units of 2 us, under both protocols), the offset is the value given to SetTimeOutOffset (0 after
+ *   OpenPort) and 1 ms is the margin for the scheduling of the calling process. A Protocol 2.0 reply whose
+ *   header announces stuffing bytes gets their wire time added. So a device answers in time at offset 0
+ *   whatever its return delay; the offset is where the caller covers the latency of the serial adapter.
+ *   Nothing waits longer, and no entry burns processor time while it waits.
  *
  * Threads
  *   Every entry may be called from any thread. Calls on one handle run one transaction at a time; handles
@@ -43,7 +45,11 @@
  *
  * Stale input
  *   Bytes that arrived before a transaction starts are discarded. A reply is taken only from the addressed
- *   ID and only with the expected shape. After a transaction to an ID got no valid reply, the next one to
+ *   ID, only with the expected shape (the reply length of the instruction sent; a refusal without data),
+ *   and only when it ended no earlier than the request and the reply could have crossed the line (their
+ *   wire time from the moment the request was handed to the port, less 1/16 for a fast device clock): a
+ *   reply that came sooner was sent for an earlier request and is set aside. When several fitting replies
+ *   arrive together, the last counts, as a left-over reply comes before the fresh one. After a transaction to an ID got no valid reply, the next one to
  *   the same ID first waits until one more reply window has passed since the failure, discarding what
  *   arrives, so that a reply late by up to a window is not taken for the new request. (Protocol 1.0 and
  *   2.0 replies carry no sequence number: a reply later than that, to an identical request, cannot be told
@@ -79,8 +85,10 @@ extern "C" {
 #define VARNEL_STATUS_IO_ERROR 0x0900u         /* the port failed (write error, line hung up) */
 #define VARNEL_STATUS_INTERNAL 0x0A00u         /* unexpected failure inside the library (out of memory) */
 
-/* Reply time-out margin added to the wire times and the offset, in microseconds. */
-#define VARNEL_TIMEOUT_MARGIN_US 750
+/* The longest return delay a device can be set to (254 units of 2 us), added to every reply time-out. */
+#define VARNEL_MAX_RETURN_DELAY_US 508
+/* Reply time-out margin added to the wire times, the return delay and the offset, in microseconds. */
+#define VARNEL_TIMEOUT_MARGIN_US 1000
 
 /* Ping2 writes records of this size: byte 0 the responding ID; bytes 1-2 its model number (little-endian)
  * under Protocol 2.0, 0 under Protocol 1.0. */

@@ -255,6 +255,31 @@ private slots:
         }
     }
 
+    // A new ID or rate where another device already answers: the user is asked first; Cancel writes nothing
+    // and shows the image's value again, OK writes (the user may mean it). A free ID is not asked about.
+    void editOntoATakenIdAsksFirst() {
+        VirtualBusProcess own({"--device", "AX-12:1:1:1", "--device", "AX-18:2:1:1"});
+        WindowHarness h;
+        QVERIFY(h.openPort(own, 1000000));
+        h->ActionDXReadAll->trigger();
+        h.answer = [](const gui::DialogRequest&) { return gui::dbCancel; };
+        editCell(h, 3, "2");
+        QCOMPARE(h.dialogs.size(), std::size_t{1});
+        QVERIFY(h.dialogs.back().text.startsWith("ID 2 at 1000000 bit/s is already taken by device 2 (AX-18)."));
+        QCOMPARE(h.valueText(3), std::string("1"));
+        QCOMPARE(h->SetIDComboBox->value(), 1);
+        h->ActionDXReadAll->trigger();
+        QCOMPARE(h->DXMemoryMap.bytes[3], std::uint8_t{1});  // nothing was written
+
+        editCell(h, 3, "5");  // free: no question
+        QCOMPARE(h.dialogs.size(), std::size_t{1});
+        QCOMPARE(h->SetIDComboBox->value(), 5);
+        h.answer = [](const gui::DialogRequest&) { return gui::dbOK; };
+        editCell(h, 3, "2");
+        QCOMPARE(h.dialogs.size(), std::size_t{2});
+        QCOMPARE(h->SetIDComboBox->value(), 2);
+    }
+
     // A write the device does not answer: the error path reads the item back; if that fails too the cell
     // keeps the typed text and the lamps show the failure.
     void failedWriteReadsBack() {

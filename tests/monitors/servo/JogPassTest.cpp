@@ -1,9 +1,11 @@
 // The jog's passes: the signed-square step, re-basing on a new deflection, clamping to the limits, and
 // a write only when the goal changed.
 #include "monitors/servo/JogPass.h"
+#include "catalogue/selection/Selection.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -125,6 +127,53 @@ TEST(JogPass, ReleaseStopsWithinOnePassAndANewDeflectionReBases) {
     s.goalpos = 0;
     JogPass(s, kAx12);
     EXPECT_GT(s.nowpos, 299);
+}
+
+// The wheel at its end crosses the whole range the mode allows in about 1000 passes (5 s) on every group:
+// not eight passes on a PRO servo, not ten seconds on a wheel-mode AX. The passes are the unchanged ones.
+TEST(JogPass, FullDeflectionCrossesTheRangeInAboutFiveSeconds) {
+    struct Case {
+        int generation;
+        std::uint16_t model;
+        TDXCtrlMode mode;
+    };
+    const Case cases[] = {
+        {1, 12, mdJoint},        // AX-12: 0..1023
+        {1, 12, mdWheel},        // -1023..1023
+        {1, 29, mdJoint},        // MX-28: 0..4095
+        {1, 29, mdMultiTurn},    // +-28672
+        {1, 107, mdJoint},       // EX-106+
+        {1, 16432, mdJoint},     // 0..3600 tenths of a degree
+        {1, 16432, mdWheel},     // +-1000
+        {2, 350, mdJoint},       // XL-320
+        {3, 54024, mdJoint},     // H54-200-S500-R: +-250950
+        {3, 35072, mdJoint},     // L42-10-S300-R: +-2048
+        {3, 54024, mdWheel},     // the table's 32-bit range, held in 16 bits
+        {3, 54024, mdTorque},    // -32768..32767
+    };
+    for (const Case& c : cases) {
+        const JogLimits lim = SetJogLimits(ServoGroupOf(c.generation, c.model), SelectControlTable(c.generation, c.model, false));
+        const double full = FullDeflection(c.mode, lim);
+        double lo = 0, hi = 0;
+        switch (c.mode) {
+            case mdJoint: lo = lim.PosMin, hi = lim.PosMax; break;
+            case mdMultiTurn: lo = -kMultiTurnBound, hi = kMultiTurnBound; break;
+            case mdWheel: lo = std::max(lim.SpdMin, -32768.0), hi = std::min(lim.SpdMax, 32767.0); break;
+            default: lo = std::max(lim.TrqMin, -32768.0), hi = std::min(lim.TrqMax, 32767.0); break;
+        }
+        const auto start = static_cast<std::int32_t>(lo);
+        JogState s = held(c.mode, full, start, To16(start), To16(start));
+        int passes = 0;
+        auto at = [&] { return c.mode == mdWheel ? s.nowsp : c.mode == mdTorque ? s.nowtrq : s.nowpos; };
+        while (at() < static_cast<std::int32_t>(hi) && passes < 100000) {
+            JogPass(s, lim);
+            ++passes;
+        }
+        EXPECT_GE(passes, 950) << c.model << " mode " << c.mode << " full " << full;
+        EXPECT_LE(passes, 1050) << c.model << " mode " << c.mode << " full " << full;
+    }
+    EXPECT_EQ(FullDeflection(mdnone, kAx12), 0.0);
+    EXPECT_EQ(FullDeflection(mdJoint, JogLimits{}), 0.0);  // no range: the wheel does nothing
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "monitors/servo/JogWheel.h"
 #include "monitors/servo/ServoMonitor.h"
 
+#include <QDir>
 #include <QScreen>
 #include <QTest>
 
@@ -160,7 +161,10 @@ private slots:
         QTest::mousePress(wheel, Qt::LeftButton, {}, QPoint(wheel->width() / 2, 10));
         QTest::mouseMove(wheel, QPoint(wheel->width() / 2, 10 - 60));
         QVERIFY(r.form.wmd);
-        QCOMPARE(r.form.jogvalue, 41.0);
+        // 41 % of a full turn; on an AX-12 a full turn is nearly the plain 100.
+        const JogLimits ax12 = SetJogLimits(ServoGroup::Protocol1, r.h->MemMapInfo);
+        QCOMPARE(r.form.jogvalue, 41.0 * FullDeflection(mdJoint, ax12) / JogWheel::kMaximum);
+        QVERIFY(r.form.jogvalue > 40.0 && r.form.jogvalue < 41.0);
         QVERIFY(r.form.JogRunning());
         QVERIFY(r.form.Label1->text().startsWith("Jog:[p]"));
         QVERIFY(WaitFor([&] { return r.readWord(1, 30) >= goal0 + 10; }, 5000));
@@ -178,6 +182,22 @@ private slots:
         r.writeWord(1, 30, goal0);
     }
 
+    // The jog label reads whole for the widest goal it can show (a PRO position).
+    void jogLabelHoldsTheWidestGoal() {
+        Rig r;
+        r.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&r.form));
+        for (const std::int32_t goal : {-251000, 250950, -32768, 1023}) {
+            const QString text = QString::fromStdString(*JogLabel(mdJoint, goal));
+            r.form.Label1->setText(text);
+            QVERIFY2(r.form.Label1->contentsRect().width() >= r.form.Label1->fontMetrics().horizontalAdvance(text),
+                     qPrintable(text));
+        }
+        r.form.Label1->setText(QString::fromStdString(*JogLabel(mdJoint, -251000)));
+        if (const QByteArray dir = qgetenv("KORVEN_SCREENSHOT_DIR"); !dir.isEmpty())
+            QVERIFY(r.form.grab().save(QDir(dir).filePath("servo-jog-label.png")));
+    }
+
 private:
     std::unique_ptr<VirtualBusProcess> bus_;
 };
@@ -186,6 +206,8 @@ private:
 
 int main(int argc, char** argv) {
     korven::gui::test::PrepareEnvironment();
+    if (!qEnvironmentVariableIsEmpty("KORVEN_SCREENSHOT_DIR") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     korven::monitors::servo::test::ServoMonitorTest t;
     return QTest::qExec(&t, argc, argv);

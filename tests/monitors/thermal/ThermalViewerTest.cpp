@@ -1,7 +1,7 @@
 // The thermal viewer window against the demo bus's THERMCAM (generation 3, ID 200, 1000000 bit/s): frames
 // with the auto update, the check boxes' coupling, the self-stop that keeps the last frame, the colour
-// bar and the save. With KORVEN_SCREENSHOT_DIR set (and a display, e.g. under xvfb-run) the window runs on
-// that display and a picture of it is left in the folder.
+// bar, the save and its failures, the panel at the least width. With KORVEN_SCREENSHOT_DIR set (and a
+// display, e.g. under xvfb-run) the window runs on that display and pictures of it are left in the folder.
 #include "app/gui/MonitorHostAdapter.h"
 #include "tests/app/gui/WindowHarness.h"
 #include "monitors/thermal/Palettes.h"
@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace korven::monitors::thermal::test {
@@ -185,6 +187,49 @@ private slots:
         QCOMPARE(filter, QString("bitmap image file (*.bmp)"));
         QCOMPARE(suffix, QString("bmp"));
         QVERIFY(!QFile::exists(dir.filePath("cancelled.bmp")));
+    }
+
+    // "Save Image" waits for the first frame; a save that fails says why, in a dialog.
+    void saveOnlyWithAFrameAndFailuresReported() {
+        Rig r;
+        QVERIFY(!r.form.TBItem1->isEnabled());
+        QString reason;
+        QVERIFY(!r.form.saveImage(QDir::temp().filePath("never.bmp"), &reason));
+        QCOMPARE(reason, QString("there is no picture yet"));
+
+        QVERIFY(r.select(*bus_));
+        r.form.Button2Click();
+        QVERIFY(WaitFor([&] { return !r.form.Image32->frame().isNull(); }, 5000));
+        r.form.Button2Click();
+        QVERIFY(r.form.TBItem1->isEnabled());
+
+        QTemporaryDir dir;
+        const QString missing = dir.filePath("no-such-folder/frame.bmp");
+        QVERIFY(!r.form.saveImage(missing, &reason));
+        QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(ENOENT)));
+        r.form.saveImageAs(missing);  // what the item does once its dialog names the file
+        QCOMPARE(r.h.dialogs.size(), std::size_t{1});
+        QCOMPARE(r.h.dialogs.front().caption, QString("ERROR"));
+        QVERIFY2(r.h.dialogs.front().text.contains("no-such-folder/frame.bmp") &&
+                     r.h.dialogs.front().text.contains(reason),
+                 qPrintable(r.h.dialogs.front().text));
+    }
+
+    // At the smallest size the window takes, the check boxes' texts read whole.
+    void checkBoxesWholeAtTheMinimumWidth() {
+        Rig r;
+        r.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&r.form));
+        r.form.resize(r.form.minimumSize());
+        QTest::qWait(50);
+        QCOMPARE(r.form.width(), 250);
+        for (QCheckBox* box : {r.form.CheckBox1, r.form.CheckBox2})
+            QVERIFY2(box->width() >= box->sizeHint().width(),
+                     qPrintable(QString("%1: %2 < %3").arg(box->text()).arg(box->width()).arg(box->sizeHint().width())));
+        for (QWidget* w : r.form.Panel1->findChildren<QWidget*>())
+            if (w->isVisible()) QVERIFY2(r.form.Panel1->rect().contains(w->geometry()), qPrintable(w->objectName()));
+        if (const QByteArray dir = qgetenv("KORVEN_SCREENSHOT_DIR"); !dir.isEmpty())
+            QVERIFY(r.form.grab().save(QDir(dir).filePath("thermal-viewer-least.png")));
     }
 
     void screenshot() {

@@ -106,6 +106,14 @@ TEST(BackupFile, RefusesWhatItCannotUseNamingTheDeviceAndTheField) {
         {"duplicate key", replaced(good, "\"protocol\": 1,", "\"protocol\": 1, \"protocol\": 1,"), "not a settings file",
          "appears twice"},
         {"invalid UTF-8", replaced(good, "Return Delay Time", "Return Delay \xff"), "not a settings file", "UTF-8"},
+        // Every row's text must be what the image holds: a restore writes the texts.
+        {"row text other than the image", replaced(good, "\"250 (500us)\"", "\"10 (20us)\""),
+         device + ", field \"rows[4].text\"", "not what the image holds for Return Delay Time (\"250 (500us)\")"},
+        {"ID text other than the image", replaced(good, "\"caption\": \"ID\", \"class\": \"EEPROM\", \"text\": \"1\"",
+                                                  "\"caption\": \"ID\", \"class\": \"EEPROM\", \"text\": \"9\""),
+         device + ", field \"rows[2].text\"", "not what the image holds for ID"},
+        {"rate the port cannot take", replaced(good, "\"rate\": 1000000", "\"rate\": 1"), "field \"rate\"",
+         "outside 200..10500000"},
         {"no device", good.substr(0, good.find("\"devices\": [")) + "\"devices\": []\n}\n", "field \"devices\"",
          "holds no device"},
     };
@@ -137,6 +145,25 @@ TEST(BackupFile, IsWrittenAndReadBackOrRefusedWithThePath) {
         EXPECT_NE(std::string(e.what()).find("no-such-folder"), std::string::npos) << e.what();
     }
     EXPECT_THROW(ReadBackupFile(dir / "missing.json"), BackupFileError);
+    try {
+        ReadBackupFile(dir);
+        ADD_FAILURE();
+    } catch (const BackupFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("Is a directory"), std::string::npos) << e.what();
+    }
+
+    // A document the reader would refuse is never written: the old file stays.
+    BackupFile twice = f;
+    twice.devices.push_back(f.devices.front());
+    const std::string before = FormatBackupFile(ReadBackupFile(path));
+    try {
+        WriteBackupFile(path, twice);
+        ADD_FAILURE() << "a file with one device twice was written";
+    } catch (const BackupFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("would not read back"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(FormatBackupFile(ReadBackupFile(path)), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
     std::filesystem::remove_all(dir);
 }
 
@@ -149,6 +176,11 @@ TEST(JsonDocument, KeepsTextsAndNumbersAndNamesWhereASyntaxErrorIs) {
     for (const char* bad : {"{\"a\": 01}", "[1,]", "{\"a\" 1}", "\"\\ud800\"", "[1] 2", "\"a\tb\"", "-"}) {
         EXPECT_THROW(ParseJson(bad), JsonSyntaxError) << bad;
     }
+    // Many keys in one object: each checked once against the others (the figures: BM_ParseJsonKeys).
+    std::string many = "{";
+    for (int i = 0; i < 150000; ++i) many += "\"k" + std::to_string(i) + "\": 1, ";
+    EXPECT_EQ(ParseJson(many + "\"last\": 2}").members().size(), 150001U);
+    EXPECT_THROW(ParseJson(many + "\"k77\": 2}"), JsonSyntaxError);
     try {
         ParseJson("{\n  \"a\": tru\n}");
         ADD_FAILURE();

@@ -114,6 +114,50 @@ TEST_F(Restore, AnotherModelIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(read(2, 1000000, *port_).itemText(5), "10 (20us)");
 }
 
+TEST_F(Restore, ADeviceIsNeverMovedOntoAnIdThatAnotherDeviceAnswersAt) {
+    // The AX-12's settings saved while it was at ID 5; the AX-12 back at ID 1; then another AX-12 at ID 5.
+    poke(*port_, 1, 1000000, 3, {5});
+    const SavedDevice saved = save(5);
+    poke(*port_, 5, 1000000, 3, {1});
+    poke(*port_, 1, 1000000, 5, {10});
+    bus_.control("add 12:5:1:1");
+    DeviceSnapshot device = read(1, 1000000, *port_);
+    const RestorePlan plan = PlanRestore(1, saved, device, 1, 1000000);
+    ASSERT_EQ(plan.finalId, 5);
+
+    const auto taken = TargetTaken(*port_, plan);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_NE(taken->find("ID 5 at 1000000 bit/s is already taken by device 5 (AX-12)"), std::string::npos) << *taken;
+    const RestoreOutcome out = ApplyRestore(*port_, device, plan);
+    EXPECT_EQ(out.failure, *taken);
+    EXPECT_EQ(out.count(State::NotWritten), static_cast<int>(plan.writes.size()));
+    EXPECT_EQ(read(1, 1000000, *port_).itemText(5), "10 (20us)") << "nothing was written to the device";
+    EXPECT_EQ(read(5, 1000000, *port_).itemText(5), "250 (500us)") << "nor to the other one";
+
+    bus_.control("remove 5 1");
+    EXPECT_FALSE(TargetTaken(*port_, plan).has_value());
+    EXPECT_TRUE(ApplyRestore(*port_, device, plan).ok());
+}
+
+TEST_F(Restore, AStopAfterTheTorqueWentOffPutsItBackAndTellsWhatWasNotWritten) {
+    port_.reset();
+    OpenBusPort port2(2, bus_.ptyPath());
+    const SavedDevice saved = save(1, 1000000, port2);
+    poke(port2, 1, 1000000, 5, {10});
+    poke(port2, 1, 1000000, 24, {1});  // torque on
+    DeviceSnapshot device = read(1, 1000000, port2);
+    const RestorePlan plan = PlanRestore(2, saved, device, 1, 1000000);
+    ASSERT_EQ(plan.writes.size(), 3U);
+
+    const RestoreOutcome out =
+        ApplyRestore(port2, device, plan, [](std::size_t i, std::size_t, const PlannedWrite&) { return i == 0; });
+    EXPECT_EQ(states(out), (std::vector<State>{State::Written, State::NotWritten, State::Written}));
+    EXPECT_NE(out.failure.find("Stopped before Return Delay Time"), std::string::npos) << out.failure;
+    const DeviceSnapshot after = read(1, 1000000, port2);
+    EXPECT_EQ(after.itemText(24), "1 (on)");
+    EXPECT_EQ(after.itemText(5), "10 (20us)");
+}
+
 TEST_F(Restore, ALostReplyHalfWayTellsWhatWasWrittenWhatIsInDoubtAndWhatWasNot) {
     const SavedDevice saved = save(2);
     poke(*port_, 2, 1000000, 5, {10});
