@@ -47,6 +47,7 @@ class PlatformLinks;
 class GridEditing;
 class WindowWorkerHost;
 class SettingsBackupActions;
+class PlotActions;
 
 // Where the window finds its settings and outside parts; the defaults are the real ones.
 struct TForm1Options {
@@ -205,6 +206,8 @@ public:
     void registerDevice();
     // Saving and restoring the listed devices' settings (the device list's context menu).
     SettingsBackupActions* settingsBackup = nullptr;
+    // "Plot" of the grid's chosen rows (the grid's context menu).
+    PlotActions* plotActions = nullptr;
     // Disposes of the scan and auto-update workers (before the bus library goes, and when the window goes).
     void stopWorkers();
     int lastReadAllReads = 0;  // block reads sent by the last Read All
@@ -231,6 +234,8 @@ public:
 signals:
     void portOpened(const QString& name);
     void portClosed(const QString& name);
+    // The auto update's latest read is in the image (the plot windows take their samples from it).
+    void autoUpdateDataShown();
 
 protected:
     void showEvent(QShowEvent* e) override;

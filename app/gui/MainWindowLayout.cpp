@@ -1,5 +1,6 @@
 // The main window's controls, actions and menus as designed.
 #include "MainWindow.h"
+#include "PlotActions.h"
 #include "bus/ports/PortEventText.h"
 #include "SettingsBackupActions.h"
 #include "SpinMenuItem.h"
@@ -273,6 +274,7 @@ void TForm1::buildMenus() {
             [this](const QPoint& p) { SpTBXPopupMenu2->popup(SG->viewport()->mapToGlobal(p)); });
     settingsBackup = new SettingsBackupActions(*this);
     buildBusLog();
+    plotActions = new PlotActions(*this);
 
     connect(TBXSETimeoutOffset, &SpinMenuItem::valueChanged, this, [this](double v) {
         if (comactive()) bus_.entries().SetTimeOutOffset(devid, static_cast<std::int32_t>(RoundHalfAway(v)));

@@ -91,6 +91,7 @@ void WindowWorkerHost::showAutoUpdateStopped() {
 void WindowWorkerHost::showLiveData(std::uint8_t id, std::span<const std::uint8_t> bytes, std::uint16_t status) {
     w_.DoEdit = true;
     w_.ApplyDeviceData(id, bytes.data(), 0, byteCount(bytes), status, true, false);
+    emit w_.autoUpdateDataShown();
 }
 
 void WindowWorkerHost::showFinalData(std::uint8_t id, std::span<const std::uint8_t> bytes, std::uint16_t status) {

@@ -22,7 +22,6 @@ using namespace korven::gui::test;
 namespace {
 
 using korven::bench::runEventLoop;
-using korven::bench::threadCpuSeconds;
 
 // An MX-28 (74-byte table, all five series) at 1 Mbps with return delay 0, its table read, the servo
 // monitor shown beside the main window.
@@ -49,26 +48,10 @@ struct Rig {
     }
 };
 
-struct Phase {
-    double cyclesPerS = 0;
-    double windowCpu = 0;  // share of one core
-    double samplesPerS = 0;
-};
-
 // Runs the event loop for `ms` and measures the auto update's cycles and the window thread's CPU time.
-Phase measure(Rig& r, int ms) {
-    const std::int64_t c0 = r.h->MMThreadAutoUpdate->cycles();
-    const std::int32_t x0 = r.form.xaxis;
-    const double cpu0 = threadCpuSeconds();
-    QElapsedTimer t;
-    t.start();
-    runEventLoop(ms);
-    const double s = static_cast<double>(t.elapsed()) / 1000.0;
-    Phase p;
-    p.windowCpu = (threadCpuSeconds() - cpu0) / s;
-    p.cyclesPerS = static_cast<double>(r.h->MMThreadAutoUpdate->cycles() - c0) / s;
-    p.samplesPerS = (r.form.xaxis - x0) / s;
-    return p;
+korven::bench::LoadPhase measure(Rig& r, int ms) {
+    return korven::bench::measureLoad(
+        ms, [&] { return r.h->MMThreadAutoUpdate->cycles(); }, [&] { return std::int64_t{r.form.xaxis}; });
 }
 
 // Auto update (interval 2 ms) alone, then with the servo monitor sampling every 10 ms, then alone again,
@@ -80,7 +63,7 @@ void BM_ServoMonitorLoad(benchmark::State& state) {
         return;
     }
     r.h->setAutoUpdateIntervalItem(2);
-    Phase alone1, with, alone2;
+    korven::bench::LoadPhase alone1, with, alone2;
     for (auto _ : state) {
         r.h->ActionAutoUpdateStart->trigger();
         WaitFor([&] { return r.h->MMThreadAutoUpdate->cycles() > 20; }, 5000);
@@ -94,15 +77,7 @@ void BM_ServoMonitorLoad(benchmark::State& state) {
         alone2 = measure(r, 5000);
         r.h->ActionAutoUpdateStop->trigger();
     }
-    const double aloneRate = (alone1.cyclesPerS + alone2.cyclesPerS) / 2;
-    const double aloneCpu = (alone1.windowCpu + alone2.windowCpu) / 2;
-    state.counters["au_cycles_alone_per_s"] = aloneRate;
-    state.counters["au_cycles_with_monitor_per_s"] = with.cyclesPerS;
-    state.counters["au_rate_kept_pct"] = 100.0 * with.cyclesPerS / aloneRate;
-    state.counters["monitor_samples_per_s"] = with.samplesPerS;
-    state.counters["window_cpu_alone_pct"] = 100.0 * aloneCpu;
-    state.counters["window_cpu_with_monitor_pct"] = 100.0 * with.windowCpu;
-    state.counters["monitor_window_cpu_pct"] = 100.0 * (with.windowCpu - aloneCpu);
+    korven::bench::reportLoad(state, "monitor", alone1, with, alone2);
 }
 BENCHMARK(BM_ServoMonitorLoad)->Unit(benchmark::kSecond)->Iterations(1);
 

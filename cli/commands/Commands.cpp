@@ -5,8 +5,8 @@
 namespace korven::cli {
 namespace {
 
-const std::array<CommandSpec, 10>& specs() {
-    static const std::array<CommandSpec, 10> kSpecs{{
+const std::array<CommandSpec, 11>& specs() {
+    static const std::array<CommandSpec, 11> kSpecs{{
         {"ports", "", "List the serial ports and virtual buses.", {}, 0, 0},
         {"scan",
          "--port PORT --protocol PROTOCOL [--baud RATE | --rates LIST] [--ids LIST] [--adv] [--offset MS] [--over3m]",
@@ -111,6 +111,26 @@ const std::array<CommandSpec, 10>& specs() {
          {{"port", true}, {"baud", true}, {"protocol", true}, {"duration", true}, {"reply-window", true}},
          0,
          0},
+        {"watch",
+         "--port PORT --protocol PROTOCOL --baud RATE --id LIST (--item ADDRESS|CAPTION)... [--interval MS]\n"
+         "      [--duration S | --count N] [--raw] [--csv FILE] [--offset MS] [--over3m]",
+         "Sample items of devices (1,2,5-7) as fast as the bus allows, or every --interval ms: one line per\n"
+         "      sample (time, then each device's items as the grid shows them), JSON records with --json, or a\n"
+         "      CSV file (engineering units; raw values with --raw). Ctrl-C ends it with the file complete.",
+         {{"port", true},
+          {"protocol", true},
+          {"baud", true},
+          {"id", true},
+          {"item", true, true},
+          {"interval", true},
+          {"duration", true},
+          {"count", true},
+          {"raw", false},
+          {"csv", true},
+          {"offset", true},
+          {"over3m", false}},
+         0,
+         0},
     }};
     return kSpecs;
 }
@@ -130,6 +150,7 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     if (name == "restore") return RunRestore(inv, out, err);
     if (name == "thermal") return RunThermal(inv, out, err);
     if (name == "sniff") return RunSniff(inv, out, err);
+    if (name == "watch") return RunWatch(inv, out, err);
     return RunTable(inv, out, err);
 }
 

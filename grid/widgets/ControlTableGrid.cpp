@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace korven::gui {
 
 ControlTableGrid::ControlTableGrid(QWidget* parent) : QTableView(parent) {
@@ -15,7 +17,7 @@ ControlTableGrid::ControlTableGrid(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setStretchLastSection(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);  // several rows may be chosen for a plot
     setShowGrid(true);
     setWordWrap(false);
     setColumnWidth(0, 35);
@@ -60,8 +62,28 @@ void ControlTableGrid::mousePressEvent(QMouseEvent* event) {
     const WorkingTable* t = model_.table();
     if (t != nullptr)
         while (row > 0 && t->gridSpan[static_cast<std::size_t>(ControlTableModel::gridRow(row))] == 0) --row;
-    setCurrentIndex(model_.index(row, 2));
+    // A click with Ctrl or Shift, or the right button, keeps the rows chosen so far.
+    const bool keep = (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != 0 ||
+                      event->button() == Qt::RightButton;
+    if (keep) selectionModel()->setCurrentIndex(model_.index(row, 2), QItemSelectionModel::NoUpdate);
+    else setCurrentIndex(model_.index(row, 2));
     setFocus();
+}
+
+std::vector<int> ControlTableGrid::selectedGridRows() const {
+    const WorkingTable* t = model_.table();
+    std::vector<int> rows;
+    QModelIndexList picked = selectionModel()->selectedIndexes();
+    if (picked.isEmpty() && currentIndex().isValid()) picked.append(currentIndex());
+    for (const QModelIndex& i : picked) {
+        int row = i.row();
+        if (t != nullptr)
+            while (row > 0 && t->gridSpan[static_cast<std::size_t>(ControlTableModel::gridRow(row))] == 0) --row;
+        rows.push_back(ControlTableModel::gridRow(row));
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 // The Down arrow on a joined item moves to the first row after it.

@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <vector>
 
 namespace korven::gui {
 
@@ -22,6 +23,9 @@ public:
     void rebuild(const WorkingTable* table);
     // The first visible scrolling row (1-based grid row) and how many rows fit.
     VisibleWindow visibleWindow() const;
+    // The grid rows (1-based) of the selected cells (of the current cell when none is), ascending, each once; a joined
+    // item counts by its first row.
+    std::vector<int> selectedGridRows() const;
     // Asked before an editor opens: (grid row, column) -> may edit.
     void setEditPermission(std::function<bool(int, int)> permission) { permission_ = std::move(permission); }
 

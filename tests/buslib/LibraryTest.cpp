@@ -164,13 +164,6 @@ TEST_P(BusLibraryTest, DistrustedReplies) {
 
 TEST_P(BusLibraryTest, TimeOutFollowsTheOffset) {
     std::uint16_t st = 0;
-    bus_->setFault(1, Fault::Delay, 30ms);
-    lib_->SetTimeOutOffset(h_, 0);
-    EXPECT_EQ(lib_->Ping(h_, 1, &st), 0);
-    EXPECT_EQ(st, VARNEL_STATUS_TIMEOUT);
-    lib_->SetTimeOutOffset(h_, 300);
-    EXPECT_NE(lib_->Ping(h_, 1, &st), 0);
-    EXPECT_EQ(st, 0);
     // A silent ID is waited for the whole window: the wire times of ping and reply, the longest return
     // delay a device can be set to, the offset and the scheduling margin.
     const std::size_t pingBytes = V1() ? 6 : 10;
@@ -185,6 +178,14 @@ TEST_P(BusLibraryTest, TimeOutFollowsTheOffset) {
                               std::chrono::microseconds(VARNEL_MAX_RETURN_DELAY_US + VARNEL_TIMEOUT_MARGIN_US) +
                               std::chrono::milliseconds(offset));
     }
+    // A device 30 ms late.
+    bus_->setFault(1, Fault::Delay, 30ms);
+    lib_->SetTimeOutOffset(h_, 0);
+    EXPECT_EQ(lib_->Ping(h_, 1, &st), 0);
+    EXPECT_EQ(st, VARNEL_STATUS_TIMEOUT);
+    lib_->SetTimeOutOffset(h_, 300);
+    EXPECT_NE(lib_->Ping(h_, 1, &st), 0);
+    EXPECT_EQ(st, 0);
 }
 
 TEST_P(BusLibraryTest, LateReplyIsNotTakenForTheNextRequest) {

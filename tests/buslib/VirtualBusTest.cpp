@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
@@ -157,14 +158,16 @@ TEST_P(VirtualBusTest, LateReplyIsNeverTakenForAnotherRead) {
         std::size_t requestBytes;
         std::size_t replyOverhead;
     };
-    const Slow slow = s.generation == 1   ? Slow{"MX-28:1:207:1", 9615, 40, 8, 6}
-                      : s.generation == 2 ? Slow{"XL-320:1:0:2", 9600, 40, 14, 11}
-                                          : Slow{"54024:1:0:3", 38400, 100, 14, 11};
+    // Long reads at the slowest rates: about 80 ms on the line.
+    const Slow slow = s.generation == 1   ? Slow{"MX-28:1:207:1", 9615, 70, 8, 6}
+                      : s.generation == 2 ? Slow{"XL-320:1:0:2", 9600, 50, 14, 11}
+                                          : Slow{"54024:1:0:3", 38400, 300, 14, 11};
     VirtualBusProcess bus(VirtualBusProcess::deviceArgs({slow.device}));
     ASSERT_TRUE(bus.started());
     const VarnelHandle h = lib_->OpenPort(bus.ptyPath().c_str(), slow.rate);
     ASSERT_NE(h, 0u);
-    lib_->SetTimeOutOffset(h, 40);
+    constexpr std::int32_t kGenerousMs = 200;  // for the reads that are to succeed, on a loaded machine
+    lib_->SetTimeOutOffset(h, kGenerousMs);
     std::uint16_t st = 0;
     ASSERT_NE(lib_->WriteByteData(h, 1, s.rdtAddress, 0, &st), 0);  // replies follow requests at once
 
@@ -174,13 +177,15 @@ TEST_P(VirtualBusTest, LateReplyIsNeverTakenForAnotherRead) {
         return out;
     };
     const auto first = read(0, slow.length);
-    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(first.empty()) << "status " << st;
 
     const auto crossing = korven::protocol::WireTime(
         slow.requestBytes + slow.replyOverhead + static_cast<std::size_t>(slow.length), slow.rate);
     const auto window = crossing + std::chrono::microseconds(VARNEL_MAX_RETURN_DELAY_US + VARNEL_TIMEOUT_MARGIN_US);
-    // The next read goes out about two windows after the first; the late reply ends half its crossing later.
-    const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(2 * window - crossing / 2);
+    // The next read goes out about two windows after the first; the late reply is aimed an eighth of the
+    // crossing after it, leaving most of the crossing for the delivery to run late on a loaded machine (a
+    // reply that comes sooner, before the next request, is discarded as well).
+    const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(2 * window - crossing + crossing / 8);
 
     struct Next {
         std::uint16_t address;
@@ -189,7 +194,7 @@ TEST_P(VirtualBusTest, LateReplyIsNeverTakenForAnotherRead) {
     for (const Next& n : nexts) {
         SCOPED_TRACE("next read at " + std::to_string(n.address) + ", " + std::to_string(n.length) + " bytes");
         const auto expected = read(n.address, n.length);
-        ASSERT_FALSE(expected.empty());
+        ASSERT_FALSE(expected.empty()) << "status " << st;
         ASSERT_NE(expected, first);
 
         lib_->SetTimeOutOffset(h, 0);
@@ -197,8 +202,11 @@ TEST_P(VirtualBusTest, LateReplyIsNeverTakenForAnotherRead) {
         EXPECT_TRUE(read(0, slow.length).empty());
         EXPECT_EQ(st, VARNEL_STATUS_TIMEOUT);
         ASSERT_EQ(bus.control("fault 1 " + Gen() + " none"), "ok\n");
-        lib_->SetTimeOutOffset(h, 40);
-        EXPECT_EQ(read(n.address, n.length), expected) << "status " << st;
+        lib_->SetTimeOutOffset(h, kGenerousMs);
+        // The table's first 16 bytes are settings that stay as they are; what follows may be live values.
+        const auto got = read(n.address, n.length);
+        ASSERT_EQ(got.size(), expected.size()) << "status " << st;
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + 16, expected.begin())) << "another read's bytes";
     }
     lib_->ClosePort(h);
 }

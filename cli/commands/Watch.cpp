@@ -1,0 +1,224 @@
+// watch: samples chosen items of one or more devices until a count, a duration or Ctrl-C, and prints them
+// (one line per sample, JSON records, or a CSV file). Each device is read whole first, so that its model
+// picks the table its items are looked up in; then every sample reads only the spans holding the items.
+
+#include "Commands.h"
+#include "DeviceCommand.h"
+#include "cli/CliError.h"
+#include "cli/StatusText.h"
+#include "grid/rules/ValueText.h"
+#include "ops/watch/BusWatch.h"
+#include "ops/watch/CsvRecorder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+
+namespace korven::cli {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+volatile std::sig_atomic_t gStopRequested = 0;
+
+void requestStop(int) { gStopRequested = 1; }
+
+// Ctrl-C and SIGTERM end the sampling after the sample under way; the previous handlers come back after.
+class StopOnSignal {
+public:
+    StopOnSignal() {
+        gStopRequested = 0;
+        struct sigaction sa {};
+        sa.sa_handler = requestStop;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = 0;  // no restart: a pause between samples ends at once
+        sigaction(SIGINT, &sa, &oldInt_);
+        sigaction(SIGTERM, &sa, &oldTerm_);
+    }
+    ~StopOnSignal() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    StopOnSignal(const StopOnSignal&) = delete;
+    StopOnSignal& operator=(const StopOnSignal&) = delete;
+    bool requested() const { return gStopRequested != 0; }
+
+private:
+    struct sigaction oldInt_ {};
+    struct sigaction oldTerm_ {};
+};
+
+// Waits until `when` or a stop signal, whichever comes first.
+void pauseUntil(Clock::time_point when, const StopOnSignal& stop) {
+    while (!stop.requested()) {
+        const auto left = when - Clock::now();
+        if (left <= Clock::duration::zero()) return;
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        if (nanosleep(&ts, nullptr) == 0) return;
+    }
+}
+
+// "1,2,5-7": device IDs in the order given, each once.
+std::vector<int> deviceIds(std::string_view text) {
+    std::vector<int> ids;
+    const auto bad = [&] {
+        return UsageError("--id must list device IDs from 0 to 253, such as 1,2,5-7, not '" + std::string(text) + "'.");
+    };
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', pos), text.size());
+        const std::string_view part = text.substr(pos, comma - pos);
+        const auto dash = part.find('-');
+        const auto lo = ParseDecimal(part.substr(0, dash), 0, 253);
+        const auto hi = dash == std::string_view::npos ? lo : ParseDecimal(part.substr(dash + 1), 0, 253);
+        if (!lo || !hi || *hi < *lo) throw bad();
+        for (long long id = *lo; id <= *hi; ++id)
+            if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(static_cast<int>(id));
+        pos = comma + 1;
+    }
+    return ids;
+}
+
+std::optional<double> seconds(const Invocation& inv, std::string_view option) {
+    const auto text = inv.get(option);
+    if (!text) return std::nullopt;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
+    if (ec != std::errc() || end != text->data() + text->size() || !(v > 0) || v > 1e7)
+        throw UsageError("--" + std::string(option) + " must be a number of seconds above 0, not '" + *text + "'.");
+    return v;
+}
+
+std::string timeText(double t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", t);
+    return buf;
+}
+
+}  // namespace
+
+int RunWatch(const Invocation& inv, std::ostream& out, std::ostream& err) {
+    const int generation = ProtocolOption(inv);
+    const std::uint32_t rate = *BaudOption(inv, true);
+    const std::vector<int> ids = deviceIds(inv.require("id"));
+    const std::vector<std::string> specs = inv.getAll("item");
+    if (specs.empty()) throw UsageError("Give at least one --item (an address or a caption).");
+    OffsetOption(inv);
+    const int intervalMs = inv.has("interval")
+                               ? static_cast<int>(ParseDecimal(*inv.get("interval"), 0, 3600000).value_or(-1))
+                               : 0;
+    if (intervalMs < 0) throw UsageError("--interval must be a number of milliseconds from 0 to 3600000.");
+    if (inv.has("duration") && inv.has("count")) throw UsageError("Give either --duration or --count, not both.");
+    const std::optional<double> duration = seconds(inv, "duration");
+    std::optional<long long> count;
+    if (const auto c = inv.get("count")) {
+        count = ParseDecimal(*c, 1, 1000000000000LL);
+        if (!count) throw UsageError("--count must be a number of samples from 1 up, not '" + *c + "'.");
+    }
+    const bool raw = inv.has("raw");
+    const auto csvPath = inv.get("csv");
+    inv.require("port");
+
+    BusConnection conn(generation);
+    OpenCommandPort(conn, inv, rate);
+    ops::BusWatch watch(conn.bus(), conn.handle(), generation, inv.has("over3m"));
+    for (const int id : ids) {
+        try {
+            watch.addDevice(id, specs);
+        } catch (const ops::WatchSetupError& e) {
+            if (!e.busFailure()) throw UsageError(std::string("The items cannot be watched: ") + e.what() + ".");
+            throw BusFailure("Cannot read the control table of device " + std::to_string(id) + " at " +
+                             std::to_string(conn.rate()) + " bit/s: " + StatusText(generation, e.status()) + ".");
+        }
+    }
+
+    std::vector<ops::CsvColumn> columns;
+    for (const ops::WatchedDevice& d : watch.devices())
+        for (const ops::WatchItem& it : d.items) columns.push_back({d.model, d.id, it.caption, it.unit});
+    ops::CsvRecorder csv;
+    if (csvPath) {
+        std::string error;
+        if (!csv.open(*csvPath, columns, raw, error)) throw UsageError("The recording " + error + ".");
+    }
+    const bool printSamples = !csvPath || inv.json;
+    std::optional<RecordOutput> json;
+    if (inv.json) json.emplace(out, true);
+
+    StopOnSignal stop;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point next = start;
+    long long samples = 0;
+    std::vector<std::optional<std::string>> row;
+    while (!stop.requested()) {
+        if (count && samples >= *count) break;
+        const double t = std::chrono::duration<double>(Clock::now() - start).count();
+        if (duration && t >= *duration) break;
+        const std::vector<ops::DeviceEvent> events = watch.sample(t);
+        ++samples;
+        for (std::size_t i = 0; i < events.size() && !stop.requested(); ++i) {
+            const ops::WatchedDevice& d = watch.devices()[i];
+            if (events[i] == ops::DeviceEvent::Lost)
+                err << "Device " << d.id << " stopped answering at " << timeText(d.failingSince) << " s ("
+                    << StatusText(generation, d.lastStatus) << ")." << std::endl;
+            if (events[i] == ops::DeviceEvent::Back)
+                err << "Device " << d.id << " answers again at " << timeText(t) << " s." << std::endl;
+        }
+
+        row.clear();
+        std::string line = timeText(t);
+        for (const ops::WatchedDevice& d : watch.devices()) {
+            for (const ops::WatchItem& it : d.items) {
+                const std::vector<std::uint8_t> bytes = d.bytesOf(it);
+                if (d.fresh) row.emplace_back(it.numberText(bytes, raw));
+                else row.emplace_back();
+                line += '\t';
+                if (d.fresh) line += d.snapshot->itemText(it.address);
+                if (json) {
+                    FieldValue value = nullptr;
+                    if (d.fresh) {
+                        if (raw) value = static_cast<std::int64_t>(RawValue(it.row, bytes));
+                        else value = it.value(bytes);
+                    }
+                    json->write({{"time", t},
+                                {"id", std::int64_t{d.id}},
+                                {"model", d.model},
+                                {"address", std::int64_t{it.address}},
+                                {"caption", it.caption},
+                                {"unit", raw ? std::string() : it.unit},
+                                {"value", value},
+                                {"text", d.fresh ? d.snapshot->itemText(it.address) : std::string()}});
+                }
+            }
+        }
+        if (csv.isOpen()) csv.writeRow(t, row);
+        if (printSamples && !inv.json) out << line << '\n';
+
+        if (intervalMs > 0) {
+            next += std::chrono::milliseconds(intervalMs);
+            const auto now = Clock::now();
+            if (next < now) next = now;  // a late sample does not make the next ones come in a burst
+            if (next - now >= std::chrono::milliseconds(250)) {
+                csv.flush();
+                out.flush();
+            }
+            pauseUntil(next, stop);
+        }
+    }
+    if (json) json->finish();
+    out.flush();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    if (csv.isOpen() && !csv.close()) throw BusFailure("Writing " + *csvPath + " failed.");
+    char summary[160];
+    std::snprintf(summary, sizeof summary, "%lld samples in %.3f s (%.1f samples/s, %zu reads).", samples, elapsed,
+                  elapsed > 0 ? static_cast<double>(samples) / elapsed : 0.0, watch.transactions());
+    err << summary << std::endl;
+    return kExitOk;
+}
+
+}  // namespace korven::cli

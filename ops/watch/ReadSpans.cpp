@@ -1,0 +1,33 @@
+#include "ReadSpans.h"
+
+#include <algorithm>
+
+namespace korven::ops {
+
+// Protocol 1: request FF FF ID LEN INS ADDR N CHK (8) + reply FF FF ID LEN ERR ... CHK (6).
+// Protocol 2: request of 14 bytes + reply FF FF FD 00 ID LENL LENH 55 ERR ... CRCL CRCH (11).
+int TransactionOverheadBytes(int generation) { return generation == 1 ? 14 : 25; }
+
+// Protocol 1 reads at most 253 bytes at once; the later protocol far more, but a shorter read keeps the
+// reply time-out of a lost device short.
+int LongestRead(int generation) { return generation == 1 ? 253 : 1024; }
+
+std::vector<ReadSpan> PlanReadSpans(std::vector<ItemPlace> items, int nearGap, int longest) {
+    std::sort(items.begin(), items.end(), [](const ItemPlace& a, const ItemPlace& b) { return a.address < b.address; });
+    std::vector<ReadSpan> spans;
+    for (const ItemPlace& it : items) {
+        const int end = it.address + it.width;
+        if (!spans.empty()) {
+            ReadSpan& last = spans.back();
+            const int lastEnd = last.start + last.length;
+            if (it.address - lastEnd <= nearGap && std::max(end, lastEnd) - last.start <= longest) {
+                last.length = std::max(end, lastEnd) - last.start;
+                continue;
+            }
+        }
+        spans.push_back({it.address, it.width});
+    }
+    return spans;
+}
+
+}  // namespace korven::ops

@@ -1,0 +1,166 @@
+#include "WatchItem.h"
+
+#include "catalogue/EngineeringValue.h"
+#include "grid/rules/ValueText.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace korven::ops {
+namespace {
+
+// The "%[.N]f" conversion of a display format: where it starts and how long it is; nothing without one.
+std::optional<std::pair<std::size_t, std::size_t>> conversionOf(std::string_view format) {
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        if (j < format.size() && format[j] == '.') {
+            ++j;
+            while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])) != 0) ++j;
+        }
+        if (j < format.size() && format[j] == 'f') return std::pair{i, j + 1 - i};
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool sameLetters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+float floatOf(std::span<const std::uint8_t> bytes) {
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < 4 && i < bytes.size(); ++i) bits |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
+    float f = 0;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+bool hasConversion(const TMemMapInfo& row) {
+    return !row.EUDispFormat.empty() && conversionOf(row.EUDispFormat).has_value();
+}
+
+}  // namespace
+
+std::string UnitOfFormat(std::string_view format) {
+    std::string out;
+    const auto conv = conversionOf(format);
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (conv && i == conv->first) {
+            i += conv->second - 1;
+            continue;
+        }
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') ++i;
+        out.push_back(format[i]);
+    }
+    const auto first = out.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+double WatchItem::value(std::span<const std::uint8_t> bytes) const {
+    if (row.EditType == edFloat32 && width == 4) return static_cast<double>(floatOf(bytes));
+    const std::int64_t raw = RawValue(row, bytes);
+    return hasConversion(row) ? EngineeringValue(row, raw) : static_cast<double>(raw);
+}
+
+std::string WatchItem::numberText(std::span<const std::uint8_t> bytes, bool raw) const {
+    if (row.EditType == edFloat32 && width == 4 && !raw) return Float32Text(floatOf(bytes));
+    const std::int64_t r = RawValue(row, bytes);
+    if (!raw && hasConversion(row)) {
+        const auto conv = conversionOf(row.EUDispFormat);
+        if (auto t = FormatEngineering(row.EUDispFormat.substr(conv->first, conv->second), EngineeringValue(row, r)))
+            return *t;
+    }
+    return std::to_string(r);
+}
+
+std::string WatchItem::formatValue(double v) const {
+    if (hasConversion(row)) {
+        const auto conv = conversionOf(row.EUDispFormat);
+        if (auto t = FormatEngineering(row.EUDispFormat.substr(conv->first, conv->second), v)) return *t;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
+std::optional<WatchItem> ItemAt(const WorkingTable& table, int address) {
+    if (address < 0 || address >= table.size()) return std::nullopt;
+    const TMemMapInfo& row = table.rows[static_cast<std::size_t>(address)];
+    if (row.nonsense || row.realrow < 1 || static_cast<std::size_t>(row.realrow) >= table.gridSpan.size())
+        return std::nullopt;
+    const int span = table.gridSpan[static_cast<std::size_t>(row.realrow)];
+    if (span < 1) return std::nullopt;
+    WatchItem item;
+    item.address = address;
+    item.width = span;
+    item.caption = std::string(row.Caption);
+    item.unit = row.EditType == edList ? std::string() : UnitOfFormat(row.EUDispFormat);
+    if (!hasConversion(row)) item.unit.clear();
+    item.row = row;
+    return item;
+}
+
+std::optional<WatchItem> FindItem(const WorkingTable& table, std::string_view spec, std::string& error) {
+    const bool numeric = !spec.empty() && std::all_of(spec.begin(), spec.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+    if (numeric) {
+        const int address = spec.size() <= 6 ? std::stoi(std::string(spec)) : -1;
+        auto item = ItemAt(table, address);
+        if (!item) error = "no item starts at address " + std::string(spec);
+        return item;
+    }
+    std::optional<WatchItem> found;
+    std::string addresses;
+    for (int r = 1; r <= table.visibleRows(); ++r) {
+        const int address = table.addressOfGridRow(r);
+        if (table.gridSpan[static_cast<std::size_t>(r)] < 1) continue;
+        if (!sameLetters(table.rows[static_cast<std::size_t>(address)].Caption, spec)) continue;
+        addresses += (addresses.empty() ? "" : ", ") + std::to_string(address);
+        if (!found) found = ItemAt(table, address);
+    }
+    if (!found) {
+        error = "no item is called \"" + std::string(spec) + "\"";
+    } else if (addresses.find(',') != std::string::npos) {
+        error = "\"" + std::string(spec) + "\" names several items (addresses " + addresses + "); give the address";
+        return std::nullopt;
+    }
+    return found;
+}
+
+bool IsNumericItem(const TMemMapInfo& row) { return row.EditType != edHex; }
+
+std::vector<WatchItem> NumericItemsOfGridRows(const WorkingTable& table, const std::vector<int>& gridRows) {
+    std::vector<int> addresses;
+    for (const int r : gridRows) {
+        const int address = table.addressOfGridRow(r);
+        if (address >= 0) addresses.push_back(address);
+    }
+    std::sort(addresses.begin(), addresses.end());
+    addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+    std::vector<WatchItem> items;
+    for (const int address : addresses) {
+        auto item = ItemAt(table, address);
+        if (item && IsNumericItem(item->row)) items.push_back(std::move(*item));
+    }
+    return items;
+}
+
+bool TableHoldsItems(const WorkingTable& table, const std::vector<WatchItem>& items) {
+    return std::all_of(items.begin(), items.end(), [&](const WatchItem& it) {
+        const auto there = ItemAt(table, it.address);
+        return there && there->width == it.width && there->caption == it.caption;
+    });
+}
+
+}  // namespace korven::ops

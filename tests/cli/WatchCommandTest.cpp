@@ -1,0 +1,207 @@
+// korven-cli watch end to end against korven-vbus: both real processes over a real pseudo-terminal, the
+// CSV file on disk. Devices are set up with korven-cli write and taken away through the virtual bus's
+// control socket while the tool samples.
+
+#include "CliTestSupport.h"
+
+#include "ops/watch/CsvRecorder.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/VirtualBusProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <csignal>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+
+namespace korven::cli::test {
+namespace {
+
+using testsupport::ChildProcess;
+using testsupport::VirtualBusProcess;
+
+std::vector<std::vector<std::string>> readCsv(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(in, line);) rows.push_back(ops::SplitCsvLine(line));
+    return rows;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class WatchCommand : public ::testing::Test {
+protected:
+    // Generation 1 at 1000000 bit/s: an AX-12 (ID 1) and an AX-18 (ID 2).
+    WatchCommand() : bus_(VirtualBusProcess::deviceArgs({"12:1:1:1", "18:2:1:1"})) {}
+
+    std::vector<std::string> watchArgs(std::vector<std::string> more) const {
+        std::vector<std::string> args{"watch", "--port", bus_.ptyPath(), "--protocol", "1", "--baud", "1000000",
+                                      "--offset", kTestOffset};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+    void write(int id, int address, const std::string& value) const {
+        const ProcessResult r = RunCli({"write", "--port", bus_.ptyPath(), "--protocol", "1", "--baud", "1000000",
+                                        "--offset", kTestOffset, "--id", std::to_string(id), "--address",
+                                        std::to_string(address), value});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    std::string csvPath() const { return (dir_.path() / "watch.csv").string(); }
+
+    VirtualBusProcess bus_;
+    testsupport::TempDir dir_;
+};
+
+// Devices in the order given, items in the order given (one by caption in other letters, one by address),
+// engineering values with the display format's decimals, raw values with --raw, the grid's text on stdout.
+TEST_F(WatchCommand, CsvHoldsTheItemsOfEachDeviceInTheOrderGiven) {
+    ASSERT_TRUE(bus_.started());
+    write(2, 32, "100");  // moving speed: 11.40 rpm
+    write(1, 32, "200");  // 22.80 rpm
+    write(2, 26, "3");    // CW compliance margin: no unit
+    const ProcessResult r =
+        RunCli(watchArgs({"--id", "2,1", "--item", "MOVING speed (l)", "--item", "26", "--count", "5", "--csv", csvPath()}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");  // the samples went to the file
+    EXPECT_NE(r.err.find("5 samples in"), std::string::npos) << r.err;
+    const auto rows = readCsv(csvPath());
+    ASSERT_EQ(rows.size(), 6U);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"time (s)", "AX-18 ID 2: Moving Speed (L) (rpm)",
+                                                 "AX-18 ID 2: CW Compliance Margin", "AX-12 ID 1: Moving Speed (L) (rpm)",
+                                                 "AX-12 ID 1: CW Compliance Margin"}));
+    double last = -1;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), 5U);
+        const double t = std::stod(rows[i][0]);
+        EXPECT_GT(t, last);
+        last = t;
+        EXPECT_EQ(rows[i][1], "11.40");
+        EXPECT_EQ(rows[i][2], "3");
+        EXPECT_EQ(rows[i][3], "22.80");
+        EXPECT_EQ(rows[i][4], "1");  // the AX-12's factory margin
+    }
+
+    const ProcessResult raw =
+        RunCli(watchArgs({"--id", "2", "--item", "32", "--count", "2", "--raw", "--csv", csvPath()}));
+    ASSERT_EQ(raw.exitCode, 0) << raw.err;
+    const auto rawRows = readCsv(csvPath());
+    ASSERT_EQ(rawRows.size(), 3U);
+    EXPECT_EQ(rawRows[0][1], "AX-18 ID 2: Moving Speed (L) (raw)");
+    EXPECT_EQ(rawRows[2][1], "100");
+
+    const ProcessResult text = RunCli(watchArgs({"--id", "1,2", "--item", "32", "--count", "3"}));
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    const auto lines = Lines(text.out);
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(Fields(lines[2]).size(), 3U);
+    EXPECT_EQ(Fields(lines[2])[1], "200 (22.80rpm)");
+    EXPECT_EQ(Fields(lines[2])[2], "100 (11.40rpm)");
+
+    const ProcessResult json = RunCli(watchArgs({"--id", "1", "--item", "32", "--count", "2", "--json"}));
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const auto records = ParseJsonArray(json.out);
+    ASSERT_TRUE(records) << json.out;
+    ASSERT_EQ(records->size(), 2);
+    const QJsonObject o = (*records)[1].toObject();
+    EXPECT_EQ(Str(o, "model"), "AX-12");
+    EXPECT_EQ(Str(o, "unit"), "rpm");
+    EXPECT_DOUBLE_EQ(o.value("value").toDouble(), 200 * 0.114);
+    EXPECT_EQ(Str(o, "text"), "200 (22.80rpm)");
+}
+
+// Items a device lacks, ambiguous or misspelt captions and addresses inside an item are refused before
+// any sampling, naming the device; so are bad options.
+TEST_F(WatchCommand, ItemsThatAreNotInEveryTableAreRefused) {
+    ASSERT_TRUE(bus_.started());
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        const char* says;
+    } const cases[] = {
+        {{"--id", "1", "--item", "Moving Speed"}, 2, "device 1 (AX-12): no item is called \"Moving Speed\""},
+        {{"--id", "1", "--item", "33"}, 2, "no item starts at address 33"},
+        {{"--id", "1,2", "--item", "1000"}, 2, "device 1 (AX-12): no item starts at address 1000"},
+        {{"--id", "1", "--item", "32", "--count", "0"}, 2, "--count"},
+        {{"--id", "1", "--item", "32", "--count", "2", "--duration", "1"}, 2, "either --duration or --count"},
+        {{"--id", "1,x", "--item", "32"}, 2, "--id must list"},
+        {{"--id", "1"}, 2, "--item"},
+        {{"--id", "7", "--item", "32", "--count", "1"}, 1, "device 7"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = RunCli(watchArgs(c.args));
+        EXPECT_EQ(r.exitCode, c.exit) << c.says << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+// A device taken off the bus mid-run is reported once on stderr with its ID and the time; its columns
+// stay empty from then on while the other device is still sampled.
+TEST_F(WatchCommand, ADeviceLostMidRunLeavesItsColumnsEmpty) {
+    ASSERT_TRUE(bus_.started());
+    auto run = std::async(std::launch::async, [&] {
+        return RunCli(watchArgs({"--id", "1,2", "--item", "36", "--item", "43", "--duration", "3", "--csv", csvPath()}));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_NE(bus_.control("remove 2 1").find("ok"), std::string::npos);
+    const ProcessResult r = run.get();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("Device 2 stopped answering at "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Device 1 stopped"), std::string::npos) << r.err;
+    const auto rows = readCsv(csvPath());
+    ASSERT_GT(rows.size(), 3U);
+    std::size_t whole = 0, lost = 0;
+    bool lostSeen = false;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), 5U) << i;
+        EXPECT_FALSE(rows[i][1].empty());  // device 1 goes on
+        EXPECT_FALSE(rows[i][2].empty());
+        const bool gone = rows[i][3].empty() && rows[i][4].empty();
+        EXPECT_TRUE(gone || (!rows[i][3].empty() && !rows[i][4].empty()));
+        if (lostSeen) {
+            EXPECT_TRUE(gone) << "row " << i;  // it never comes back
+        }
+        lostSeen = lostSeen || gone;
+        (gone ? lost : whole) += 1;
+    }
+    EXPECT_GT(whole, 5U);
+    EXPECT_GT(lost, 5U);
+}
+
+// Ctrl-C ends the run at once and cleanly: exit 0, the CSV file ends with a whole row, the JSON array on
+// stdout is closed.
+TEST_F(WatchCommand, CtrlCEndsWithTheFilesComplete) {
+    ASSERT_TRUE(bus_.started());
+    ChildProcess cli(std::string(KORVEN_BIN_DIR) + "/korven-cli",
+                     {"watch", "--port", bus_.ptyPath(), "--protocol", "1", "--baud", "1000000", "--offset", kTestOffset,
+                      "--id", "1,2", "--item", "36", "--interval", "5", "--csv", csvPath(), "--json"},
+                     {});
+    ASSERT_TRUE(cli.started());
+    ASSERT_TRUE(cli.readUntil("{", std::chrono::seconds(20)));  // sampling under way
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cli.signal(SIGINT);
+    std::string rest;
+    while (const auto line = cli.readLine(std::chrono::seconds(10))) rest += *line + "\n";
+    EXPECT_EQ(cli.waitExit(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(rest.substr(rest.size() - 2), "]\n");
+    const std::string text = fileText(csvPath());
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const auto rows = readCsv(csvPath());
+    ASSERT_GT(rows.size(), 3U);
+    for (const auto& row : rows) EXPECT_EQ(row.size(), 3U);
+    EXPECT_FALSE(rows.back()[2].empty());
+}
+
+}  // namespace
+}  // namespace korven::cli::test
