@@ -12,8 +12,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include <cerrno>
-#include <cstring>
+#include <string>
 
 namespace korven::monitors {
 namespace {
@@ -182,19 +181,14 @@ void TForm8::TBItem1Click() {
 
 void TForm8::saveImageAs(const QString& file) {
     QString reason;
-    if (!saveImage(file, &reason)) gui::ShowError(this, QString("Cannot save the picture to %1: %2.").arg(file, reason));
+    if (!saveImage(file, &reason)) gui::ShowError(this, reason);
 }
 
 bool TForm8::saveImage(const QString& file, QString* reason) const {
-    const auto fail = [reason](const QString& why) {
-        if (reason != nullptr) *reason = why;
-        return false;
-    };
-    if (Image32->frame().isNull()) return fail("there is no picture yet");
-    errno = 0;
-    if (thermal::WriteBmp(Image32->frame(), file.toStdString())) return true;
-    const int error = errno;  // what the failed open, write or close left
-    return fail(error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString("the file could not be written"));
+    std::string why;
+    if (thermal::WriteBmp(Image32->frame(), file.toStdString(), &why)) return true;
+    if (reason != nullptr) *reason = QString::fromStdString(why);
+    return false;
 }
 
 }  // namespace korven::monitors

@@ -51,7 +51,7 @@ public:
     // The save once the dialog named the file: a failure is shown with its reason.
     void saveImageAs(const QString& file);
     // Writes the 80 x 60 frame last shown (not the scaled view) as a BMP; false when there is none yet or
-    // the file cannot be written, with the reason in `reason`.
+    // the file cannot be written, with the path and the reason in `reason`.
     bool saveImage(const QString& file, QString* reason = nullptr) const;
 
 protected:

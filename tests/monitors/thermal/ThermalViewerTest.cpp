@@ -195,7 +195,8 @@ private slots:
         QVERIFY(!r.form.TBItem1->isEnabled());
         QString reason;
         QVERIFY(!r.form.saveImage(QDir::temp().filePath("never.bmp"), &reason));
-        QCOMPARE(reason, QString("there is no picture yet"));
+        QVERIFY2(reason.endsWith("there is no picture yet"), qPrintable(reason));
+        QVERIFY(!QFile::exists(QDir::temp().filePath("never.bmp")));
 
         QVERIFY(r.select(*bus_));
         r.form.Button2Click();
@@ -206,13 +207,12 @@ private slots:
         QTemporaryDir dir;
         const QString missing = dir.filePath("no-such-folder/frame.bmp");
         QVERIFY(!r.form.saveImage(missing, &reason));
-        QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(ENOENT)));
+        QVERIFY2(reason.contains(missing) && reason.contains(QString::fromLocal8Bit(std::strerror(ENOENT))),
+                 qPrintable(reason));
         r.form.saveImageAs(missing);  // what the item does once its dialog names the file
         QCOMPARE(r.h.dialogs.size(), std::size_t{1});
         QCOMPARE(r.h.dialogs.front().caption, QString("ERROR"));
-        QVERIFY2(r.h.dialogs.front().text.contains("no-such-folder/frame.bmp") &&
-                     r.h.dialogs.front().text.contains(reason),
-                 qPrintable(r.h.dialogs.front().text));
+        QCOMPARE(r.h.dialogs.front().text, reason);
     }
 
     // At the smallest size the window takes, the check boxes' texts read whole.
