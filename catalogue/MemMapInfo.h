@@ -43,6 +43,7 @@ private:
 };
 
 struct TEditList;
+struct ServoItem;
 
 // One row of a control table. Trivially copyable: a working table is copied as a block.
 // Captions and formats point at catalogue storage that lives for the whole process.
@@ -62,6 +63,7 @@ struct TMemMapInfo {
     std::int32_t EUConvOffset = 0;
     double EUConvGain = 0.0;
     std::string_view EUDispFormat;  // empty: no engineering value
+    const ServoItem* Item = nullptr;  // first row of a servo-facts item: the item's facts; nullptr elsewhere
 
     int width() const { return MargeNext + 1; }
 };

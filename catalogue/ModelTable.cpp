@@ -1,5 +1,7 @@
 #include "ModelTable.h"
 
+#include "catalogue/servo/ServoFacts.h"
+
 #include <array>
 
 namespace korven {
@@ -53,6 +55,7 @@ std::span<const TDXModelEntry> DXModelTable() { return kModels; }
 std::string_view LookupModelName(std::uint16_t modelNumber) {
     for (const auto& m : kModels)
         if (m.ModelNumber == modelNumber) return m.Name;
+    if (const ServoModel* servo = FindServoModel(modelNumber)) return servo->name;
     return "Unknown";
 }
 
@@ -60,12 +63,15 @@ std::vector<std::string> FillModelChoiceList(int protocol) {
     std::vector<std::string> names;
     for (std::size_t i = 1; i < kModels.size(); ++i)
         if (kModels[i].Protocol == protocol) names.emplace_back(kModels[i].Name);
+    for (const ServoModel& servo : ServoModels())
+        if (servo.generation == protocol) names.push_back(servo.name);
     return names;
 }
 
 int FindModelByName(std::string_view name) {
     for (const auto& m : kModels)
         if (m.Name == name) return m.ModelNumber;
+    if (const ServoModel* servo = FindServoModelByName(name)) return servo->number;
     return -1;
 }
 

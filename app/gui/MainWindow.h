@@ -47,6 +47,7 @@ class PlatformLinks;
 class GridEditing;
 class WindowWorkerHost;
 class SettingsBackupActions;
+class ServoActions;
 class PlotActions;
 
 // Where the window finds its settings and outside parts; the defaults are the real ones.
@@ -206,6 +207,8 @@ public:
     void registerDevice();
     // Saving and restoring the listed devices' settings (the device list's context menu).
     SettingsBackupActions* settingsBackup = nullptr;
+    // Reboot, the reset options, the hardware-error mark and the EEPROM lock of the Protocol 2.0 servos.
+    ServoActions* servoActions = nullptr;
     // "Plot" of the grid's chosen rows (the grid's context menu).
     PlotActions* plotActions = nullptr;
     // Disposes of the scan and auto-update workers (before the bus library goes, and when the window goes).

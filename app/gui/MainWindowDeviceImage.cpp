@@ -2,6 +2,7 @@
 // the grid and what a read of the device changes in the window.
 #include "MainWindow.h"
 
+#include "ServoActions.h"
 #include "catalogue/ModelTable.h"
 #include "monitors/MonitorWindow.h"
 
@@ -79,6 +80,7 @@ void TForm1::ApplyDeviceData(int /*id*/, const std::uint8_t* bytes, int start, i
     // Rows the follow-up switched (signed multi-turn positions) are rendered again with their new form.
     SG->tableModel().valueRowsChanged(SG->tableModel().texts().renderAdjustedRows(DXMemoryMap, MemMapInfo, f));
     applyFollowUp(f);
+    if (servoActions) servoActions->deviceDataApplied();
 }
 
 void TForm1::applyFollowUp(const DeviceFollowUp& f) {

@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 #include "PlotActions.h"
 #include "bus/ports/PortEventText.h"
+#include "ServoActions.h"
 #include "SettingsBackupActions.h"
 #include "SpinMenuItem.h"
 #include "app/widgets/WindowMover.h"
@@ -274,6 +275,7 @@ void TForm1::buildMenus() {
             [this](const QPoint& p) { SpTBXPopupMenu2->popup(SG->viewport()->mapToGlobal(p)); });
     settingsBackup = new SettingsBackupActions(*this);
     buildBusLog();
+    servoActions = new ServoActions(*this);
     plotActions = new PlotActions(*this);
 
     connect(TBXSETimeoutOffset, &SpinMenuItem::valueChanged, this, [this](double v) {

@@ -2,6 +2,7 @@
 #include "app/widgets/Dialogs.h"
 #include "bus/trace/TraceOrigin.h"
 #include "MainWindow.h"
+#include "ServoActions.h"
 #include "SettingsBackupActions.h"
 #include "WindowWorkerHost.h"
 
@@ -197,8 +198,14 @@ void TForm1::ActionDXResetExecute() {
     const std::uint32_t old = COMUserBaudrate;
     ActionAutoUpdateStop->trigger();
     ActionDXReadAll->trigger();
-    WhoAreYou(VARNEL_VER, DXMemoryMap, FactoryDefault);
+    const std::uint16_t model = WhoAreYou(VARNEL_VER, DXMemoryMap, FactoryDefault);
     const auto target = static_cast<std::uint8_t>(SetIDComboBox->value());
+    // A Protocol 2.0 servo resets all, all but its ID, or all but its ID and rate: what it keeps stays.
+    bool cancelled = false;
+    const std::optional<ServoResetScope> scope = servoActions->resetScopeFor(model, cancelled);
+    if (cancelled) return;
+    if (scope && *scope != ServoResetScope::All) FactoryDefault.ID = target;
+    if (scope && *scope == ServoResetScope::AllButIdAndRate) FactoryDefault.Baud = static_cast<std::int32_t>(old);
 
     bool collision = false;
     if (changecombaud(static_cast<std::uint32_t>(FactoryDefault.Baud))) {
@@ -225,7 +232,9 @@ void TForm1::ActionDXResetExecute() {
     }
     diagnostic(">PING OK");
     blockingSleep(100);
-    if (bus_.entries().Reset(devid, target, &status) == 0) {
+    const bool reset = scope ? ResetServo(bus_.entries(), devid, target, *scope).ok
+                             : bus_.entries().Reset(devid, target, &status) != 0;
+    if (!reset) {
         diagnostic(">RESET NG");
         ShowDeviceStatus(status);
         return;

@@ -4,6 +4,7 @@
 #include "bus/trace/TraceOrigin.h"
 #include "MainWindow.h"
 #include "GridEditing.h"
+#include "ServoActions.h"
 
 #include "catalogue/EditLists.h"
 #include "grid/rules/EditRules.h"
@@ -115,6 +116,13 @@ void TForm1::SGEditCellDone(int gridRow, const QString& text) {
         const std::string shown = ValueText(row, std::span<const std::uint8_t>(&DXMemoryMap.bytes[a], w),
                                             {.engineeringSuffix = false, .hexDigits = 2 * width});
         restoreCellText(gridRow, shown);
+        SG->setFocus();
+        return;
+    }
+    if (comactive() && servoActions && !servoActions->clearEepromLock(TargetAdr)) {
+        // A servo's EEPROM item with torque left on: nothing is written, the cell shows what the device holds.
+        const std::size_t w = std::min<std::size_t>(static_cast<std::size_t>(width), TDXAXRXMemoryMap::kSize - a);
+        restoreCellText(gridRow, ValueText(row, std::span<const std::uint8_t>(&DXMemoryMap.bytes[a], w)));
         SG->setFocus();
         return;
     }

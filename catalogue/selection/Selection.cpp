@@ -1,6 +1,9 @@
 #include "Selection.h"
 
 #include "app/util/Rounding.h"
+#include "catalogue/servo/ServoFacts.h"
+#include "catalogue/servo/ServoRows.h"
+#include "catalogue/servo/ServoTables.h"
 
 #include <algorithm>
 #include <array>
@@ -59,6 +62,7 @@ TableSelection SelectionFor(int generation, std::uint16_t m) {
             return {&MemMapDefault(), None, never};
         case 3:
             if (IsProServo(m)) return {&MemMapPRO(), Servo, port};
+            if (const TControlTable* servo = ServoControlTable(m)) return {servo, Servo, port};
             if (m == 20533) return {&MemMapNAVCUBE2(), Imu, yes};
             if (m == 20531) return {&MemMapTHERMCAM(), Thermal, yes};
             return {&MemMapDefaultPRO(), None, never};
@@ -111,6 +115,9 @@ TFactoryDefault FactoryDefaultsFor(int generation, std::uint16_t m, TFactoryDefa
             } else if (m == 20533) {
                 fd.ID = 100;
                 fd.Baud = 57600;
+            } else if (const ServoModel* servo = FindServoModel(m)) {
+                fd.ID = servo->factoryIds.front();
+                fd.Baud = static_cast<std::int32_t>(servo->rateOfCode(servo->factoryRateCode).value_or(57600));
             } else {
                 // PRO servos and any other generation-3 model; the position limits are not used here.
                 fd.ID = 1;
@@ -235,6 +242,8 @@ std::optional<std::uint32_t> FollowRate(int generation, std::uint16_t model, std
             if (code < kXL.size()) return kXL[code];
             return std::nullopt;
         case 3:
+            // A servo model of catalogue/servo follows its own rate list (code 0 = 9600).
+            if (const ServoModel* servo = FindServoModel(model)) return servo->rateOfCode(code);
             if (code < kPRO.size()) return kPRO[code];
             return std::nullopt;
         default:
@@ -259,7 +268,14 @@ DeviceFollowUp FollowDevice(int generation, WorkingTable& table, const TDXAXRXMe
         const int idAddr = g == 2 ? 3 : 7;
         const int baudAddr = g == 2 ? 4 : 8;
         if (covers(idAddr)) out.targetId = image[static_cast<std::size_t>(idAddr)];
-        if (covers(baudAddr)) out.rate = FollowRate(g, 0, image[static_cast<std::size_t>(baudAddr)]);
+        if (covers(baudAddr))
+            out.rate = FollowRate(g, table.deviceType, image[static_cast<std::size_t>(baudAddr)]);
+        // A servo model's bound items follow the device's current values, once the image holds that device.
+        if (const ServoModel* servo = g == 3 ? FindServoModel(table.deviceType) : nullptr;
+            servo && image.ModelNumber() == servo->number && table.selection.table == ServoControlTable(servo->number))
+            out.unitChangedAddresses = AdjustServoRows(
+                table.rows, *servo,
+                std::span<const std::uint8_t>(image.bytes.data(), static_cast<std::size_t>(servo->tableSize())));
         return out;
     }
     if (covers(3)) out.targetId = image[3];

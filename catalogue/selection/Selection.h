@@ -74,7 +74,7 @@ inline constexpr int kMXPositionAddresses[] = {30, 31, 36, 37};
 // MX position rows by control mode; mdnone leaves them.
 void AdjustMXPositionRows(std::vector<TMemMapInfo>& rows, TDXCtrlMode mode, const TFactoryDefault& fd);
 
-// The port rate a generation's baud code stands for when the port follows the device; nothing for a code
+// The port rate a generation's baud code stands for (a servo model of the servo facts: its own rate list) when the port follows the device; nothing for a code
 // without a rate (MX 255, generation-2 codes above 3, generation-3 codes above 8) or a model whose rate is
 // not followed.
 std::optional<std::uint32_t> FollowRate(int generation, std::uint16_t model, std::uint8_t code);
@@ -85,6 +85,7 @@ struct DeviceFollowUp {
     std::optional<std::uint32_t> rate;    // port rate to move to
     std::optional<TDXCtrlMode> ctrlMode;  // generation 1 only
     bool rowsAdjusted = false;            // the MX position rows (kMXPositionAddresses) were adjusted
+    std::vector<int> unitChangedAddresses;  // servo-facts rows whose unit switched (time-based profile)
 };
 DeviceFollowUp FollowDevice(int generation, WorkingTable& table, const TDXAXRXMemoryMap& image, int start,
                             int count, TFactoryDefault& fd);

@@ -5,8 +5,8 @@
 namespace korven::cli {
 namespace {
 
-const std::array<CommandSpec, 11>& specs() {
-    static const std::array<CommandSpec, 11> kSpecs{{
+const std::array<CommandSpec, 12>& specs() {
+    static const std::array<CommandSpec, 12> kSpecs{{
         {"ports", "", "List the serial ports and virtual buses.", {}, 0, 0},
         {"scan",
          "--port PORT --protocol PROTOCOL [--baud RATE | --rates LIST] [--ids LIST] [--adv] [--offset MS] [--over3m]",
@@ -86,6 +86,13 @@ const std::array<CommandSpec, 11>& specs() {
           {"over3m", false}},
          1,
          1},
+        {"reboot",
+         "--port PORT --protocol PROTOCOL --baud RATE --id ID [--offset MS]",
+         "Reboot a Protocol 2.0 device (a hardware error such as overload clears only by a reboot), read it\n"
+         "      again and print its Hardware Error Status.",
+         {{"port", true}, {"protocol", true}, {"baud", true}, {"id", true}, {"offset", true}, {"over3m", false}},
+         0,
+         0},
         {"thermal",
          "--port PORT --protocol PROTOCOL --baud RATE --id ID --out FILE.bmp [--palette NAME|INDEX]\n"
          "      [--resampler NAME] [--size WxH] [--range MIN:MAX] [--offset MS]",
@@ -150,6 +157,7 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     if (name == "restore") return RunRestore(inv, out, err);
     if (name == "thermal") return RunThermal(inv, out, err);
     if (name == "sniff") return RunSniff(inv, out, err);
+    if (name == "reboot") return RunReboot(inv, out, err);
     if (name == "watch") return RunWatch(inv, out, err);
     return RunTable(inv, out, err);
 }

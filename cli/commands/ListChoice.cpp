@@ -22,6 +22,14 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
+// The entry of raw value v: entries read "v (text)"; a servo item's list leaves out the values it does not name.
+std::optional<std::string> entryOf(const std::vector<std::string>& entries, long long v) {
+    const std::string prefix = std::to_string(v) + " (";
+    for (const auto& e : entries)
+        if (e.starts_with(prefix)) return e;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> ListChoice(const TMemMapInfo& row, int width, std::string_view typed) {
@@ -29,19 +37,19 @@ std::optional<std::string> ListChoice(const TMemMapInfo& row, int width, std::st
     if (entries.empty() || row.DataList == nullptr) return std::nullopt;
     const std::string_view t = trimmed(typed);
     if (const auto it = std::find(entries.begin(), entries.end(), t); it != entries.end()) return *it;
-    if (const auto n = ParseDecimal(t, 0, static_cast<long long>(entries.size()) - 1))
-        return entries[static_cast<std::size_t>(*n)];
+    if (const auto n = ParseDecimal(t, 0, static_cast<long long>(row.DataList->items.size()) - 1))
+        return entryOf(entries, *n);
     const auto& items = row.DataList->items;
     // An item text picks its entry when exactly one item has that text (exact case first).
     for (const bool exact : {true, false}) {
         std::optional<std::size_t> found;
         bool ambiguous = false;
-        for (std::size_t i = 0; i < items.size() && i < entries.size(); ++i) {
-            if (exact ? items[i] != t : !sameIgnoringCase(items[i], t)) continue;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].empty() || (exact ? items[i] != t : !sameIgnoringCase(items[i], t))) continue;
             ambiguous = found.has_value();
             found = i;
         }
-        if (found && !ambiguous) return entries[*found];
+        if (found && !ambiguous) return entryOf(entries, static_cast<long long>(*found));
         if (ambiguous) return std::nullopt;
     }
     return std::nullopt;
@@ -50,8 +58,9 @@ std::optional<std::string> ListChoice(const TMemMapInfo& row, int width, std::st
 std::string ListChoiceHint(const TMemMapInfo& row, int width) {
     const std::vector<std::string> entries = EditorFor(row, width).listEntries;
     if (entries.empty()) return "The item has no list entries.";
-    std::string hint = "Give a number from 0 to " + std::to_string(entries.size() - 1) + " or an item text, such as '" +
-                       std::string(row.DataList->items.front()) + "'.";
+    const std::string first = entries.front().substr(entries.front().find(" (") + 2);
+    std::string hint = "Give a number from 0 to " + std::to_string(row.DataList->items.size() - 1) +
+                       " or an item text, such as '" + first.substr(0, first.size() - 1) + "'.";
     return hint;
 }
 

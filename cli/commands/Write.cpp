@@ -13,6 +13,7 @@
 
 #include "cli/CliError.h"
 #include "catalogue/ModelTable.h"
+#include "catalogue/servo/ServoRows.h"
 #include "cli/StatusText.h"
 #include "Commands.h"
 #include "DeviceCommand.h"
@@ -51,6 +52,21 @@ int itemRow(const DeviceView& view, int address) {
                          " is not the first address of a shown item.");
     if (row.ItemsDest == dsROM) throw UsageError("The item at " + itemName(address, row) + " is read-only.");
     return r;
+}
+
+// A servo locks its EEPROM area while torque is on and refuses the write: say so, and how to switch it off,
+// before anything is sent.
+void refuseLockedEeprom(const DeviceView& view, int id, int address, const TMemMapInfo& row) {
+    const ServoModel* servo = FindServoModel(view.table().deviceType);
+    if (servo == nullptr || row.Item == nullptr) return;
+    const auto& image = view.image().bytes;
+    if (!ServoEepromLocked(*servo, *row.Item, std::span<const std::uint8_t>(image.data(), image.size()))) return;
+    const ServoItem* torque = ServoTorqueItem(*servo);
+    throw CliError(kExitBusFailure,
+                   "The item at " + itemName(address, row) + " is in the EEPROM area, which device " +
+                       std::to_string(id) + " locks while torque is on (" + torque->caption + " at address " +
+                       std::to_string(torque->address) + " is on). Nothing was written. Switch torque off first (write 0 to " +
+                       "address " + std::to_string(torque->address) + "), then write the item again.");
 }
 
 // "0 to 150", or the values of the item's set ("0 to 249, 252").
@@ -103,6 +119,7 @@ int RunWrite(const Invocation& inv, std::ostream& out, std::ostream& err) {
     const int gridRow = itemRow(view, address);
     const TMemMapInfo row = view.table().rows[static_cast<std::size_t>(address)];
     const int width = view.table().gridSpan[static_cast<std::size_t>(gridRow)];
+    refuseLockedEeprom(view, id, address, row);
 
     std::string text = typed;
     if (row.EditType == edList) {

@@ -66,8 +66,11 @@ EditorSpec EditorFor(const TMemMapInfo& row, int width) {
         case edList:
             e.kind = EditorKind::List;
             if (row.DataList != nullptr)
-                for (std::size_t i = 0; i < row.DataList->items.size(); ++i)
+                for (std::size_t i = 0; i < row.DataList->items.size(); ++i) {
+                    // A servo item's list names only some values: the others are no choice.
+                    if (row.Item != nullptr && !row.SetConcrete.empty() && !row.SetConcrete.contains(i)) continue;
                     e.listEntries.push_back(std::to_string(i) + " (" + row.DataList->items[i] + ")");
+                }
             break;
         case edFloat32:
             e.kind = EditorKind::Text;

@@ -18,7 +18,7 @@ struct EditorSpec {
     std::int32_t spinMin = 0;     // Spin: the row's limits as 32-bit numbers
     std::int32_t spinMax = 0;
     int maxLength = 0;            // Spin: 20; Hex: 2 * width + 2
-    std::vector<std::string> listEntries;  // List: "i (line i)"
+    std::vector<std::string> listEntries;  // List: "i (line i)"; a servo item's list only the values it names
 };
 
 // The editor a row gets.

@@ -61,6 +61,12 @@ std::vector<int> GridTextModel::renderAll(const TDXAXRXMemoryMap& image, const W
 std::vector<int> GridTextModel::renderAdjustedRows(const TDXAXRXMemoryMap& image, const WorkingTable& table,
                                                    const DeviceFollowUp& followUp) {
     std::vector<int> written;
+    for (const int a : followUp.unitChangedAddresses) {
+        if (a >= table.size()) continue;
+        const int r = table.rows[static_cast<std::size_t>(a)].realrow;
+        if (r < 1 || r >= rowCount() || texts_[static_cast<std::size_t>(r)].empty()) continue;
+        if (renderAddress(image, table, a, false, {})) written.push_back(r);
+    }
     if (!followUp.rowsAdjusted) return written;
     for (const int a : kMXPositionAddresses) {
         if (a >= table.size()) continue;

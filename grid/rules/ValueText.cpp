@@ -2,6 +2,7 @@
 
 #include "catalogue/EditLists.h"
 #include "catalogue/EngineeringValue.h"
+#include "catalogue/servo/ServoFacts.h"
 
 #include <bit>
 #include <cmath>
@@ -21,6 +22,23 @@ std::string hexText(std::uint64_t v, int digits) {
     char buf[24];
     std::snprintf(buf, sizeof buf, "0x%0*llX", digits, static_cast<unsigned long long>(v));
     return buf;
+}
+
+// What a servo item's list says of a value: the bits of a bit field that are set (and the multi-bit patterns
+// that match), or the name a list beside the item's range gives the value; empty when it says nothing.
+std::string servoListText(const TMemMapInfo& row, std::uint64_t u, std::int64_t raw) {
+    if (row.Item == nullptr || row.Item->list == nullptr) return {};
+    const ServoValueList& list = *row.Item->list;
+    if (!list.bitField) {
+        const ServoValueMeaning* m = list.find(raw);
+        return m ? m->meaning : std::string{};
+    }
+    std::string text;
+    for (const ServoValueMeaning* m : list.matching(u)) {
+        if (!text.empty()) text += "; ";
+        text += m->meaning;
+    }
+    return text.empty() ? "none set" : text;
 }
 
 }  // namespace
@@ -97,6 +115,12 @@ std::string ValueText(const TMemMapInfo& row, std::span<const std::uint8_t> byte
         default:
             text = std::to_string(raw);
             break;
+    }
+    if (const std::string said = servoListText(row, u, raw); !said.empty()) {
+        text += " (";
+        text += said;
+        text += ')';
+        return text;
     }
     if (style.engineeringSuffix)
         if (auto eu = EngineeringText(row, raw)) {

@@ -1,5 +1,7 @@
 #include "ops/backup/SettingsRows.h"
 
+#include "catalogue/servo/ServoFacts.h"
+
 namespace korven::ops {
 
 std::vector<int> ItemAddresses(const WorkingTable& table) {
@@ -12,8 +14,11 @@ std::vector<int> ItemAddresses(const WorkingTable& table) {
 std::vector<int> SettingsAddresses(const WorkingTable& table, bool includeRam) {
     std::vector<int> out;
     for (const int a : ItemAddresses(table)) {
-        const TItemsDest d = table.rows[static_cast<std::size_t>(a)].ItemsDest;
-        if (d == dsEEP || (includeRam && d == dsRAM)) out.push_back(a);
+        const TMemMapInfo& row = table.rows[static_cast<std::size_t>(a)];
+        const TItemsDest d = row.ItemsDest;
+        // A servo's indirect addresses are settings wherever its table keeps them (RAM on the X series).
+        const bool indirect = row.Item != nullptr && d != dsROM && row.Item->caption.starts_with("Indirect Address");
+        if (d == dsEEP || indirect || (includeRam && d == dsRAM)) out.push_back(a);
     }
     return out;
 }

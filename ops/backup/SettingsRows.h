@@ -11,7 +11,8 @@ namespace korven::ops {
 // First addresses of the shown items of a table, ascending.
 std::vector<int> ItemAddresses(const WorkingTable& table);
 
-// First addresses of the settings items, ascending; RAM items too with `includeRam`. ROM never.
+// First addresses of the settings items, ascending; RAM items too with `includeRam`. ROM never. A servo's
+// Indirect Address items count as settings in either area.
 std::vector<int> SettingsAddresses(const WorkingTable& table, bool includeRam);
 
 // Short name of a storage class as the file writes it: "ROM", "EEPROM", "RAM".

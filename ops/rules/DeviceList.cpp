@@ -3,6 +3,7 @@
 #include "catalogue/ModelTable.h"
 #include "ScanRules.h"
 #include "catalogue/selection/Selection.h"
+#include "catalogue/servo/ServoFacts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -25,6 +26,10 @@ std::string DeviceListRateText(int generation, const TDXAXRXMemoryMap& image) {
         return b < std::size(kXL) ? kXL[b] : "";
     }
     if (generation == 3) {
+        if (const ServoModel* servo = FindServoModel(image.ModelNumber())) {
+            const auto rate = servo->rateOfCode(image[8]);
+            return rate ? std::to_string(*rate) : "";
+        }
         static constexpr const char* kPRO[] = {"38400",   "57600",   "115200",  "1000000", "2000000",
                                                "3000000", "4000000", "4500000", "10500000"};
         const std::uint8_t b = image[8];

@@ -1,6 +1,7 @@
 #include "ScanRules.h"
 
 #include "catalogue/selection/Selection.h"
+#include "catalogue/servo/ServoFacts.h"
 #include "app/util/Rounding.h"
 
 #include <algorithm>
@@ -129,6 +130,9 @@ std::uint32_t ExpectedRate(int generation, const TDXAXRXMemoryMap& image) {
         }
     }
     if (generation == 3) {
+        // A servo model of the catalogue's servo facts keeps its own codes at byte 8 (0 = 9600).
+        if (const ServoModel* servo = FindServoModel(image.ModelNumber()))
+            return servo->rateOfCode(image[8]).value_or(1000000);
         static constexpr std::uint32_t kPRO[] = {38400,   57600,   115200,  1000000, 2000000,
                                                  3000000, 4000000, 4500000, 10500000};
         const std::uint8_t b = image[8];

@@ -53,7 +53,9 @@ private:
 // Progress panel value 0..100 for a sweep position.
 int ScanProgress(std::int32_t pingBaud);
 
-// Rate a device's baud register stands for under the scan's admission rule.
+// Rate a device's baud register stands for under the scan's admission rule. A generation-3 servo model of the
+// servo facts is read by its own rate list (code 0 = 9600); its codes without a rate count as 1000000, as for
+// the other generation-3 devices.
 std::uint32_t ExpectedRate(int generation, const TDXAXRXMemoryMap& image);
 // A device is listed by a plain pass only when its expected rate equals the port rate exactly.
 bool AdmitDevice(int generation, const TDXAXRXMemoryMap& image, std::uint32_t portRate);

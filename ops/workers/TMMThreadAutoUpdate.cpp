@@ -2,6 +2,7 @@
 #include "bus/trace/TraceOrigin.h"
 
 #include "catalogue/selection/Selection.h"
+#include "catalogue/servo/ServoRows.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,7 @@ TMMThreadAutoUpdate::~TMMThreadAutoUpdate() { stopAndWait(); }
 
 void TMMThreadAutoUpdate::startStep() {
     ctx_.mem = host_.deviceImage();
+    generation_ = host_.generation();
     host_.showAutoUpdateRunning();
     ctx_.comact = host_.portActive();
     ctx_.devid = host_.handle();
@@ -58,7 +60,17 @@ void TMMThreadAutoUpdate::Execute() {
         if (!locked) break;
         std::uint16_t status = 0;
         const int n = ctx_.TotalByteNum;
-        const bool ok = ctx_.bus.ReadBlockData(ctx_.devid, ctx_.TargetID, 0, ctx_.mem.bytes.data(), n, &status) != 0;
+        bool ok = false;
+        // A servo of the servo facts is read block by block, leaving out the long holes of its table.
+        const ServoModel* servo = generation_ == 3 ? FindServoModel(ctx_.mem.ModelNumber()) : nullptr;
+        if (servo != nullptr && servo->tableSize() == n) {
+            ok = true;
+            for (const ServoReadSpan& span : ServoReadSpans(*servo))
+                ok = ok && ctx_.bus.ReadBlockData(ctx_.devid, ctx_.TargetID, static_cast<std::uint16_t>(span.start),
+                                                  ctx_.mem.bytes.data() + span.start, span.length, &status) != 0;
+        } else {
+            ok = ctx_.bus.ReadBlockData(ctx_.devid, ctx_.TargetID, 0, ctx_.mem.bytes.data(), n, &status) != 0;
+        }
         lock_.unlock();
         ctx_.dxerr = status;
         if (ok) {

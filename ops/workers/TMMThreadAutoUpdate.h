@@ -49,6 +49,7 @@ private:
     TAutoUpdateContext ctx_;
     std::atomic<std::int32_t> errCount_{0};
     std::atomic<std::int64_t> cycles_{0};
+    int generation_ = 1;  // set by the start step, before the loop reads it
 };
 
 }  // namespace korven::ops

@@ -3,6 +3,7 @@
 // receives, so an edit of any of them (a rename that touches a string literal too) shows up here.
 // After a deliberate change, or for a new model: scripts/update-catalogue-goldens.sh, then review the diff.
 
+#include "catalogue/servo/ServoFacts.h"
 #include "catalogue/ModelTable.h"
 #include "tests/support/Subprocess.h"
 
@@ -51,6 +52,9 @@ std::vector<GoldenCase> goldenCases() {
     cases.push_back({1, "16433", "servo-module-16433"});
     cases.push_back({1, "16434", "servo-module-16434"});
     cases.push_back({3, "0", "Unknown-generation-3"});
+    // The Protocol 2.0 servo models of the servo facts.
+    for (const ServoModel& m : ServoModels())
+        cases.push_back({m.generation, std::to_string(m.number), fileStem(m.name)});
     return cases;
 }
 

@@ -371,7 +371,7 @@ TEST_F(BackupCommands, SmallerChecksOfOutputsValuesAndModels) {
 
 // Standard error as a terminal: the sweep shows its rate and ID there; as a pipe it stays quiet.
 TEST_F(BackupCommands, AScanShowsItsProgressOnATerminalOnly) {
-    const std::vector<std::string> args{"scan", "--port", bus_.ptyPath(), "--protocol", "1", "--offset", kScanOffset,
+    const std::vector<std::string> args{"scan", "--port", bus_.ptyPath(), "--protocol", "1", "--offset", kTestOffset,
                                         "--rates", "57143,1000000", "--ids", "0-5"};
     int master = -1;
     int slave = -1;

@@ -3,8 +3,9 @@
 //
 // The demo bus holds, by generation and rate: generation 1 at 1000000 the AX-12 (ID 1), AX-18 (2), AX-S1
 // (100), NAVCUBE (101) and IOBOX2 (200); at 57143 the SONAR3 (0) and MX-28 (3); the RX-28 (4) at 500000 and
-// the MX-64 (5) at 3000000. Generation 2: the XL-320 (1) at 1000000. Generation 3: the H54-200-S500-R (2)
-// and NAVCUBE2 (100) at 57600, the THERMCAM (200) at 1000000.
+// the MX-64 (5) at 3000000. Generation 2: the XL-320 (1) at 1000000. Generation 3: the H54-200-S500-R (2),
+// XL430-W250 (11), XL330-M288 (13) and NAVCUBE2 (100) at 57600, the XM430-W350 (12) and THERMCAM (200) at
+// 1000000.
 
 #include "CliTestSupport.h"
 
@@ -83,11 +84,11 @@ TEST_F(CliBus, ScanAtOneRateFindsTheDemoDevicesOfEachGeneration) {
         {1, 1000000, false, {{1, "AX-12"}, {2, "AX-18"}, {100, "AX-S1"}, {101, "NAVCUBE"}, {200, "IOBOX2"}}},
         // Generation 1's multi-device ping pings every ID; the admission check applies as in a plain pass.
         {1, 500000, true, {{4, "RX-28"}}},
-        {3, 57600, false, {{2, "H54-200-S500-R"}, {100, "NAVCUBE2"}}},
-        {3, 57600, true, {{2, "H54-200-S500-R"}, {100, "NAVCUBE2"}}},
+        {3, 57600, false, {{2, "H54-200-S500-R"}, {11, "XL430-W250"}, {13, "XL330-M288"}, {100, "NAVCUBE2"}}},
+        {3, 57600, true, {{2, "H54-200-S500-R"}, {11, "XL430-W250"}, {13, "XL330-M288"}, {100, "NAVCUBE2"}}},
         // The multi-device pass of generation 3 lists every Protocol 2.0 device that answered, the
         // generation-2 XL-320 on the same line included.
-        {3, 1000000, true, {{1, "XL-320"}, {200, "THERMCAM"}}},
+        {3, 1000000, true, {{1, "XL-320"}, {12, "XM430-W350"}, {200, "THERMCAM"}}},
     };
     for (const Case& c : cases) {
         auto args = cmd("scan", on(c.generation, c.rate, kScanOffset));

@@ -208,7 +208,7 @@ TEST_F(VbusExecutable, TakesDevicesFromAFileAndTheDemoSet) {
     BusClient client(link);
     EXPECT_TRUE(client.call1(4, protocol::instr::kPing));
     client.send(protocol::p2::EncodeInstruction(protocol::kBroadcastId, protocol::instr::kPing, {}));
-    EXPECT_EQ(client.receiveAll(ProtocolVersion::V2).size(), 2U) << "XL-320 and THERMCAM answer at 1 Mbit/s";
+    EXPECT_EQ(client.receiveAll(ProtocolVersion::V2).size(), 3U) << "XL-320, THERMCAM and XM430-W350 answer at 1 Mbit/s";
 }
 
 TEST_F(VbusExecutable, OneBusPerNameAndStaleLinksAreReplaced) {

@@ -136,5 +136,25 @@ TEST(ControlCommandText, ChangesTheRunningBus) {
     EXPECT_EQ(bus.size(), 2U);
 }
 
+TEST(ControlCommandText, HardwareErrorsByNameOrBits) {
+    VirtualBus bus({{12, 1, 1, 1, {}}, {1190, 1, 1, 3, {}}});  // an AX-12 and an XL330-M077
+    EXPECT_EQ(ExecuteControlCommand(bus, "hwerror 1 3 overload,voltage").reply, "ok\n");
+    EXPECT_EQ(ExecuteControlCommand(bus, "hwerror 1 3 4").reply, "ok\n");
+    bus.inspect([](const SimDevice& d) {
+        if (d.generation() == 3) {
+            EXPECT_EQ(d.memory().u8(70), 0x25);
+        }
+        EXPECT_EQ(d.hardwareAlert(), d.generation() == 3);
+    });
+    for (const char* bad : {"hwerror 1 3 encoder",      // the 330 family has no encoder error bit
+                            "hwerror 1 1 overload",     // a servo without a hardware error status
+                            "hwerror 2 3 overload",     // no such device
+                            "hwerror 1 3 sparks", "hwerror 1 3 overload,", "hwerror 1 3 0", "hwerror 1 3 256",
+                            "hwerror 1 3"}) {
+        const auto r = ExecuteControlCommand(bus, bad);
+        EXPECT_EQ(r.reply.rfind("error: ", 0), 0U) << bad << " -> " << r.reply;
+    }
+}
+
 }  // namespace
 }  // namespace korven::vbus::test

@@ -6,8 +6,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace korven::vbus {
+
+// What a device makes of a write that its table's access rules allow: it takes it, or refuses it as out of
+// range (a value outside the item's range) or as not accessible now (an EEPROM item while torque is on).
+enum class WriteVerdict { Take, OutOfRange, NoAccess };
 
 class Behaviour {
 public:
@@ -21,6 +26,15 @@ public:
     virtual void tick(DeviceMemory& memory, double t, double dt) = 0;
     // A write from the bus landed in [address, address + length).
     virtual void afterWrite(DeviceMemory& /*memory*/, int /*address*/, int /*length*/) {}
+    // Judges a write from the bus before it lands; nothing changes when it is refused.
+    virtual WriteVerdict judgeWrite(const DeviceMemory& /*memory*/, int /*address*/,
+                                    std::span<const std::uint8_t> /*data*/) const {
+        return WriteVerdict::Take;
+    }
+    // Whether a hardware error stands (Protocol 2.0 status packets then carry the alert bit).
+    virtual bool alert(const DeviceMemory& /*memory*/) const { return false; }
+    // Raises hardware error `bits` as if the device had detected them; false when it knows no such error.
+    virtual bool raiseHardwareError(DeviceMemory& /*memory*/, std::uint8_t /*bits*/) { return false; }
 };
 
 // The behaviour of a model under a generation; devices without live values get one that changes nothing.
@@ -31,6 +45,7 @@ std::unique_ptr<Behaviour> MakeBehaviour(int generation, std::uint16_t model, co
 std::unique_ptr<Behaviour> MakeProtocol1Servo(int generation, std::uint16_t model, std::uint32_t seed);
 std::unique_ptr<Behaviour> MakeServoModule(std::uint32_t seed);
 std::unique_ptr<Behaviour> MakeProServo(std::uint16_t model, std::uint32_t seed);
+std::unique_ptr<Behaviour> MakeProfileServo(std::uint16_t model, std::uint32_t seed);
 std::unique_ptr<Behaviour> MakeAXS1(std::uint32_t seed);
 std::unique_ptr<Behaviour> MakeSonar(std::uint32_t seed);
 std::unique_ptr<Behaviour> MakeIoBox2(std::uint32_t seed);

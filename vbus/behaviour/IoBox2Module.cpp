@@ -54,7 +54,7 @@ public:
 
             const int config = m.u8(kPinConfig + i);
             bool level = false;
-            if (config == kDout || config == kDoutOpenCollector) level = ((m.u16(kOut) >> i) & 1U) != 0;
+            if (config == kDout || config == kDoutOpenCollector) level = ((static_cast<unsigned>(m.u16(kOut)) >> i) & 1U) != 0;
             else if (config == kAin) level = adv >= 2048;
             else level = Square(t, 0.3 + 0.15 * i, i / 5.0, 0.35 + 0.03 * i);
             if (level) in |= 1U << i;

@@ -13,6 +13,7 @@ std::optional<DeviceAnswer> AnswerChecksumFault(const SimDevice& device, std::ui
     if (id != device.id() || device.statusReturnLevel() < 2) return std::nullopt;
     DeviceAnswer a;
     a.error = device.speaksProtocol2() ? protocol::p2::err::kCrc : protocol::p1::err::kChecksum;
+    if (device.speaksProtocol2() && device.hardwareAlert()) a.error |= protocol::p2::err::kAlert;
     return a;
 }
 

@@ -14,7 +14,8 @@
 // Protocol 2.0 (error numbers): Data Range (4) for an access beyond the table or an impossible ID or baud
 // code, Access (7) for a write into a read-only row, Data Length (5) for malformed parameters,
 // Instruction (2) for an unknown instruction, CRC (3) for a packet to its ID with a bad CRC.
-// A refused write changes nothing.
+// A refused write changes nothing. While a hardware error stands (a Protocol 2.0 servo's "Hardware Error
+// Status"), every Protocol 2.0 status packet of the device carries the alert bit (0x80).
 
 #include "vbus/devices/SimDevice.h"
 

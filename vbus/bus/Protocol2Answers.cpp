@@ -34,8 +34,10 @@ DeviceAnswer Read(const SimDevice& device, int address, int length) {
 DeviceAnswer Write(SimDevice& device, int address, std::span<const std::uint8_t> data, bool registered) {
     switch (CheckWrite(device, address, data)) {
     case WriteRefusal::OutOfTable:
-    case WriteRefusal::BadIdentity: return Refuse(p2::err::kDataRange);
-    case WriteRefusal::ReadOnly: return Refuse(p2::err::kAccess);
+    case WriteRefusal::BadIdentity:
+    case WriteRefusal::OutOfRange: return Refuse(p2::err::kDataRange);
+    case WriteRefusal::ReadOnly:
+    case WriteRefusal::NotNow: return Refuse(p2::err::kAccess);
     case WriteRefusal::None: break;
     }
     DeviceAnswer a;
@@ -95,7 +97,7 @@ std::optional<DeviceAnswer> Bulk(SimDevice& device, std::span<const std::uint8_t
 
 }  // namespace
 
-std::optional<DeviceAnswer> AnswerProtocol2(SimDevice& device, const protocol::Packet& packet) {
+static std::optional<DeviceAnswer> AnswerWithoutAlert(SimDevice& device, const protocol::Packet& packet) {
     const bool broadcast = packet.id == protocol::kBroadcastId;
     const std::uint8_t instruction = packet.instruction;
     if (instruction == p2::kStatusInstruction) return std::nullopt;  // another device's reply
@@ -175,6 +177,13 @@ std::optional<DeviceAnswer> AnswerProtocol2(SimDevice& device, const protocol::P
     const bool isRead = instruction == protocol::instr::kRead;
     if (broadcast) a.reply = isPing;
     else a.reply = isPing || level >= 2 || (level == 1 && isRead);
+    return a;
+}
+
+// While a hardware error stands, every status packet carries the alert bit.
+std::optional<DeviceAnswer> AnswerProtocol2(SimDevice& device, const protocol::Packet& packet) {
+    auto a = AnswerWithoutAlert(device, packet);
+    if (a && device.hardwareAlert()) a->error |= p2::err::kAlert;
     return a;
 }
 

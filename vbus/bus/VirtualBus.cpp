@@ -60,6 +60,17 @@ std::size_t VirtualBus::setFault(int id, int generation, const Fault& fault) {
     return n;
 }
 
+VirtualBus::Raised VirtualBus::raiseHardwareError(int id, int generation, std::uint8_t bits) {
+    std::lock_guard lock(mutex_);
+    Raised raised;
+    for (auto& d : devices_) {
+        if (d->id() != id || d->generation() != generation) continue;
+        ++raised.found;
+        if (d->raiseHardwareError(bits)) ++raised.taken;
+    }
+    return raised;
+}
+
 std::vector<DeviceEntry> VirtualBus::list() const {
     std::lock_guard lock(mutex_);
     std::vector<DeviceEntry> out;

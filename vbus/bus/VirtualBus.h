@@ -33,6 +33,13 @@ public:
     // Devices with this ID under this generation; returns how many were affected.
     std::size_t remove(int id, int generation);
     std::size_t setFault(int id, int generation, const Fault& fault);
+    // Hardware error `bits` raised on the devices with this ID under this generation: how many were found
+    // and how many took them (a device that knows no such error refuses).
+    struct Raised {
+        std::size_t found = 0;
+        std::size_t taken = 0;
+    };
+    Raised raiseHardwareError(int id, int generation, std::uint8_t bits);
     std::vector<DeviceEntry> list() const;
     std::size_t size() const;
 

@@ -25,7 +25,9 @@ std::string UsageText() {
            "  --help         this text\n"
            "\n"
            "Control socket <runtime folder>/<NAME>.ctl takes: list, add DEVICE, remove ID GEN,\n"
-           "fault ID GEN drop|corrupt|dup|none|delay MS, quit.\n";
+           "fault ID GEN drop|corrupt|dup|none|delay MS, quit, and for a servo with a hardware\n"
+           "error status hwerror ID GEN ERROR[,ERROR...] (voltage, hall, overheating, encoder,\n"
+           "shock, overload; cleared only by the servo's reboot).\n";
 }
 
 std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {

@@ -4,6 +4,8 @@
 
 #include "catalogue/ModelTable.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace korven::vbus {
@@ -27,7 +29,32 @@ CommandResult Error(const std::string& reason) { return {"error: " + reason + "\
 
 constexpr std::string_view kHelp =
     "list\nadd MODEL:ID:BAUD:GEN[:fault=drop|corrupt|delay=MS|dup]\nremove ID GEN\n"
-    "fault ID GEN drop|corrupt|dup|none|delay MS\nquit\n";
+    "fault ID GEN drop|corrupt|dup|none|delay MS\nhwerror ID GEN ERROR[,ERROR...]\nquit\n";
+
+// The bits of "Hardware Error Status" by name.
+struct HardwareErrorName {
+    std::string_view name;
+    std::uint8_t bit;
+};
+constexpr HardwareErrorName kHardwareErrors[] = {{"voltage", 0x01}, {"hall", 0x02},  {"overheating", 0x04},
+                                                 {"encoder", 0x08}, {"shock", 0x10}, {"overload", 0x20}};
+
+// "overload", "voltage,overheating", or the bits as a number (1..255).
+std::optional<std::uint8_t> ParseHardwareErrors(std::string_view text) {
+    if (const auto n = ParseDecimal(text, 1, 255)) return static_cast<std::uint8_t>(*n);
+    std::uint8_t bits = 0;
+    while (!text.empty()) {
+        const auto comma = text.find(',');
+        const std::string_view name = text.substr(0, comma);
+        const auto* known = std::find_if(std::begin(kHardwareErrors), std::end(kHardwareErrors),
+                                         [&](const HardwareErrorName& e) { return e.name == name; });
+        if (known == std::end(kHardwareErrors)) return std::nullopt;
+        bits = static_cast<std::uint8_t>(bits | known->bit);
+        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+        if (comma != std::string_view::npos && text.empty()) return std::nullopt;
+    }
+    return bits == 0 ? std::nullopt : std::optional<std::uint8_t>(bits);
+}
 
 struct Target {
     int id;
@@ -89,6 +116,18 @@ CommandResult ExecuteControlCommand(VirtualBus& bus, std::string_view line) {
         const auto fault = ParseFault(kind, error);
         if (!fault) return Error(error);
         if (bus.setFault(target->id, target->generation, *fault) == 0) return Error(NoDevice(*target));
+        return Ok();
+    }
+    if (command == "hwerror" && words.size() == 4) {
+        const auto target = ParseTarget(words[1], words[2], error);
+        if (!target) return Error(error);
+        const auto bits = ParseHardwareErrors(words[3]);
+        if (!bits)
+            return Error("unknown hardware error \"" + std::string(words[3].substr(0, 64)) +
+                         "\" (voltage, hall, overheating, encoder, shock, overload, joined by ',', or bits 1..255)");
+        const auto raised = bus.raiseHardwareError(target->id, target->generation, *bits);
+        if (raised.found == 0) return Error(NoDevice(*target));
+        if (raised.taken == 0) return Error("the device has no such hardware error");
         return Ok();
     }
     return Error("unknown command \"" + std::string(line.substr(0, 64)) + "\" (try help)");

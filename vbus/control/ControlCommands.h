@@ -5,6 +5,8 @@
 //   remove ID GEN                         the devices with that ID under that generation vanish
 //   fault ID GEN drop|corrupt|dup|none    set or clear their fault
 //   fault ID GEN delay MS
+//   hwerror ID GEN ERROR[,ERROR...]       a servo detects hardware errors (voltage, hall, overheating, encoder,
+//                                         shock, overload, or the bits as a number); only its reboot clears them
 //   quit                                  end the virtual bus
 //   help
 // Every answer ends with a line "ok" or "error: <reason>".

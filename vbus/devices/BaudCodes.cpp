@@ -1,5 +1,7 @@
 #include "BaudCodes.h"
 
+#include "catalogue/servo/ServoFacts.h"
+
 #include <array>
 #include <cmath>
 
@@ -18,6 +20,10 @@ constexpr std::array<double, 9> kGen3Rates{38400,   57600,   115200,  1000000, 2
 
 std::optional<double> BaudCodeRate(int generation, std::uint16_t model, int code) {
     if (code < 0) return std::nullopt;
+    if (const ServoModel* servo = FindServoModel(model); servo != nullptr && servo->generation == generation) {
+        const auto rate = servo->rateOfCode(code);
+        return rate ? std::optional<double>(*rate) : std::nullopt;
+    }
     const auto index = static_cast<std::size_t>(code);
     switch (generation) {
     case 2:

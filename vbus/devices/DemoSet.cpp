@@ -22,6 +22,11 @@ std::vector<DeviceEntry> DemoDevices() {
         {54024, 2, 1, 3, {}},
         {20533, 100, 1, 3, {}},
         {20531, 200, 3, 3, {}},
+        // Protocol 2.0 servos of today at generation 3 (their own rate codes: 1 = 57600, 3 = 1000000):
+        // an XL430-W250 and an XL330-M288 at 57600, an XM430-W350 at 1000000.
+        {1060, 11, 1, 3, {}},
+        {1200, 13, 1, 3, {}},
+        {1020, 12, 3, 3, {}},
     };
 }
 

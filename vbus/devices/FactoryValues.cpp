@@ -3,6 +3,11 @@
 #include "BaudCodes.h"
 #include "DeviceLayout.h"
 #include "catalogue/selection/Selection.h"
+#include "catalogue/servo/ServoFacts.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
 
 #include <string_view>
 
@@ -220,6 +225,41 @@ void IMUValues(DeviceMemory& m, int shift) {
     m.setF32(28 + shift, 1.0F);         // QW: identity attitude
 }
 
+// The servos of catalogue/servo: every item's documented factory value; the present position rests midway
+// between the factory position limits.
+void ServoItemValues(DeviceMemory& m, const ServoModel& servo) {
+    const auto put = [&m](const ServoItem& item, std::int64_t value) {
+        const auto raw = static_cast<std::uint64_t>(value);
+        for (int i = 0; i < item.size; ++i) m.setU8(item.address + i, static_cast<std::uint8_t>(raw >> (8 * i)));
+    };
+    for (const ServoItem& item : servo.items)
+        if (item.initial) put(item, *item.initial);
+    const ServoItem* present = servo.find("Present Position");
+    const ServoItem* lo = servo.find("Min Position Limit");
+    const ServoItem* hi = servo.find("Max Position Limit");
+    if (present != nullptr && lo != nullptr && hi != nullptr && lo->initial && hi->initial)
+        put(*present, (*lo->initial + *hi->initial + 1) / 2);
+}
+
+// The supply a servo is made for: of the usual 5, 7.4, 12 and 24 V, the one nearest the middle of its
+// factory voltage limits.
+int ServoSupplyTenths(const ServoModel& servo) {
+    const ServoItem* lo = servo.find("Min Voltage Limit");
+    const ServoItem* hi = servo.find("Max Voltage Limit");
+    if (lo == nullptr || hi == nullptr || !lo->initial || !hi->initial) return 120;
+    const std::int64_t middle = (*lo->initial + *hi->initial) / 2;
+    constexpr std::array<int, 4> kSupplies{50, 74, 120, 240};
+    int best = kSupplies[0];
+    for (const int supply : kSupplies)
+        if (std::llabs(supply - middle) < std::llabs(best - middle)) best = supply;
+    return best;
+}
+
+const ServoModel* ServoOf(int generation, std::uint16_t model) {
+    const ServoModel* servo = FindServoModel(model);
+    return servo != nullptr && servo->generation == generation ? servo : nullptr;
+}
+
 void THERMCAMValues(DeviceMemory& m) {
     m.setS16(20, 2950);                 // AUX Temp 29.50
     m.setS16(22, 3010);                 // FPA Temp 30.10
@@ -237,6 +277,7 @@ int FactoryBaudCode(int generation, std::uint16_t model) {
 std::uint8_t FirmwareVersion(int generation, std::uint16_t model) {
     if (generation == 3) {
         if (IsProServo(model)) return 19;
+        if (ServoOf(generation, model) != nullptr) return 46;
         if (model == 20531) return 3;
         if (model == 20533) return 2;
         return 1;
@@ -262,6 +303,7 @@ std::uint8_t FirmwareVersion(int generation, std::uint16_t model) {
 }
 
 int NominalVoltageTenths(int generation, std::uint16_t model) {
+    if (const ServoModel* servo = ServoOf(generation, model)) return ServoSupplyTenths(*servo);
     if (generation == 3) return 240;
     if (generation == 2) return 74;
     switch (model) {
@@ -295,6 +337,8 @@ void ApplyFactoryValues(DeviceMemory& m, int generation, std::uint16_t model) {
     else if (Is(m, "MemMapNAVCUBE")) IMUValues(m, 0);
     else if (Is(m, "MemMapNAVCUBE2")) IMUValues(m, 4);
     else if (Is(m, "MemMapTHERMCAM")) THERMCAMValues(m);
+    else if (const ServoModel* servo = ServoOf(generation, model); servo != nullptr && m.size() >= servo->tableSize())
+        ServoItemValues(m, *servo);
 
     // Where the model reports its supply voltage, start at the nominal value.
     const int volts = NominalVoltageTenths(generation, model);

@@ -51,6 +51,15 @@ public:
 
     // Whether a write of `data` at `address` would give the device an ID or baud code it cannot take.
     bool acceptsIdentityWrite(int address, std::span<const std::uint8_t> data) const;
+    // What the device's behaviour makes of a write the table's access rules allow (item ranges, EEPROM
+    // locked while torque is on).
+    WriteVerdict judgeWrite(int address, std::span<const std::uint8_t> data) const {
+        return behaviour_->judgeWrite(memory_, address, data);
+    }
+    // A hardware error stands: Protocol 2.0 status packets carry the alert bit.
+    bool hardwareAlert() const { return behaviour_->alert(memory_); }
+    // Hardware error `bits` raised from outside; false when the device knows no such error.
+    bool raiseHardwareError(std::uint8_t bits) { return behaviour_->raiseHardwareError(memory_, bits); }
     // A write from the bus (already checked for access): memory, then the behaviour's reaction.
     void write(int address, std::span<const std::uint8_t> data);
 

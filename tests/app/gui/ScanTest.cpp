@@ -120,13 +120,15 @@ private slots:
             if (!advanced)
                 QCOMPARE(q(h.deviceList()).join(", "), QString("1 XL-320 1000000"));
             else
-                QCOMPARE(q(h.deviceList()).join(", "), QString("1 XL-320 1000000, 200 THERMCAM 1000000, "
-                                                               "2 H54-200-S500-R 57600, 100 NAVCUBE2 57600"));
+                QCOMPARE(q(h.deviceList()).join(", "),
+                         QString("1 XL-320 1000000, 12 XM430-W350 1000000, 200 THERMCAM 1000000, 2 H54-200-S500-R 57600, "
+                                 "11 XL430-W250 57600, 13 XL330-M288 57600, 100 NAVCUBE2 57600"));
         } else {
             QCOMPARE(h.rates, (std::vector<std::uint32_t>{3000000, 2000000, 1000000, 115200, 57600, 38400}));
             // The generation-2 XL-320 speaks protocol 2.0 too; its byte 8 names no rate, which means 1000000.
-            QCOMPARE(q(h.deviceList()), q(Lines{"1 XL-320 1000000", "200 THERMCAM 1000000", "2 H54-200-S500-R 57600",
-                                                "100 NAVCUBE2 57600"}));
+            QCOMPARE(q(h.deviceList()),
+                     q(Lines{"1 XL-320 1000000", "12 XM430-W350 1000000", "200 THERMCAM 1000000", "2 H54-200-S500-R 57600",
+                             "11 XL430-W250 57600", "13 XL330-M288 57600", "100 NAVCUBE2 57600"}));
         }
         QCOMPARE(h.dialogs.size(), std::size_t{1});  // the start question only
     }

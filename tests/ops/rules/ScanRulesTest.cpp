@@ -106,6 +106,13 @@ TEST(ScanRules, Admission) {
         {3, 53768, 0, 1, 57600},
         {3, 53768, 0, 8, 10500000},
         {3, 53768, 0, 9, 1000000},
+        {3, 53768, 0, 0, 38400},    // a PRO keeps the generation's codes
+        {3, 1020, 0, 0, 9600},      // an XM430 reads its own codes at byte 8
+        {3, 1020, 0, 1, 57600},
+        {3, 1020, 0, 7, 4500000},
+        {3, 1200, 0, 7, 1000000},   // XL330: no code 7, the generation's fall-back
+        {3, 2010, 0, 9, 10500000},  // P series
+        {3, 30, 0, 3, 1000000},     // MX-28(2.0)
     };
     for (const auto& c : cases) {
         TDXAXRXMemoryMap img;

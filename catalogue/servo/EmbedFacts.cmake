@@ -1,0 +1,22 @@
+# Writes a C++ source holding the text tables of catalogue/servo/data, so that the program carries its own
+# copy of the servo facts. Rewrites the output only when its content changes.
+#   KORVEN_FACTS_FILES  the data files (full paths)
+#   KORVEN_FACTS_OUT    the source to write
+function(korven_embed_servo_facts)
+  set(body "// Generated from catalogue/servo/data by the build; do not edit.\n")
+  string(APPEND body "#include \"catalogue/servo/ServoFactsText.h\"\n\n#include <array>\n\nnamespace korven {\nnamespace {\n\n")
+  string(APPEND body "constexpr std::array<ServoFactsFile, ${ARGC}> kFiles{{\n")
+  foreach(path IN LISTS ARGN)
+    get_filename_component(name ${path} NAME_WE)
+    file(READ ${path} text)
+    string(FIND "${text}" ")korvenfacts\"" clash)
+    if(NOT clash EQUAL -1)
+      message(FATAL_ERROR "${path} holds the raw-string delimiter")
+    endif()
+    string(APPEND body "    {\"${name}\", R\"korvenfacts(${text})korvenfacts\"},\n")
+  endforeach()
+  string(APPEND body "}};\n\n}  // namespace\n\nstd::span<const ServoFactsFile> ServoFactsFiles() { return kFiles; }\n\n}  // namespace korven\n")
+  file(WRITE ${KORVEN_FACTS_OUT}.tmp "${body}")
+  file(COPY_FILE ${KORVEN_FACTS_OUT}.tmp ${KORVEN_FACTS_OUT} ONLY_IF_DIFFERENT)
+  file(REMOVE ${KORVEN_FACTS_OUT}.tmp)
+endfunction()
