@@ -13,7 +13,7 @@ namespace {
 std::atomic<bool> gInterrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
+extern "C" void OnDiscoveryInterrupt(int) { gInterrupted.store(true); }
 
 }  // namespace
 
@@ -34,7 +34,7 @@ std::unique_ptr<discovery::LinePort> OpenDiscoveryPort(const Invocation& inv, st
 InterruptFlag::InterruptFlag() {
     gInterrupted.store(false);
     struct sigaction action {};
-    action.sa_handler = OnInterrupt;
+    action.sa_handler = OnDiscoveryInterrupt;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);

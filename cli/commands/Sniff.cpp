@@ -24,7 +24,7 @@ namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;
 
-extern "C" void OnInterrupt(int) { gInterrupted = 1; }
+extern "C" void OnSniffInterrupt(int) { gInterrupted = 1; }
 
 // Ctrl-C ends the listening (and interrupts its wait) for as long as this lives.
 class InterruptCatcher {
@@ -32,7 +32,7 @@ public:
     InterruptCatcher() {
         gInterrupted = 0;
         struct sigaction sa {};
-        sa.sa_handler = &OnInterrupt;
+        sa.sa_handler = &OnSniffInterrupt;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = 0;  // no restart: the wait returns at once
         ::sigaction(SIGINT, &sa, &old_);

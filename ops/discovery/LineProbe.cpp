@@ -108,7 +108,7 @@ Heard LineProbe::read(Family family, std::uint8_t id, std::uint16_t address, std
     }
     const auto request = Encode(family, id, protocol::instr::kRead, params);
     // Byte stuffing can lengthen a protocol 2.0 reply by a third at most.
-    const std::size_t reply = StatusSize(family, length) + (family == Family::P2 ? length / 3 + 1 : 0);
+    const std::size_t reply = StatusSize(family, length) + (family == Family::P2 ? std::size_t{length} / 3 + 1 : std::size_t{0});
     return exchange(family, request, id, Windows(request.size(), reply, rate(), latency_, generous), tail);
 }
 
