@@ -64,7 +64,9 @@ def problems_of(src, target):
         out.append("the bus libraries include nothing from outside buslib/")
     if target.startswith("buslib/") and not src.startswith("buslib/") and target != PUBLIC_BUSLIB:
         codec_user = src.startswith(("vbus/", "tests/", "bench/", "fuzz/")) and target.startswith("buslib/protocol/")
-        if not codec_user and not src.startswith(("tests/buslib/", "bench/buslib/", "fuzz/buslib/")):
+        # Discovery times its own exchanges on the wire: it speaks the codec on the serial port itself.
+        line_user = src.startswith("ops/discovery/") and target.startswith(("buslib/protocol/", "buslib/serial/"))
+        if not codec_user and not line_user and not src.startswith(("tests/buslib/", "bench/buslib/", "fuzz/buslib/")):
             out.append("buslib internals are reachable only through varnel.h")
     if src.startswith(("cli/", "vbus/")) and target.startswith(WIDGET_FOLDERS) and t[1] > 4:
         out.append("the tools include no window code")

@@ -1,6 +1,7 @@
 // korven-vbus: simulated bus devices behind a pseudo-terminal (see cli/CommandLine.h for the options).
 
 #include "common/VirtualBusDirectory.h"
+#include "common/VirtualBusLatency.h"
 #include "vbus/bus/SimulationClock.h"
 #include "vbus/bus/VirtualBus.h"
 #include "vbus/cli/VbusCommandLine.h"
@@ -39,10 +40,16 @@ int Run(const korven::vbus::Options& options) {
     }
 
     VirtualBus bus(options.devices);
-    PtyServer server(bus);
+    PtyServer server(bus, std::chrono::milliseconds(options.latencyMs));
     auto link = BusLink::Publish(folder, options.name, server.slavePath(), error);
     if (!link) {
         std::cerr << "korven-vbus: " << error << "\n";
+        return 1;
+    }
+    std::error_code stale;
+    if (options.latencyMs == 0) std::filesystem::remove(korven::VirtualBusLatencyFile(link->path()), stale);
+    if (options.latencyMs > 0 && !korven::WriteVirtualBusLatency(link->path(), static_cast<std::uint32_t>(options.latencyMs))) {
+        std::cerr << "korven-vbus: cannot publish the adapter latency beside " << link->path().string() << "\n";
         return 1;
     }
     SimulationClock clock(bus);
@@ -53,6 +60,10 @@ int Run(const korven::vbus::Options& options) {
 
     int signal = 0;
     while (sigwait(&ending, &signal) != 0) {
+    }
+    if (options.latencyMs > 0) {
+        std::error_code ignored;
+        std::filesystem::remove(korven::VirtualBusLatencyFile(link->path()), ignored);
     }
     link->remove();
     return 0;

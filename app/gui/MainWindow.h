@@ -47,6 +47,7 @@ class GridEditing;
 class WindowWorkerHost;
 class SettingsBackupActions;
 class ServoActions;
+class DiscoveryActions;
 class PlotActions;
 
 // Where the window finds its settings and outside parts; the defaults are the real ones.
@@ -205,6 +206,8 @@ public:
     SettingsBackupActions* settingsBackup = nullptr;
     // Reboot, the reset options, the hardware-error mark and the EEPROM lock of the Protocol 2.0 servos.
     ServoActions* servoActions = nullptr;
+    // "Find Devices..." and "Assign IDs..." (the device list's context menu).
+    DiscoveryActions* discovery = nullptr;
     // "Plot" of the grid's chosen rows (the grid's context menu).
     PlotActions* plotActions = nullptr;
     // Disposes of the scan and auto-update workers (before the bus library goes, and when the window goes).

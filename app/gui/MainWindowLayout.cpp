@@ -4,6 +4,7 @@
 #include "bus/ports/PortEventText.h"
 #include "ServoActions.h"
 #include "SettingsBackupActions.h"
+#include "DiscoveryActions.h"
 #include "SpinMenuItem.h"
 #include "app/widgets/WindowMover.h"
 #include "app/util/Rounding.h"
@@ -275,6 +276,7 @@ void TForm1::buildMenus() {
             [this](const QPoint& p) { SpTBXPopupMenu2->popup(SG->viewport()->mapToGlobal(p)); });
     settingsBackup = new SettingsBackupActions(*this);
     servoActions = new ServoActions(*this);
+    discovery = new DiscoveryActions(*this);
     plotActions = new PlotActions(*this);
 
     connect(TBXSETimeoutOffset, &SpinMenuItem::valueChanged, this, [this](double v) {

@@ -5,8 +5,8 @@
 namespace korven::cli {
 namespace {
 
-const std::array<CommandSpec, 11>& specs() {
-    static const std::array<CommandSpec, 11> kSpecs{{
+const std::array<CommandSpec, 13>& specs() {
+    static const std::array<CommandSpec, 13> kSpecs{{
         {"ports", "", "List the serial ports and virtual buses.", {}, 0, 0},
         {"scan",
          "--port PORT --protocol PROTOCOL [--baud RATE | --rates LIST] [--ids LIST] [--adv] [--offset MS] [--over3m]",
@@ -110,6 +110,34 @@ const std::array<CommandSpec, 11>& specs() {
           {"offset", true}},
          0,
          0},
+        {"discover",
+         "--port PORT [--protocols 1,2] [--rates common|all|LIST] [--ids LIST] [--latency MS] [--json]",
+         "Find every device whatever its rate, ID and protocol: both protocol families at each rate, the\n"
+         "      common rates first (1000000, 57600, 115200, 2000000, 3000000, 4000000, 4500000, 9600; a rate\n"
+         "      also reaches devices a few percent off it, such as 57143 and 117647); --rates all goes on with\n"
+         "      every rate of every generation. One record per device as it is confirmed: protocol, rate, id,\n"
+         "      model, name, conflict (two devices answer as that ID). --latency states the adapter's latency\n"
+         "      timer where the system does not tell it (default then 16 ms).",
+         {{"port", true}, {"protocols", true}, {"rates", true}, {"ids", true}, {"latency", true}},
+         0,
+         0},
+        {"assign",
+         "--port PORT --protocol PROTOCOL --baud RATE --ids LIST [--from ID] [--new-baud RATE] [--timeout S]\n"
+         "      [--latency MS] [--json]",
+         "Commission new devices plugged in one at a time: each that answers at --from (default 1) at --baud\n"
+         "      gets the next free ID of LIST (and --new-baud) and one line: id, model, name, rate. Taken IDs are\n"
+         "      skipped. Ends when LIST is used up, after --timeout seconds (default 120) without a new device,\n"
+         "      or on Ctrl-C.",
+         {{"port", true},
+          {"protocol", true},
+          {"baud", true},
+          {"ids", true},
+          {"from", true},
+          {"new-baud", true},
+          {"timeout", true},
+          {"latency", true}},
+         0,
+         0},
         {"watch",
          "--port PORT --protocol PROTOCOL --baud RATE --id LIST (--item ADDRESS|CAPTION)... [--interval MS]\n"
          "      [--duration S | --count N] [--raw] [--csv FILE] [--offset MS] [--over3m]",
@@ -149,6 +177,8 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     if (name == "restore") return RunRestore(inv, out, err);
     if (name == "thermal") return RunThermal(inv, out, err);
     if (name == "reboot") return RunReboot(inv, out, err);
+    if (name == "discover") return RunDiscover(inv, out, err);
+    if (name == "assign") return RunAssign(inv, out, err);
     if (name == "watch") return RunWatch(inv, out, err);
     return RunTable(inv, out, err);
 }

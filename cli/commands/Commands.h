@@ -24,6 +24,8 @@ int RunDiff(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunRestore(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunThermal(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunReboot(const Invocation& inv, std::ostream& out, std::ostream& err);
+int RunDiscover(const Invocation& inv, std::ostream& out, std::ostream& err);
+int RunAssign(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunWatch(const Invocation& inv, std::ostream& out, std::ostream& err);
 
 }  // namespace korven::cli

@@ -281,7 +281,7 @@ TEST_F(VirtualBusTest, SystemWriteRestartsRamButKeepsEeprom) {
 TEST_F(VirtualBusTest, BroadcastPingOfProtocol2AnswersInAscendingIdOrder) {
     start({{20531, 200, 3, 3, {}}, {54024, 2, 3, 3, {}}, {20533, 100, 3, 3, {}}, {350, 1, 3, 2, {}}, {12, 5, 1, 1, {}}});
     client->send(p2::EncodeInstruction(protocol::kBroadcastId, instr::kPing, {}));
-    const auto replies = client->receiveAll(V2);
+    const auto replies = client->receiveAll(V2, 700ms);  // ID 100 answers about 300 ms after ID 2
     std::vector<int> ids;
     for (const auto& r : replies) ids.push_back(r.id);
     EXPECT_EQ(ids, (std::vector<int>{1, 2, 100, 200}));

@@ -208,7 +208,9 @@ TEST_F(VbusExecutable, TakesDevicesFromAFileAndTheDemoSet) {
     BusClient client(link);
     EXPECT_TRUE(client.call1(4, protocol::instr::kPing));
     client.send(protocol::p2::EncodeInstruction(protocol::kBroadcastId, protocol::instr::kPing, {}));
-    EXPECT_EQ(client.receiveAll(ProtocolVersion::V2).size(), 3U) << "XL-320, THERMCAM and XM430-W350 answer at 1 Mbit/s";
+    // The THERMCAM (ID 200) answers in its turn, some 600 ms after the XL-320 (ID 1).
+    EXPECT_EQ(client.receiveAll(ProtocolVersion::V2, 900ms).size(), 3U)
+        << "XL-320, XM430-W350 and THERMCAM answer at 1 Mbit/s";
 }
 
 TEST_F(VbusExecutable, OneBusPerNameAndStaleLinksAreReplaced) {

@@ -11,10 +11,11 @@
 //
 // "Leaves" is when the whole reply is written to the pseudo-terminal at once: the moment its last byte
 // would have arrived at the client on a real line. The line carries one reply at a time: when several
-// devices answer one request (a protocol 2.0 broadcast ping, in ascending ID order; a sync or bulk read,
-// in the order the request lists them) or replies of consecutive requests would overlap, each reply
-// starts transmitting only when the previous one has ended. A device with the "delay" fault adds its
-// delay to the moment it is ready to transmit. Waiting is done with absolute deadlines (timerfd), never
+// devices answer one request (a protocol 2.0 broadcast ping, in ascending ID order, each in its own turn;
+// a sync or bulk read, in the order the request lists them) or replies of consecutive requests would
+// overlap, each reply starts transmitting only when the previous one has ended. Devices that share an ID
+// do not wait for each other: their replies collide (VirtualBus.cpp, LineCollision.h). A device with the
+// "delay" fault adds its delay to the moment it is ready to transmit. Waiting is done with absolute deadlines (timerfd), never
 // by spinning.
 
 #include "buslib/protocol/WireTime.h"

@@ -10,6 +10,7 @@
 #include "buslib/protocol/Protocol.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -66,11 +67,15 @@ public:
 
 private:
     struct Answer;
+    struct Transmitter;
     std::vector<ScheduledReply> schedule(std::vector<Answer>& answers, std::size_t requestBytes,
-                                         std::uint32_t lineRate, Clock::time_point seen, LineTimeline& line);
+                                         std::uint32_t lineRate, Clock::time_point seen, LineTimeline& line,
+                                         bool broadcastPing);
 
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<SimDevice>> devices_;
+    std::map<const SimDevice*, double> clockError_;  // each device's oscillator error (fraction)
+    std::uint64_t added_ = 0;
 };
 
 }  // namespace korven::vbus

@@ -3,11 +3,13 @@
 #include "DeviceFile.h"
 #include "common/VirtualBusDirectory.h"
 #include "vbus/devices/DemoSet.h"
+#include "vbus/devices/TextNumbers.h"
 
 namespace korven::vbus {
 
 std::string UsageText() {
     return "Usage: korven-vbus [--name NAME] [--demo] [--device MODEL:ID:BAUDCODE:GEN[:fault=F]]... [--file PATH]\n"
+           "                   [--latency MS]\n"
            "\n"
            "Serves simulated bus devices behind a pseudo-terminal and publishes it as\n"
            "<runtime folder>/<NAME> (default NAME: vbus0). Prints the link and the terminal path,\n"
@@ -19,6 +21,9 @@ std::string UsageText() {
            "                 protocol generation (1, 2 or 3), optionally\n"
            "                 :fault=drop|corrupt|delay=MS|dup\n"
            "  --file PATH    devices from a file, one DEVICE per line, '#' comments\n"
+           "  --latency MS   serve the line through a model of a USB serial adapter whose latency\n"
+           "                 timer is MS (1..255): replies reach the client in USB packets, no\n"
+           "                 earlier than the timer allows; published as <NAME>.latency\n"
            "  --help         this text\n"
            "\n"
            "Control socket <runtime folder>/<NAME>.ctl takes: list, add DEVICE, remove ID GEN,\n"
@@ -66,6 +71,15 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             auto entry = ParseDeviceEntry(*v, error);
             if (!entry) return std::nullopt;
             listed.push_back(*entry);
+        } else if (a == "--latency") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            const auto ms = ParseDecimal(*v, 1, 255);
+            if (!ms) {
+                error = "--latency takes milliseconds, 1..255";
+                return std::nullopt;
+            }
+            options.latencyMs = *ms;
         } else if (a == "--file") {
             auto v = value();
             if (!v) return std::nullopt;

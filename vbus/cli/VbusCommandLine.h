@@ -1,6 +1,7 @@
 #pragma once
 // The command line of korven-vbus:
 //   korven-vbus [--name NAME] [--demo] [--device MODEL:ID:BAUDCODE:GEN[:fault=...]]... [--file PATH]
+//               [--latency MS]
 //   korven-vbus --help
 // Devices come in this order: the demo set, then the file, then each --device.
 
@@ -15,6 +16,7 @@ namespace korven::vbus {
 struct Options {
     std::string name = "vbus0";
     bool help = false;
+    int latencyMs = 0;  // the USB adapter's latency timer; 0: no adapter, bytes reach the client at once
     std::vector<DeviceEntry> devices;
 };
 

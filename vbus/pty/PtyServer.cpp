@@ -34,7 +34,8 @@ timespec ToTimespec(Clock::time_point t) {
 
 }  // namespace
 
-PtyServer::PtyServer(VirtualBus& bus) : bus_(bus) {
+PtyServer::PtyServer(VirtualBus& bus, std::chrono::microseconds adapterLatency) : bus_(bus) {
+    if (adapterLatency > std::chrono::microseconds::zero()) adapter_.emplace(adapterLatency, Clock::now());
     timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     closes_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
@@ -100,7 +101,8 @@ void PtyServer::readInput() {
     for (int reads = 0; reads < 16; ++reads) {
         const ssize_t n = ::read(port_.master(), buffer.data(), buffer.size());
         if (n <= 0) return;  // EAGAIN: drained; EIO: no slave open (cannot last: one is held)
-        const Clock::time_point seen = Clock::now();
+        Clock::time_point seen = Clock::now();
+        if (adapter_) seen += UsbAdapter::outDelay(static_cast<std::size_t>(n));
         dispatch(stream_.feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n))), seen);
         idleDue_ = stream_.pending() > 0;
         lastInput_ = seen;
@@ -114,7 +116,10 @@ void PtyServer::dispatch(const std::vector<StreamEvent>& events, Clock::time_poi
         std::vector<ScheduledReply> replies =
             e.packet ? bus_.handle(*e.packet, rate, seen, line_)
                      : bus_.handleChecksumFault(e.version, e.faultId, e.wireBytes, rate, seen, line_);
-        for (auto& r : replies) waiting_.emplace(r.leaves, std::move(r));
+        for (auto& r : replies) {
+            if (adapter_) adapter_->fromLine(r.bytes, r.leaves, rate);
+            waiting_.emplace(r.leaves, std::move(r));
+        }
     }
 }
 
@@ -127,9 +132,14 @@ void PtyServer::sendDue() {
     while (!waiting_.empty() && waiting_.begin()->first <= now) {
         ScheduledReply reply = std::move(waiting_.begin()->second);
         waiting_.erase(waiting_.begin());
-        if (output_.size() + reply.bytes.size() <= kMaxHeldOutput)
+        if (!adapter_ && output_.size() + reply.bytes.size() <= kMaxHeldOutput)
             output_.insert(output_.end(), reply.bytes.begin(), reply.bytes.end());
         bus_.complete(reply);
+    }
+    if (adapter_) {
+        std::deque<std::uint8_t> arrived;
+        adapter_->takeDue(now, arrived);
+        if (output_.size() + arrived.size() <= kMaxHeldOutput) output_.insert(output_.end(), arrived.begin(), arrived.end());
     }
 }
 
@@ -148,6 +158,7 @@ void PtyServer::armTimer() {
     itimerspec entry{};
     std::optional<Clock::time_point> next;
     if (!waiting_.empty()) next = waiting_.begin()->first;
+    if (const auto due = adapter_ ? adapter_->nextDue() : std::nullopt; due && (!next || *due < *next)) next = due;
     if (idleDue_) {
         const Clock::time_point giveUp = lastInput_ + kSilence;
         if (!next || giveUp < *next) next = giveUp;

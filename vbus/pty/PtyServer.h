@@ -6,8 +6,10 @@
 // back and anything beyond is dropped, as bytes nobody listens to are lost on a real line too.
 // Whenever a client closes the terminal, an exclusive-use mark it left behind is lifted, so that the
 // next client can open it as it could a real serial port.
+// With an adapter latency the bytes pass a model of a USB serial adapter on their way (UsbAdapter.h).
 
 #include "PtyPort.h"
+#include "UsbAdapter.h"
 #include "vbus/bus/RequestStream.h"
 #include "vbus/bus/TimingModel.h"
 #include "vbus/bus/VirtualBus.h"
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,7 +27,8 @@ namespace korven::vbus {
 class PtyServer {
 public:
     // Opens the pseudo-terminal and starts the bus thread. Throws std::system_error on failure.
-    explicit PtyServer(VirtualBus& bus);
+    // `adapterLatency` > 0 puts a USB adapter with that latency timer between the line and the client.
+    explicit PtyServer(VirtualBus& bus, std::chrono::microseconds adapterLatency = {});
     ~PtyServer();
     PtyServer(const PtyServer&) = delete;
     PtyServer& operator=(const PtyServer&) = delete;
@@ -53,6 +57,7 @@ private:
     std::deque<std::uint8_t> output_;
     bool idleDue_ = false;  // an unfinished frame waits for the line to fall silent
     Clock::time_point lastInput_{};
+    std::optional<UsbAdapter> adapter_;
     std::thread thread_;
 };
 

@@ -1,0 +1,69 @@
+#pragma once
+// The exchanges of discovery and commissioning, straight on the serial port with the protocol codec:
+// one request, then listening for exactly as long as the windows of ProbeTiming.h allow. What comes back
+// is kept whole (every status packet from whatever ID, damaged candidates, stray bytes), because a late
+// reply, a second reply or a collision is what tells an ID conflict from a device.
+
+#include "DiscoveryPlan.h"
+#include "ProbeTiming.h"
+
+#include "buslib/protocol/PacketParser.h"
+#include "buslib/protocol/Protocol.h"
+#include "buslib/serial/SerialPort.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace korven::discovery {
+
+// What the line carried back after one request.
+struct Heard {
+    std::vector<protocol::Packet> packets;  // valid status packets, in arrival order
+    int damaged = 0;                        // candidates with a bad checksum or CRC, bad stuffing or length
+    std::size_t stray = 0;                  // bytes that belonged to no packet, or an unfinished one
+
+    bool silent() const { return packets.empty() && damaged == 0 && stray == 0; }
+    // Signs of devices talking over each other: damage, noise, or more than one reply from `id`.
+    bool collided(std::uint8_t id) const;
+    // The status packets from `id`.
+    std::vector<const protocol::Packet*> from(std::uint8_t id) const;
+};
+
+class LineProbe {
+public:
+    // `latency`: the adapter's latency timer (0 for a line without one).
+    LineProbe(buslib::SerialPort& port, microseconds latency);
+
+    microseconds latency() const { return latency_; }
+    std::uint32_t rate() const { return port_.Baudrate(); }
+    // Moves the port; bytes still on their way at the old rate are dropped.
+    bool setRate(std::uint32_t rate);
+    bool healthy() const { return port_.healthy(); }
+
+    // A ping to `id`. Stops listening at the first complete status packet from `id`, unless `tail`.
+    Heard ping(Family family, std::uint8_t id, bool generous = false, bool tail = false);
+    // A read of `length` bytes at `address` (same listening rule).
+    Heard read(Family family, std::uint8_t id, std::uint16_t address, std::uint16_t length, bool generous = true,
+               bool tail = false);
+    // A write; the status packet is waited for with a generous window.
+    Heard write(Family family, std::uint8_t id, std::uint16_t address, std::span<const std::uint8_t> data);
+    // A protocol 2.0 broadcast ping whose window covers IDs up to `highestId`.
+    Heard broadcastPing(int highestId);
+    // Listens for whatever is still coming (late replies), for `span`.
+    Heard drain(Family family, nanoseconds span);
+
+private:
+    Heard exchange(Family family, std::span<const std::uint8_t> request, std::optional<std::uint8_t> id,
+                   const ProbeWindows& windows, bool tail);
+    void take(protocol::PacketParser& parser, Heard& heard) const;
+
+    buslib::SerialPort& port_;
+    microseconds latency_;
+};
+
+protocol::ProtocolVersion VersionOf(Family family);
+
+}  // namespace korven::discovery

@@ -1,0 +1,139 @@
+// "Find Devices..." and "Assign IDs..." driven against virtual buses with a 1 ms adapter model: the
+// search runs on its worker while the window keeps serving events, lists a conflict, can be cancelled,
+// and a double-click sets the window up on the chosen device; commissioning of devices plugged in through
+// the bus's control socket.
+#include "WindowHarness.h"
+
+#include "app/gui/AssignDialog.h"
+#include "app/gui/DiscoveryActions.h"
+#include "app/gui/DiscoveryDialog.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace korven;
+using namespace korven::gui::test;
+
+namespace {
+
+std::vector<std::string> WithLatency(std::vector<std::string> devices) {
+    auto args = VirtualBusProcess::deviceArgs(devices);
+    args.insert(args.begin(), {"--latency", "1"});
+    return args;
+}
+
+QStringList Rows(const QTreeWidget* list) {
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < list->columnCount(); ++c) cells << list->topLevelItem(i)->text(c);
+        rows << cells.join(" | ");
+    }
+    return rows;
+}
+
+void Screenshot(QWidget* w, const QString& name) {
+    const QByteArray dir = qgetenv("KORVEN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) w->grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
+}
+
+}  // namespace
+
+class DiscoveryDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void findsTheBusAndOpensTheChosenDevice() {
+        VirtualBusProcess bus(WithLatency({"AX-12:1:1:1", "XL-320:3:2:2", "AX-12:9:1:1", "AX-18:9:1:1"}));
+        WindowHarness h;
+        QVERIFY(h.openPort(bus, 1000000));
+        h->discovery->ActionFindDevices->trigger();
+        QCOMPARE(h->devid, VarnelHandle{0});  // the dialog has the port now
+        gui::DiscoveryDialog* dialog = h->discovery->findDialog();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        // The window thread keeps serving events while the worker searches.
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(20);
+        QVERIFY(WaitFor([&] { return dialog->ProgressBar->value() > 0; }, 30000));
+        QVERIFY(WaitFor([&] { return !dialog->running(); }, 120000));
+        QVERIFY(ticks > 10);
+        Screenshot(dialog, "find-devices");
+        QCOMPARE(dialog->StatusLabel->text(), QString("Done: 3 found."));
+        QCOMPARE(dialog->CancelButton->text(), QString("Close"));
+        const QStringList rows = Rows(dialog->ResultList);
+        QCOMPARE(rows.size(), 3);
+        QVERIFY2(rows.contains("DYNAMIXEL | 1000000 | 1 | 12 | AX-12 | "), qPrintable(rows.join("\n")));
+        QVERIFY2(rows.contains("DYNAMIXEL | 1000000 | 9 | - | Unknown | two or more devices"), qPrintable(rows.join("\n")));
+        QVERIFY2(rows.contains("DYNAMIXEL2 | 115200 | 3 | 350 | XL-320 | "), qPrintable(rows.join("\n")));
+
+        // A conflict is no device to open; the XL-320 is.
+        QTreeWidgetItem* conflict = dialog->ResultList->findItems("9", Qt::MatchExactly, 2).value(0);
+        emit dialog->ResultList->itemDoubleClicked(conflict, 0);
+        QVERIFY(dialog->isVisible());
+        QTreeWidgetItem* xl = dialog->ResultList->findItems("XL-320", Qt::MatchExactly, 4).value(0);
+        QVERIFY(xl);
+        emit dialog->ResultList->itemDoubleClicked(xl, 0);
+        QVERIFY(WaitFor([&] { return h->discovery->findDialog() == nullptr; }, 5000));
+        QCOMPARE(h->VARNEL_VER, 2);
+        QVERIFY(h->devid != 0);
+        QCOMPARE(h->COMUserBaudrate, std::uint32_t{115200});
+        QCOMPARE(h->SetIDComboBox->value(), 3);
+        QCOMPARE(h->DXDeviceType, std::uint16_t{350});
+    }
+
+    void cancelEndsTheSearchAndTheSecondPressCloses() {
+        VirtualBusProcess bus(WithLatency({"AX-12:1:1:1"}));
+        WindowHarness h;
+        QVERIFY(h.openPort(bus, 1000000));
+        h->discovery->ActionFindDevices->trigger();
+        QPointer<gui::DiscoveryDialog> dialog = h->discovery->findDialog();
+        QVERIFY(dialog);
+        QProgressBar* progress = dialog->ProgressBar;
+        QVERIFY(WaitFor([&] { return progress->value() > 0; }, 30000));
+        QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
+        QVERIFY(!dialog->running());
+        QCOMPARE(dialog->StatusLabel->text(), QString("Cancelled."));
+        QCOMPARE(dialog->CancelButton->text(), QString("Close"));
+        QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
+        QVERIFY(WaitFor([&] { return dialog.isNull(); }, 5000));
+    }
+
+    void assignsDevicesPluggedInOneAtATime() {
+        VirtualBusProcess bus(WithLatency({}));
+        WindowHarness h;
+        QVERIFY(h.openPort(bus, 1000000));
+        h->discovery->ActionAssignIds->trigger();
+        gui::AssignDialog* dialog = h->discovery->assignDialog();
+        QVERIFY(dialog);
+        dialog->IdsEdit->setText("10-11");
+        QTest::mouseClick(dialog->StartButton, Qt::LeftButton);
+        QVERIFY(dialog->running());
+        QVERIFY(WaitFor([&] { return dialog->StatusLabel->text() == "Waiting for a device at ID 1..."; }, 20000));
+        for (int n = 1; n <= 2; ++n) {
+            QCOMPARE(bus.control("add AX-12:1:1:1"), std::string("ok\n"));
+            QVERIFY(WaitFor([&] { return dialog->AssignedList->topLevelItemCount() == n; }, 30000));
+        }
+        QVERIFY(WaitFor([&] { return !dialog->running(); }, 20000));
+        Screenshot(dialog, "assign-ids");
+        QCOMPARE(Rows(dialog->AssignedList), (QStringList{"10 | 12 | AX-12 | 1000000", "11 | 12 | AX-12 | 1000000"}));
+        QCOMPARE(dialog->StatusLabel->text(), QString("Done: every ID of the list is given. 2 assigned."));
+        QCOMPARE(bus.control("list"), std::string("12:10:1:1 AX-12\n12:11:1:1 AX-12\nok\n"));
+    }
+};
+
+int main(int argc, char** argv) {
+    PrepareEnvironment();
+    if (qEnvironmentVariableIsSet("KORVEN_SCREENSHOT")) qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    DiscoveryDialogTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "DiscoveryDialogTest.moc"

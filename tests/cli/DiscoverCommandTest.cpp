@@ -1,0 +1,187 @@
+// korven-cli discover and assign as real processes against virtual buses with a 1 ms adapter model:
+// a mixed bus (several rates, both families, two devices sharing an ID, an unknown model), and
+// commissioning devices plugged in one at a time through the bus's control socket.
+
+#include "CliTestSupport.h"
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/VirtualBusProcess.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <thread>
+
+namespace korven::cli::test {
+namespace {
+
+using testsupport::ChildProcess;
+using testsupport::VirtualBusProcess;
+using namespace std::chrono_literals;
+
+std::vector<std::string> WithLatency(const std::vector<std::string>& devices) {
+    auto args = VirtualBusProcess::deviceArgs(devices);
+    args.insert(args.begin(), {"--latency", "1"});
+    return args;
+}
+
+std::optional<QJsonObject> JsonObject(const std::string& line) {
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line));
+    if (!doc.isObject()) return std::nullopt;
+    return doc.object();
+}
+
+// protocol, rate, ID, model (-1: null), name, conflict
+using Record = std::tuple<int, int, int, int, std::string, bool>;
+
+Record ToRecord(const QJsonObject& o) {
+    const QJsonValue model = o.value("model");
+    return {o.value("protocol").toInt(), o.value("rate").toInt(), o.value("id").toInt(),
+            model.isNull() ? -1 : model.toInt(), Str(o, "name"), o.value("conflict").toBool()};
+}
+
+class DiscoverCommand : public ::testing::Test {
+protected:
+    // AX-12 at 1000000 and an MX-28 at its factory 57143 (protocol 1.0); an XL-320 at 115200 and a PRO
+    // at 3000000 (protocol 2.0); an AX-12 and an AX-18 both at ID 9; a model no catalogue knows at 9615.
+    VirtualBusProcess bus{WithLatency({"AX-12:1:1:1", "MX-28:7:34:1", "XL-320:3:2:2", "54024:5:5:3", "AX-12:9:1:1",
+                                       "AX-18:9:1:1", "9999:11:207:1"})};
+};
+
+TEST_F(DiscoverCommand, FindsAMixedBusWithItsConflictAndUnknownModel) {
+    ASSERT_TRUE(bus.started());
+    const ProcessResult r = RunCli({"discover", "--port", bus.linkPath(), "--ids", "0-12", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::set<Record> records;
+    for (const std::string& line : Lines(r.out)) {
+        const auto o = JsonObject(line);
+        ASSERT_TRUE(o) << line;
+        records.insert(ToRecord(*o));
+    }
+    const std::set<Record> expected{
+        {1, 1000000, 1, 12, "AX-12", false},     {1, 57143, 7, 29, "MX-28", false},
+        {2, 115200, 3, 350, "XL-320", false},    {3, 3000000, 5, 54024, "H54-200-S500-R", false},
+        {1, 1000000, 9, -1, "Unknown", true},    {1, 9615, 11, 9999, "Unknown", false}};
+    EXPECT_EQ(records, expected) << r.out;
+    EXPECT_EQ(Lines(r.out).size(), expected.size());  // each once
+}
+
+TEST_F(DiscoverCommand, NarrowsToFamiliesAndRatesAndPrintsATable) {
+    ASSERT_TRUE(bus.started());
+    const ProcessResult r =
+        RunCli({"discover", "--port", bus.linkPath(), "--protocols", "2", "--rates", "115200,3000000", "--ids", "0-10"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 3U) << r.out;
+    EXPECT_EQ(lines[0].rfind("PROTOCOL  RATE      ID   MODEL  NAME", 0), 0U) << lines[0];
+    EXPECT_EQ(lines[1], "2         115200    3    350    XL-320              no");
+    EXPECT_EQ(lines[2], "3         3000000   5    54024  H54-200-S500-R      no");
+}
+
+TEST(DiscoverCommandLine, RefusesWhatItCannotDo) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"discover", "--port", "/nonexistent", "--protocols", "3"},
+          {"discover", "--port", "/nonexistent", "--rates", "fast"},
+          {"discover", "--port", "/nonexistent", "--ids", "300"},
+          {"assign", "--port", "/nonexistent", "--protocol", "1", "--baud", "1000000", "--ids", "1-3"},
+          {"assign", "--port", "/nonexistent", "--protocol", "2", "--baud", "1000000", "--ids", "253"},
+          {"assign", "--port", "/nonexistent", "--protocol", "1", "--baud", "1000000", "--ids", "5", "--timeout", "0"}}) {
+        const ProcessResult r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 2) << args[0] << " " << args.back() << ": " << r.err;
+    }
+    const ProcessResult help = RunCli({"help", "discover"});
+    EXPECT_NE(help.out.find("1000000, 57600, 115200, 2000000, 3000000, 4000000, 4500000, 9600"), std::string::npos)
+        << help.out;
+}
+
+// ---- assign ----------------------------------------------------------------------------------------
+
+// korven-cli assign with its standard error on the same lines as its records.
+std::unique_ptr<ChildProcess> StartAssign(const std::string& port, const std::vector<std::string>& args) {
+    std::vector<std::string> all{"-c", "exec \"$0\" \"$@\" 2>&1", std::string(KORVEN_BIN_DIR) + "/korven-cli",
+                                 "assign", "--port", port, "--protocol", "1", "--baud", "1000000"};
+    all.insert(all.end(), args.begin(), args.end());
+    return std::make_unique<ChildProcess>("/bin/sh", all, std::vector<std::string>{});
+}
+
+std::vector<std::string> Devices(const VirtualBusProcess& bus) {
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(bus.control("list")))
+        if (line != "ok") lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+TEST(AssignCommand, CommissionsDevicesPluggedOneAtATimeAndSkipsATakenId) {
+    // A device already at ID 11, at the new rate only: ID 11 is taken there.
+    VirtualBusProcess bus(WithLatency({"AX-12:11:3:1"}));
+    ASSERT_TRUE(bus.started());
+    const auto assign = StartAssign(bus.linkPath(), {"--ids", "10-13", "--new-baud", "500000", "--timeout", "60", "--json"});
+    ASSERT_TRUE(assign->started());
+    ASSERT_TRUE(assign->readUntil("waiting for a device at ID 1, 1000000 bit/s", 20s));
+    std::vector<QJsonObject> records;
+    std::vector<std::string> notes;
+    for (const char* model : {"AX-12", "AX-18", "AX-12"}) {
+        ASSERT_EQ(bus.control(std::string("add ") + model + ":1:1:1"), "ok\n");
+        const auto line = assign->readUntil("{", 30s);
+        ASSERT_TRUE(line) << model;
+        notes.insert(notes.end(), assign->skipped().begin(), assign->skipped().end());
+        const auto o = JsonObject(*line);
+        ASSERT_TRUE(o) << *line;
+        records.push_back(*o);
+    }
+    EXPECT_EQ(assign->readUntil("done: ", 20s), "done: 3 assigned (ID 10, 12, 13)");
+    EXPECT_EQ(assign->waitExit(10s), 0);
+
+    ASSERT_EQ(records.size(), 3U);
+    const int ids[] = {10, 12, 13};
+    const int models[] = {12, 18, 12};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(records[i].value("id").toInt(), ids[i]);
+        EXPECT_EQ(records[i].value("model").toInt(), models[i]);
+        EXPECT_EQ(records[i].value("rate").toInt(), 500000);
+    }
+    EXPECT_EQ(Str(records[1], "name"), "AX-18");
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "ID 11 is taken: skipped"), notes.end());
+    // The bus holds them at their new IDs and rate code 3; the device that held ID 11 is untouched.
+    EXPECT_EQ(Devices(bus),
+              (std::vector<std::string>{"12:10:3:1 AX-12", "12:11:3:1 AX-12", "12:13:3:1 AX-12", "18:12:3:1 AX-18"}));
+}
+
+TEST(AssignCommand, TwoDevicesPluggedAtOnceStopItWithoutAWrite) {
+    VirtualBusProcess bus(WithLatency({"AX-12:1:1:1", "AX-12:1:1:1"}));
+    ASSERT_TRUE(bus.started());
+    const auto assign = StartAssign(bus.linkPath(), {"--ids", "10-12", "--timeout", "30"});
+    EXPECT_TRUE(assign->readUntil("korven-cli: two devices answer as ID 1: connect one at a time", 30s));
+    EXPECT_EQ(assign->waitExit(10s), 1);
+    EXPECT_EQ(Devices(bus), (std::vector<std::string>{"12:1:1:1 AX-12", "12:1:1:1 AX-12"}));
+}
+
+TEST(AssignCommand, CtrlCEndsItBetweenDevicesWithASummary) {
+    VirtualBusProcess bus(WithLatency({"AX-12:1:1:1"}));
+    ASSERT_TRUE(bus.started());
+    const auto assign = StartAssign(bus.linkPath(), {"--ids", "20-29", "--timeout", "60"});
+    const auto line = assign->readUntil("20 ", 30s);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "20   12     AX-12               1000000");
+    ASSERT_TRUE(assign->readUntil("waiting for a device", 20s));
+    assign->signal(SIGINT);
+    EXPECT_EQ(assign->readUntil("interrupted: ", 20s), "interrupted: 1 assigned (ID 20)");
+    EXPECT_EQ(assign->waitExit(10s), 130);
+    EXPECT_EQ(Devices(bus), (std::vector<std::string>{"12:20:1:1 AX-12"}));
+}
+
+TEST(AssignCommand, EndsAfterTheTimeoutWithoutANewDevice) {
+    VirtualBusProcess bus(WithLatency({}));
+    ASSERT_TRUE(bus.started());
+    const ProcessResult r = RunCli({"assign", "--port", bus.linkPath(), "--protocol", "2", "--baud", "57600", "--ids",
+                                    "3", "--timeout", "1"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.err.find("no new device for 1 s: 0 assigned"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace korven::cli::test
