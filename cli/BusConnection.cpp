@@ -1,6 +1,7 @@
 #include "BusConnection.h"
 
 #include "CliError.h"
+#include "PacketTrace.h"
 #include "bus/ports/PortOpenDiagnosis.h"
 
 namespace korven::cli {
@@ -24,9 +25,11 @@ void BusConnection::open(const std::string& path, std::uint32_t rate) {
                          " bit/s: " + ports::diagnosePortOpen(path, rate).reason + ".");
     path_ = path;
     rate_ = rate;
+    if (PacketTrace* trace = PacketTrace::current()) trace->attach(bus(), handle_, generation_);
 }
 
 void BusConnection::close() {
+    if (PacketTrace* trace = PacketTrace::current(); trace != nullptr && handle_ != 0) trace->detach();
     if (handle_ != 0) bus().ClosePort(handle_);
     handle_ = 0;
 }

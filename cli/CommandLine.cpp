@@ -21,6 +21,12 @@ const CommandSpec* findCommand(std::span<const CommandSpec> commands, std::strin
 const OptionSpec* findOption(const CommandSpec& command, std::string_view name) {
     for (const OptionSpec& o : command.options)
         if (o.name == name) return &o;
+    // Every command that talks on a port through the bus library can trace its packets (sniff only
+    // listens, and has its own output).
+    static const OptionSpec kTrace[] = {{"trace", false}, {"trace-file", true}};
+    if (name != "port" && command.name != "sniff" && findOption(command, "port") != nullptr)
+        for (const OptionSpec& o : kTrace)
+            if (o.name == name) return &o;
     return nullptr;
 }
 
@@ -132,14 +138,16 @@ std::string UsageText(std::span<const CommandSpec> commands, const CommandSpec* 
         if (only != nullptr && &c != only) continue;
         out += "  korven-cli " + std::string(c.name);
         if (!c.synopsis.empty()) out += " " + std::string(c.synopsis);
-        out += " [--json]\n      " + std::string(c.summary) + "\n";
+        const bool onPort = c.name != "sniff" && findOption(c, "port") != nullptr;
+        out += std::string(onPort ? " [--trace] [--trace-file FILE]" : "") + " [--json]\n      " + std::string(c.summary) + "\n";
     }
     if (only == nullptr) {
         out += "\nPROTOCOL is 1, 2, 3 or DYNAMIXEL, DYNAMIXEL2, DYNAMIXEL2(PRO). PORT is a device path or a name\n"
                "from 'korven-cli ports'. --offset adds MS to every reply time-out (default " +
                std::to_string(kDefaultTimeoutOffset) +
                ", as in the window);\nraise it above the USB adapter's latency timer. --json prints an array of "
-               "objects.\nExit status: 0 success, 1 the port, bus or device failed, 2 usage or file error, 3 'diff' found\n"
+               "objects.\n--trace prints every packet on the bus to stderr, decoded, with its time and round trip;\n"
+               "--trace-file FILE writes them as CSV.\nExit status: 0 success, 1 the port, bus or device failed, 2 usage or file error, 3 'diff' found\n"
                "differences, 128 + the signal's number when 'restore' or 'backup' was stopped by Ctrl-C or SIGTERM.\n";
     }
     return out;

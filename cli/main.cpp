@@ -3,6 +3,7 @@
 
 #include "CliError.h"
 #include "CommandLine.h"
+#include "PacketTrace.h"
 #include "cli/commands/Commands.h"
 
 #include <exception>
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
             std::cout << UsageText(commands, inv.command);
             return kExitOk;
         }
+        const PacketTrace trace(inv, std::cerr);
         return RunCommand(inv, std::cout, std::cerr);
     } catch (const CliError& e) {
         std::cout.flush();

@@ -1,4 +1,5 @@
 #include "TrendThread.h"
+#include "bus/trace/TraceOrigin.h"
 
 #include <thread>
 
@@ -21,6 +22,7 @@ void TThreadTrend::handOverSample() {
 }
 
 void TThreadTrend::Execute() {
+    const trace::TraceOriginScope origin("monitor");  // for the packet trace
     ctx_.refcnt.store(0);
     if (steps_.initial) handOver().runSync([this] { steps_.initial(ctx_); });
     while (!terminateRequested()) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ int Run(const korven::vbus::Options& options) {
     }
 
     VirtualBus bus(options.devices);
-    PtyServer server(bus, std::chrono::milliseconds(options.latencyMs));
+    PtyServer server(bus, std::chrono::milliseconds(options.latencyMs), !options.tap.empty());
     auto link = BusLink::Publish(folder, options.name, server.slavePath(), error);
     if (!link) {
         std::cerr << "korven-vbus: " << error << "\n";
@@ -52,11 +53,21 @@ int Run(const korven::vbus::Options& options) {
         std::cerr << "korven-vbus: cannot publish the adapter latency beside " << link->path().string() << "\n";
         return 1;
     }
+    std::unique_ptr<BusLink> tapLink;
+    if (!options.tap.empty()) {
+        tapLink = BusLink::Publish(folder, options.tap, server.tapPath(), error);
+        if (!tapLink) {
+            std::cerr << "korven-vbus: " << error << "\n";
+            return 1;
+        }
+    }
     SimulationClock clock(bus);
     ControlSocket control(bus, folder / (options.name + std::string(korven::kControlSocketSuffix)),
                           [] { ::kill(::getpid(), SIGTERM); });
 
-    std::cout << link->path().string() << "\n" << server.slavePath() << std::endl;
+    std::cout << link->path().string() << "\n" << server.slavePath() << "\n";
+    if (tapLink) std::cout << tapLink->path().string() << "\n" << server.tapPath() << "\n";
+    std::cout.flush();
 
     int signal = 0;
     while (sigwait(&ending, &signal) != 0) {
@@ -66,6 +77,7 @@ int Run(const korven::vbus::Options& options) {
         std::filesystem::remove(korven::VirtualBusLatencyFile(link->path()), ignored);
     }
     link->remove();
+    if (tapLink) tapLink->remove();
     return 0;
 }
 

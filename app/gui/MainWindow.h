@@ -32,6 +32,7 @@
 
 namespace korven::monitors {
 class TMonitorForm;
+class BusLogWindow;
 }
 
 namespace korven::ops {
@@ -148,6 +149,9 @@ public:
     QAction* ActionPortCloseButton = nullptr;
     QAction* ActionAutoUpdateStart = nullptr;
     QAction* ActionAutoUpdateStop = nullptr;
+    // "Bus Log": the packet log window, beside the designed controls (the left panel's popup menu).
+    QAction* ActionBusLog = nullptr;
+    monitors::BusLogWindow* busLogWindow() const { return busLog_.get(); }
 
     // --- bus binding and status (protocol selection) ---
     bool SwitchProtocol(int generation);
@@ -292,6 +296,12 @@ private:
     std::unique_ptr<GridEditing> editing_;
     std::unique_ptr<WindowWorkerHost> workerHost_;  // outlives the workers: they are stopped before it goes
     std::function<void()> stopRequested_;
+    void buildBusLog();
+    void showBusLog();
+    struct BusLogDeleter {
+        void operator()(monitors::BusLogWindow* w) const;
+    };
+    std::unique_ptr<monitors::BusLogWindow, BusLogDeleter> busLog_;  // goes before the bus library
 };
 
 }  // namespace korven::gui

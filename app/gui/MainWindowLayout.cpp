@@ -275,6 +275,7 @@ void TForm1::buildMenus() {
     connect(SG, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { SpTBXPopupMenu2->popup(SG->viewport()->mapToGlobal(p)); });
     settingsBackup = new SettingsBackupActions(*this);
+    buildBusLog();
     servoActions = new ServoActions(*this);
     discovery = new DiscoveryActions(*this);
     plotActions = new PlotActions(*this);

@@ -1,5 +1,6 @@
 // Auto update, Read All, device selection, factory reset and system write, and their wiring.
 #include "app/widgets/Dialogs.h"
+#include "bus/trace/TraceOrigin.h"
 #include "MainWindow.h"
 #include "ServoActions.h"
 #include "SettingsBackupActions.h"
@@ -112,6 +113,7 @@ private:
 }  // namespace
 
 void TForm1::ActionDXReadAllExecute() {
+    const trace::TraceOriginScope origin("Read All");  // for the packet trace
     if (!comactive()) return;
     BusLockHold hold(busLock_);
     try {

@@ -1,6 +1,7 @@
 // Editing a value cell: permission, the editor per edit type, the bus lock held for the edit, the write of
 // exactly the item's width and the read-back after a failed write; and the wiring of the grid's editing.
 #include "app/widgets/Dialogs.h"
+#include "bus/trace/TraceOrigin.h"
 #include "MainWindow.h"
 #include "GridEditing.h"
 #include "ServoActions.h"
@@ -98,6 +99,7 @@ void TForm1::SGEditCancelled() {
 }
 
 void TForm1::SGEditCellDone(int gridRow, const QString& text) {
+    const trace::TraceOriginScope origin("edit");  // for the packet trace
     SGEditCancelled();  // releases the edit's hold of the bus lock, once
     if (TargetAdr < 0 || MemMapInfo.rows.empty() || TargetAdr >= DXTableSize) return;
     const auto a = static_cast<std::size_t>(TargetAdr);

@@ -108,6 +108,38 @@ void BM_AutoUpdateCycles(benchmark::State& state) {
 }
 BENCHMARK(BM_AutoUpdateCycles)->Unit(benchmark::kMillisecond)->Iterations(2)->ArgName("offset_ms")->Arg(1)->Arg(3);
 
+// The same auto update (reply allowance 3 ms) with the "Bus Log" window closed (0) and open (1), its table
+// following every packet as it scrolls: the cycle rate with the log open must stay at 95 % or more of the
+// rate without it. Alternated, so that the machine's load falls on both alike.
+void BM_AutoUpdateWithBusLog(benchmark::State& state) {
+    const bool logOpen = state.range(0) != 0;
+    VirtualBusProcess bus({"--device", "MX-28:1:1:1"});
+    WindowHarness h({.generation = 1});
+    if (!h.openPort(bus, 1000000, 3)) {
+        state.SkipWithError("port");
+        return;
+    }
+    h->ActionDXReadAll->trigger();
+    const int row = h.gridRowOf(5);
+    h->SGGetEditorType(row);
+    h->SGEditCellDone(row, "0");
+    h->setAutoUpdateIntervalItem(2);
+    if (logOpen) h->ActionBusLog->trigger();
+    double rate = 0;
+    for (auto _ : state) {
+        h->ActionAutoUpdateStart->trigger();
+        WaitFor([&] { return h->MMThreadAutoUpdate && h->MMThreadAutoUpdate->cycles() > 5; }, 5000);
+        const std::int64_t start = h->MMThreadAutoUpdate->cycles();
+        QElapsedTimer t;
+        t.start();
+        WaitFor([&] { return t.elapsed() >= 3000; }, 4000);
+        rate = static_cast<double>(h->MMThreadAutoUpdate->cycles() - start) * 1000.0 / static_cast<double>(t.elapsed());
+        h->ActionAutoUpdateStop->trigger();
+    }
+    state.counters["cycles_per_s"] = rate;
+}
+BENCHMARK(BM_AutoUpdateWithBusLog)->Unit(benchmark::kMillisecond)->Iterations(1)->ArgName("log_open")->Arg(0)->Arg(1)->Arg(0)->Arg(1);
+
 // A plain scan pass at 1 Mbps over a bus where nobody answers, against 254 silent pings of the bus
 // library at the same rate and offset 0. The pass also holds the prescribed pauses (50 ms after the rate
 // change, 2 ms before each ping); both figures are reported.

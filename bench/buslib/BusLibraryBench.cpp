@@ -16,8 +16,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 
+#include <array>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -191,6 +193,42 @@ void BM_BroadcastPing(benchmark::State& state) {
     state.counters["cpu_ms_per_call"] = cpu * 1000.0 / static_cast<double>(state.iterations());
 }
 
+// A two-byte read at 3 Mbps without and with the packet trace (the extra entry SetTrace): the time and the
+// processor time of one transaction. Tracing off is what every program pays that does not ask for a trace.
+void TraceCollect(void* context, const VarnelTraceEvent* e) {
+    auto* bytes = static_cast<std::size_t*>(context);
+    *bytes += static_cast<std::size_t>(e->count);
+}
+
+void BM_ReadTrace(benchmark::State& state) {
+    const bool on = state.range(0) != 0;
+    Setup& s = BusFor(1);
+    auto setTrace = reinterpret_cast<VarnelSetTraceFn>(::dlsym(s.lib->handle, "VN_SetTrace"));
+    if (s.h == 0 || setTrace == nullptr || !s.lib->SetBaudrate(s.h, 3'000'000)) {
+        state.SkipWithError("no bus");
+        return;
+    }
+    std::size_t traced = 0;
+    setTrace(s.h, on ? &TraceCollect : nullptr, &traced);
+    std::array<std::uint8_t, 2> value{};
+    std::int64_t failures = 0;
+    double total = 0;
+    const double cpu0 = CpuSeconds();
+    for (auto _ : state) {
+        std::uint16_t st = 0;
+        const auto t0 = Clock::now();
+        if (!s.lib->ReadBlockData(s.h, 3, 36, value.data(), 2, &st)) ++failures;
+        total += Micros(Clock::now() - t0);
+    }
+    const double cpu = CpuSeconds() - cpu0;
+    setTrace(s.h, nullptr, nullptr);
+    state.counters["mean_us"] = total / static_cast<double>(state.iterations());
+    state.counters["cpu_us_per_call"] = cpu * 1e6 / static_cast<double>(state.iterations());
+    state.counters["traced_bytes_per_call"] = static_cast<double>(traced) / static_cast<double>(state.iterations());
+    state.counters["failures"] = static_cast<double>(failures);
+}
+
+BENCHMARK(BM_ReadTrace)->Arg(0)->Arg(1)->Arg(0)->Arg(1)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAllProtocol1)->Arg(57143)->Arg(1'000'000)->Arg(3'000'000)->Iterations(100)->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAllProtocol2)->Arg(1'000'000)->Arg(3'000'000)->Iterations(100)->UseRealTime()

@@ -70,7 +70,7 @@ bool BusLibrary::load(std::string_view baseName, std::string_view prefix) {
 #define KORVEN_RESOLVE_(name, result, params, args, required)                                           \
     entries_.name = reinterpret_cast<Varnel##name##Fn>(dlsym(handle_, (p + #name).c_str()));             \
     if ((required) && entries_.name == nullptr) complete = false;
-    VARNEL_ENTRIES(KORVEN_RESOLVE_)
+    VARNEL_ALL_ENTRIES(KORVEN_RESOLVE_)
 #undef KORVEN_RESOLVE_
     if (!complete) {
         const std::string keepPath = path_;

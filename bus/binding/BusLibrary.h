@@ -1,6 +1,7 @@
 #pragma once
 // Binding of the bus library of one protocol generation, loaded at run time: base name + "_x64.so" from the
-// executable's folder first, then the system's library search; seventeen entries found by prefix + name.
+// executable's folder first, then the system's library search; seventeen entries found by prefix + name,
+// and the optional extra ones (the packet trace) where the library has them.
 
 #include "buslib/include/varnel/varnel.h"
 
@@ -9,10 +10,10 @@
 
 namespace korven {
 
-// The entries of a bound library, one pointer per entry of the list; Reset is optional.
+// The entries of a bound library, one pointer per entry of the lists; Reset and SetTrace are optional.
 struct BusEntries {
 #define KORVEN_BUS_ENTRY_(name, result, params, args, required) Varnel##name##Fn name = nullptr;
-    VARNEL_ENTRIES(KORVEN_BUS_ENTRY_)
+    VARNEL_ALL_ENTRIES(KORVEN_BUS_ENTRY_)
 #undef KORVEN_BUS_ENTRY_
 };
 
@@ -39,6 +40,8 @@ public:
     void unload();
     bool loaded() const { return handle_ != nullptr; }
     bool hasReset() const { return entries_.Reset != nullptr; }
+    // False: the library has no packet trace ("no trace available").
+    bool hasTrace() const { return entries_.SetTrace != nullptr; }
     const BusEntries& entries() const { return entries_; }
     const std::string& lastError() const { return error_; }
     const std::string& path() const { return path_; }

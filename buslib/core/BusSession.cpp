@@ -62,6 +62,24 @@ void BusSession::SetTimeOutOffset(std::int32_t offsetMs) {
     offset_ = std::chrono::milliseconds{std::clamp<std::int64_t>(offsetMs, 0, kMaxTimeoutOffset.count())};
 }
 
+void BusSession::SetTrace(VarnelTraceFn callback, void* context) {
+    std::lock_guard lock(mutex_);
+    trace_.set(callback, context);
+}
+
+void BusSession::discardStale() {
+    if (trace_.on()) {
+        // What is there now is read, so the trace can show it; whatever follows is flushed below.
+        std::array<std::uint8_t, 1024> stale{};
+        for (;;) {
+            const SerialPort::ReadResult r = port_->readSome(stale, Clock::now());
+            if (r.status != SerialPort::ReadStatus::Data) break;
+            trace_.discarded(std::span<const std::uint8_t>(stale.data(), r.count));
+        }
+    }
+    port_->discardInput();
+}
+
 std::size_t BusSession::maxReadLength() const { return version_ == ProtocolVersion::V1 ? kP1MaxRead : kP2MaxRead; }
 std::size_t BusSession::maxWriteLength() const {
     return version_ == ProtocolVersion::V1 ? kP1MaxWrite : kP2MaxWrite;
@@ -84,7 +102,9 @@ void BusSession::settleAfterFailure(std::uint8_t id) {
     late_.armed = false;
     std::array<std::uint8_t, 512> sink{};
     while (Clock::now() < late_.until) {
-        if (port_->readSome(sink, late_.until).status != SerialPort::ReadStatus::Data) break;
+        const SerialPort::ReadResult r = port_->readSome(sink, late_.until);
+        if (r.status != SerialPort::ReadStatus::Data) break;
+        trace_.discarded(std::span<const std::uint8_t>(sink.data(), r.count));
     }
 }
 
@@ -106,14 +126,17 @@ BusSession::Exchange BusSession::transact(std::uint8_t id, std::uint8_t instruct
     if (!broadcast) settleAfterFailure(id);
 
     const std::uint32_t rate = port_->Baudrate();
-    port_->discardInput();
+    discardStale();
     const auto writeStart = Clock::now();
     if (!port_->writeAll(request, writeStart + protocol::WireTime(request.size(), rate) + offset_ + kWriteAllowance)) {
         ex.outcome = Outcome::failure(VARNEL_STATUS_IO_ERROR);
+        trace_.outcome(id, instruction, false, ex.outcome.status, writeStart);
         return ex;
     }
+    trace_.sent(request);
     if (broadcast) {
         ex.outcome = Outcome::success();
+        trace_.outcome(id, instruction, true, ex.outcome.status, writeStart);
         return ex;
     }
     const auto sent = Clock::now();
@@ -129,8 +152,9 @@ BusSession::Exchange BusSession::transact(std::uint8_t id, std::uint8_t instruct
     expect.anyLength = instruction == instr::kPing;
     if (expect.anyLength) expect.refusedMask = 0;  // any reply to a ping means the device is there
 
-    ReplyReader reader(*port_, version_);
+    ReplyReader reader(*port_, version_, &trace_);
     Reply reply = reader.await(expect, sent + window, byteTime());
+    trace_.outcome(id, instruction, reply.outcome.ok, reply.outcome.status, writeStart);
     if (reply.outcome.status >= 0x100 && reply.outcome.status != VARNEL_STATUS_IO_ERROR)
         late_ = {true, id, Clock::now() + window};
     else if (late_.id == id)
@@ -190,10 +214,15 @@ Outcome BusSession::broadcastPing(std::int32_t& count, std::uint8_t* records) {
     const std::vector<std::uint8_t> request = encode(protocol::kBroadcastId, instr::kPing, {});
     const std::uint32_t rate = port_->Baudrate();
     late_.armed = false;
-    port_->discardInput();
+    discardStale();
     const auto writeStart = Clock::now();
+    const auto traced = [&](Outcome o) {
+        trace_.outcome(protocol::kBroadcastId, instr::kPing, o.ok, o.status, writeStart);
+        return o;
+    };
     if (!port_->writeAll(request, writeStart + protocol::WireTime(request.size(), rate) + offset_ + kWriteAllowance))
-        return Outcome::failure(VARNEL_STATUS_IO_ERROR);
+        return traced(Outcome::failure(VARNEL_STATUS_IO_ERROR));
+    trace_.sent(request);
     const auto deadline = Clock::now() + BroadcastPingWindow(request.size(), rate, offset_);
 
     protocol::PacketParser parser(version_, protocol::p2::PacketSize(4) + 2);
@@ -207,9 +236,10 @@ Outcome BusSession::broadcastPing(std::int32_t& count, std::uint8_t* records) {
         const SerialPort::ReadResult r = port_->readSome(chunk, deadline);
         if (r.status == SerialPort::ReadStatus::Error) {
             count = static_cast<std::int32_t>(found);
-            return Outcome::failure(VARNEL_STATUS_IO_ERROR);
+            return traced(Outcome::failure(VARNEL_STATUS_IO_ERROR));
         }
         if (r.status == SerialPort::ReadStatus::Timeout) break;
+        trace_.received(std::span<const std::uint8_t>(chunk.data(), r.count));
         parser.feed(std::span<const std::uint8_t>(chunk.data(), r.count));
         while (auto result = parser.next()) {
             if (result->fault != protocol::ParseFault::None) continue;
@@ -227,7 +257,7 @@ Outcome BusSession::broadcastPing(std::int32_t& count, std::uint8_t* records) {
         if (Clock::now() >= deadline) break;
     }
     count = static_cast<std::int32_t>(found);
-    return found > 0 ? Outcome::success(alarms) : Outcome::failure(VARNEL_STATUS_TIMEOUT);
+    return traced(found > 0 ? Outcome::success(alarms) : Outcome::failure(VARNEL_STATUS_TIMEOUT));
 }
 
 Outcome BusSession::read(std::uint8_t id, std::uint16_t address, std::span<std::uint8_t> out) {
@@ -301,11 +331,15 @@ Outcome BusSession::TxPacket(std::uint8_t id, std::uint8_t instruction, std::spa
         return Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT);
     }
     late_.armed = false;
-    port_->discardInput();
+    discardStale();
     const auto start = Clock::now();
     if (!port_->writeAll(request, start + protocol::WireTime(request.size(), port_->Baudrate()) + offset_ +
-                                      kWriteAllowance))
+                                      kWriteAllowance)) {
+        trace_.outcome(id, instruction, false, VARNEL_STATUS_IO_ERROR, start);
         return Outcome::failure(VARNEL_STATUS_IO_ERROR);
+    }
+    trace_.sent(request);
+    trace_.outcome(id, instruction, true, 0, start);
     return Outcome::success();
 }
 
@@ -324,8 +358,11 @@ Outcome BusSession::RxPacket(std::span<std::uint8_t> buffer, std::int32_t& count
     ReplyExpectation expect;
     expect.anyId = true;
     expect.maxPacketSize = buffer.size();
-    ReplyReader reader(*port_, version_);
+    ReplyReader reader(*port_, version_, &trace_);
     Reply reply = reader.await(expect, now + wait, byteTime());
+    // A raw receive answers no request of its own: its outcome names no ID and no instruction.
+    trace_.outcome(reply.packet.raw.empty() ? std::uint8_t{0} : reply.packet.id, 0, reply.outcome.ok,
+                   reply.outcome.status, now);
     if (!reply.outcome.ok) return reply.outcome;
     const std::vector<std::uint8_t>& raw = reply.packet.raw;
     std::memcpy(buffer.data(), raw.data(), raw.size());

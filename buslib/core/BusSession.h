@@ -3,6 +3,7 @@
 // lock, so calls from several threads run one transaction at a time.
 
 #include "Outcome.h"
+#include "Tracer.h"
 #include "buslib/protocol/Protocol.h"
 #include "buslib/serial/SerialPort.h"
 
@@ -25,6 +26,8 @@ public:
     bool Active();
     bool SetBaudrate(std::uint32_t baudrate);
     void SetTimeOutOffset(std::int32_t offsetMs);
+    // The packet trace of this session (a null callback ends it).
+    void SetTrace(VarnelTraceFn callback, void* context);
 
     Outcome Ping(std::uint8_t id);
     Outcome Ping2(std::int32_t& count, std::uint8_t* records);
@@ -54,6 +57,8 @@ private:
     Outcome broadcastPing(std::int32_t& count, std::uint8_t* records);
     std::vector<std::uint8_t> encode(std::uint8_t id, std::uint8_t instruction,
                                      std::span<const std::uint8_t> params) const;
+    // Drops the bytes that arrived before a transaction (reporting them to the trace).
+    void discardStale();
     // Lets the rest of a failed reply window pass before talking to the same ID again.
     void settleAfterFailure(std::uint8_t id);
     bool usable() const { return port_.has_value(); }
@@ -64,6 +69,7 @@ private:
     const protocol::ProtocolVersion version_;
     std::optional<SerialPort> port_;
     std::chrono::milliseconds offset_{0};
+    Tracer trace_;
 
     // The last transaction that got no valid reply: its ID and the end of a window as long as its own
     // reply window, within which a late reply may still come in.

@@ -158,4 +158,11 @@ VarnelBool Reset(VarnelHandle h, std::uint8_t id, std::uint16_t* status) noexcep
     return WithSession(h, status, [&](BusSession& s) { return s.Reset(id); });
 }
 
+VarnelBool SetTrace(VarnelHandle h, VarnelTraceFn callback, void* context) noexcept {
+    return WithSession(h, nullptr, [&](BusSession& s) {
+        s.SetTrace(callback, context);
+        return Outcome::success();
+    });
+}
+
 }  // namespace korven::buslib::entries

@@ -1,7 +1,7 @@
 #pragma once
-// The seventeen library entries for one protocol generation. The exported C functions of each library
-// forward here with their generation; every entry catches whatever goes wrong inside and reports it in the
-// status word, so nothing escapes through the C boundary.
+// The library entries for one protocol generation: the seventeen and the extra SetTrace. The exported C
+// functions of each library forward here with their generation; every entry catches whatever goes wrong
+// inside and reports it in the status word, so nothing escapes through the C boundary.
 
 #include "buslib/include/varnel/varnel.h"
 
@@ -35,5 +35,6 @@ VarnelBool Ping2(VarnelHandle h, std::int32_t* count, std::uint8_t* records, std
 VarnelBool WriteSyncData(VarnelHandle h, std::uint16_t address, std::int32_t length, const std::uint8_t* data,
                          std::int32_t deviceCount, std::uint16_t* status) noexcept;
 VarnelBool Reset(VarnelHandle h, std::uint8_t id, std::uint16_t* status) noexcept;
+VarnelBool SetTrace(VarnelHandle h, VarnelTraceFn callback, void* context) noexcept;
 
 }  // namespace korven::buslib::entries

@@ -12,7 +12,8 @@ namespace korven::buslib {
 using protocol::ParseFault;
 using protocol::ProtocolVersion;
 
-ReplyReader::ReplyReader(SerialPort& port, ProtocolVersion version) : port_(port), parser_(version) {}
+ReplyReader::ReplyReader(SerialPort& port, ProtocolVersion version, const Tracer* trace)
+    : port_(port), trace_(trace), parser_(version) {}
 
 std::size_t ReplyReader::replySize(ProtocolVersion version, std::size_t dataLength) {
     return version == ProtocolVersion::V1 ? protocol::p1::PacketSize(dataLength)
@@ -110,6 +111,7 @@ Reply ReplyReader::await(const ReplyExpectation& expect, SerialPort::Clock::time
         const SerialPort::ReadResult r = port_.readSome(chunk, until);
         if (r.status == SerialPort::ReadStatus::Data) {
             lastArrival_ = SerialPort::Clock::now();
+            if (trace_ != nullptr) trace_->received(std::span<const std::uint8_t>(chunk.data(), r.count));
             parser_.feed(std::span<const std::uint8_t>(chunk.data(), r.count));
             continue;
         }

@@ -9,6 +9,7 @@
 // filtered as echoes: bus adapters do not echo.)
 
 #include "Outcome.h"
+#include "Tracer.h"
 #include "buslib/protocol/PacketParser.h"
 #include "buslib/serial/SerialPort.h"
 
@@ -41,7 +42,8 @@ struct Reply {
 
 class ReplyReader {
 public:
-    ReplyReader(SerialPort& port, protocol::ProtocolVersion version);
+    // `trace`, when given, is told every byte read.
+    ReplyReader(SerialPort& port, protocol::ProtocolVersion version, const Tracer* trace = nullptr);
 
     // Waits for the reply; `byteTime` is the wire time of one byte, used to give announced stuffing bytes
     // their time.
@@ -64,6 +66,7 @@ private:
     bool tooEarly(const ReplyExpectation& expect, std::size_t size) const;
 
     SerialPort& port_;
+    const Tracer* trace_;
     protocol::PacketParser parser_;
     Finding finding_ = Finding::Timeout;
     bool findingAddressed_ = false;

@@ -28,6 +28,6 @@ VARNEL_DECLARE_ENTRIES()
     __attribute__((visibility("default"))) result VARNEL_CONCAT(VARNEL_EXPORT_PREFIX, name) params { \
         return forward::name args;                                                                  \
     }
-VARNEL_ENTRIES(VARNEL_EXPORT_)
+VARNEL_ALL_ENTRIES(VARNEL_EXPORT_)
 
 }  // extern "C"

@@ -5,8 +5,8 @@
 namespace korven::cli {
 namespace {
 
-const std::array<CommandSpec, 13>& specs() {
-    static const std::array<CommandSpec, 13> kSpecs{{
+const std::array<CommandSpec, 14>& specs() {
+    static const std::array<CommandSpec, 14> kSpecs{{
         {"ports", "", "List the serial ports and virtual buses.", {}, 0, 0},
         {"scan",
          "--port PORT --protocol PROTOCOL [--baud RATE | --rates LIST] [--ids LIST] [--adv] [--offset MS] [--over3m]",
@@ -138,6 +138,14 @@ const std::array<CommandSpec, 13>& specs() {
           {"latency", true}},
          0,
          0},
+        {"sniff",
+         "--port PORT --baud RATE [--protocol auto|1|2] [--duration S] [--reply-window MS]",
+         "Listen to the bus without ever sending: every transaction heard (instruction and replies), flagging\n"
+         "      unanswered instructions, bad checksums and replies from IDs not asked; then a summary. A\n"
+         "      protocol 1.0 packet within MS (default 50) of an instruction is taken as its reply.",
+         {{"port", true}, {"baud", true}, {"protocol", true}, {"duration", true}, {"reply-window", true}},
+         0,
+         0},
         {"watch",
          "--port PORT --protocol PROTOCOL --baud RATE --id LIST (--item ADDRESS|CAPTION)... [--interval MS]\n"
          "      [--duration S | --count N] [--raw] [--csv FILE] [--offset MS] [--over3m]",
@@ -176,6 +184,7 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     if (name == "diff") return RunDiff(inv, out, err);
     if (name == "restore") return RunRestore(inv, out, err);
     if (name == "thermal") return RunThermal(inv, out, err);
+    if (name == "sniff") return RunSniff(inv, out, err);
     if (name == "reboot") return RunReboot(inv, out, err);
     if (name == "discover") return RunDiscover(inv, out, err);
     if (name == "assign") return RunAssign(inv, out, err);

@@ -23,6 +23,7 @@ int RunBackup(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunDiff(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunRestore(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunThermal(const Invocation& inv, std::ostream& out, std::ostream& err);
+int RunSniff(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunReboot(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunDiscover(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunAssign(const Invocation& inv, std::ostream& out, std::ostream& err);

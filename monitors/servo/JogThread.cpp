@@ -1,4 +1,5 @@
 #include "monitors/servo/JogThread.h"
+#include "bus/trace/TraceOrigin.h"
 
 #include "bus/binding/BusAccess.h"
 #include "monitors/servo/Protocol2Servo.h"
@@ -36,6 +37,7 @@ void TThreadJog::writeGoal(std::int32_t goal) {
 }
 
 void TThreadJog::Execute() {
+    const trace::TraceOriginScope origin("monitor");  // for the packet trace
     if (!handOver().runSync([this] { steps_.initial(ctx_); })) return;
     using Clock = std::chrono::steady_clock;
     for (;;) {

@@ -1,4 +1,5 @@
 #include "SettingsWorker.h"
+#include "bus/trace/TraceOrigin.h"
 
 #include <chrono>
 
@@ -47,6 +48,7 @@ SettingsWorker::SettingsWorker(SettingsWorkerHost& host, Job job)
 SettingsWorker::~SettingsWorker() { stopAndWait(); }
 
 void SettingsWorker::Execute() {
+    const trace::TraceOriginScope origin("backup");  // for the packet trace
     WindowPort port(*this);
     handOver().runSync([&] { port.copySession(); });
     // Another holder (an edit, a monitor) finishes first; a stop meanwhile ends the wait.

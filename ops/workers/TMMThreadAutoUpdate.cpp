@@ -1,4 +1,5 @@
 #include "TMMThreadAutoUpdate.h"
+#include "bus/trace/TraceOrigin.h"
 
 #include "catalogue/selection/Selection.h"
 #include "catalogue/servo/ServoRows.h"
@@ -47,6 +48,7 @@ void TMMThreadAutoUpdate::refreshStep() {
 }
 
 void TMMThreadAutoUpdate::Execute() {
+    const trace::TraceOriginScope origin("auto update");  // for the packet trace
     errCount_ = 0;
     handOver().runSync([this] { startStep(); });
     do {

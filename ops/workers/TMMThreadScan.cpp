@@ -1,4 +1,5 @@
 #include "TMMThreadScan.h"
+#include "bus/trace/TraceOrigin.h"
 
 #include "ops/rules/ScanRules.h"
 
@@ -102,6 +103,7 @@ void TMMThreadScan::sweepStep() {
 }
 
 void TMMThreadScan::Execute() {
+    const trace::TraceOriginScope origin("scan");  // for the packet trace
     handOver().runSync([this] { startStep(); });
     try {
         do {

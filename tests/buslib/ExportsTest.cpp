@@ -1,4 +1,5 @@
-// Each bus library exports its seventeen prefixed entries with C linkage and nothing else.
+// Each bus library exports its seventeen prefixed entries and the extra SetTrace with C linkage, and
+// nothing else.
 
 #include "VarnelBinding.h"
 
@@ -26,13 +27,16 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& file) {
     return names;
 }
 
-TEST(BusLibraryExports, ExactlyTheSeventeenEntries) {
+TEST(BusLibraryExports, ExactlyTheSeventeenEntriesAndTheExtraOnes) {
     const char* ops[] = {VARNEL_OPERATION_NAMES};
     static_assert(sizeof ops / sizeof ops[0] == VARNEL_OPERATION_COUNT);
+    static_assert(VARNEL_OPERATION_COUNT == 17);
+    const char* extra[] = {VARNEL_EXTRA_NAMES};
     for (int gen : {1, 2, 3}) {
         SCOPED_TRACE(gen);
         std::set<std::string> expected;
         for (const char* op : ops) expected.insert(VarnelBinding::PrefixOf(gen) + op);
+        for (const char* op : extra) expected.insert(VarnelBinding::PrefixOf(gen) + op);
         EXPECT_EQ(DefinedDynamicSymbols(VarnelBinding::FileOf(gen)), expected);
         // And every one resolves through the dynamic loader.
         EXPECT_NO_THROW(VarnelBinding binding(gen));

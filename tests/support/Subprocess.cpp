@@ -118,6 +118,10 @@ BackgroundProcess::~BackgroundProcess() {
     if (out_ >= 0) close(out_);
 }
 
+void BackgroundProcess::signal(int number) {
+    if (pid_ > 0) kill(pid_, number);
+}
+
 std::optional<std::string> BackgroundProcess::readLine(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {

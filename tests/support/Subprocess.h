@@ -31,6 +31,8 @@ public:
     ~BackgroundProcess();
 
     bool started() const { return pid_ > 0; }
+    // Sends it a signal (SIGINT: as Ctrl-C does).
+    void signal(int number);
     // The next line of its standard output, or nothing at its end or after the time-out.
     std::optional<std::string> readLine(std::chrono::milliseconds timeout);
 

@@ -10,6 +10,7 @@ namespace korven::vbus {
 std::string UsageText() {
     return "Usage: korven-vbus [--name NAME] [--demo] [--device MODEL:ID:BAUDCODE:GEN[:fault=F]]... [--file PATH]\n"
            "                   [--latency MS]\n"
+           "                   [--tap NAME]\n"
            "\n"
            "Serves simulated bus devices behind a pseudo-terminal and publishes it as\n"
            "<runtime folder>/<NAME> (default NAME: vbus0). Prints the link and the terminal path,\n"
@@ -24,6 +25,8 @@ std::string UsageText() {
            "  --latency MS   serve the line through a model of a USB serial adapter whose latency\n"
            "                 timer is MS (1..255): replies reach the client in USB packets, no\n"
            "                 earlier than the timer allows; published as <NAME>.latency\n"
+           "  --tap NAME     a listening tap: a second terminal, published as <runtime folder>/<NAME>,\n"
+           "                 that receives every byte on the bus in both directions\n"
            "  --help         this text\n"
            "\n"
            "Control socket <runtime folder>/<NAME>.ctl takes: list, add DEVICE, remove ID GEN,\n"
@@ -80,6 +83,18 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
                 return std::nullopt;
             }
             options.latencyMs = *ms;
+        } else if (a == "--tap") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            if (!options.tap.empty()) {
+                error = "--tap given twice";
+                return std::nullopt;
+            }
+            if (!IsValidBusName(*v)) {
+                error = "invalid tap name \"" + *v + "\"";
+                return std::nullopt;
+            }
+            options.tap = *v;
         } else if (a == "--file") {
             auto v = value();
             if (!v) return std::nullopt;

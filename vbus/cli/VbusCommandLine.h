@@ -2,6 +2,7 @@
 // The command line of korven-vbus:
 //   korven-vbus [--name NAME] [--demo] [--device MODEL:ID:BAUDCODE:GEN[:fault=...]]... [--file PATH]
 //               [--latency MS]
+//               [--tap NAME]
 //   korven-vbus --help
 // Devices come in this order: the demo set, then the file, then each --device.
 
@@ -18,6 +19,7 @@ struct Options {
     bool help = false;
     int latencyMs = 0;  // the USB adapter's latency timer; 0: no adapter, bytes reach the client at once
     std::vector<DeviceEntry> devices;
+    std::string tap;  // name of the listening tap's link; empty: no tap
 };
 
 // Nothing, with a plain-language `error`, when the arguments are wrong (the program then exits with 2).

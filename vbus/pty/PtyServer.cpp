@@ -34,7 +34,8 @@ timespec ToTimespec(Clock::time_point t) {
 
 }  // namespace
 
-PtyServer::PtyServer(VirtualBus& bus, std::chrono::microseconds adapterLatency) : bus_(bus) {
+PtyServer::PtyServer(VirtualBus& bus, std::chrono::microseconds adapterLatency, bool tap)
+    : bus_(bus), tap_(tap ? std::make_unique<TapPort>() : nullptr) {
     if (adapterLatency > std::chrono::microseconds::zero()) adapter_.emplace(adapterLatency, Clock::now());
     timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -65,13 +66,15 @@ void PtyServer::stop() {
 
 void PtyServer::run() {
     RequestPromptWakeups();
-    std::array<pollfd, 4> fds{};
+    std::array<pollfd, 5> fds{};
     fds[0] = {port_.master(), POLLIN, 0};
     fds[1] = {timer_, POLLIN, 0};
     fds[2] = {wake_, POLLIN, 0};
     fds[3] = {closes_, POLLIN, 0};
+    fds[4] = {tap_ ? tap_->fd() : -1, POLLIN, 0};
     while (true) {
         fds[0].events = static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT));
+        fds[4].events = static_cast<short>(POLLIN | (tap_ && tap_->holding() ? POLLOUT : 0));
         if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) continue;
             return;
@@ -90,6 +93,7 @@ void PtyServer::run() {
         if ((fds[0].revents & POLLIN) != 0) readInput();
         sendDue();
         if ((fds[0].revents & POLLOUT) != 0 || !output_.empty()) flushOutput();
+        if (tap_ && fds[4].revents != 0) tap_->service();
         armTimer();
     }
 }
@@ -103,6 +107,7 @@ void PtyServer::readInput() {
         if (n <= 0) return;  // EAGAIN: drained; EIO: no slave open (cannot last: one is held)
         Clock::time_point seen = Clock::now();
         if (adapter_) seen += UsbAdapter::outDelay(static_cast<std::size_t>(n));
+        if (tap_) tap_->copy(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
         dispatch(stream_.feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n))), seen);
         idleDue_ = stream_.pending() > 0;
         lastInput_ = seen;
@@ -150,6 +155,7 @@ void PtyServer::flushOutput() {
         std::copy_n(output_.begin(), n, chunk.begin());
         const ssize_t written = ::write(port_.master(), chunk.data(), n);
         if (written <= 0) return;  // the client is not reading: wait for room
+        if (tap_) tap_->copy(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(written)));
         output_.erase(output_.begin(), output_.begin() + written);
     }
 }

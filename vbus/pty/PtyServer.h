@@ -9,6 +9,7 @@
 // With an adapter latency the bytes pass a model of a USB serial adapter on their way (UsbAdapter.h).
 
 #include "PtyPort.h"
+#include "TapPort.h"
 #include "UsbAdapter.h"
 #include "vbus/bus/RequestStream.h"
 #include "vbus/bus/TimingModel.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -26,14 +28,17 @@ namespace korven::vbus {
 
 class PtyServer {
 public:
-    // Opens the pseudo-terminal and starts the bus thread. Throws std::system_error on failure.
-    // `adapterLatency` > 0 puts a USB adapter with that latency timer between the line and the client.
-    explicit PtyServer(VirtualBus& bus, std::chrono::microseconds adapterLatency = {});
+    // Opens the pseudo-terminal (and a listening tap with `tap`) and starts the bus thread. Throws
+    // std::system_error on failure. `adapterLatency` > 0 puts a USB adapter with that latency timer
+    // between the line and the client.
+    explicit PtyServer(VirtualBus& bus, std::chrono::microseconds adapterLatency = {}, bool tap = false);
     ~PtyServer();
     PtyServer(const PtyServer&) = delete;
     PtyServer& operator=(const PtyServer&) = delete;
 
     const std::string& slavePath() const { return port_.slavePath(); }
+    // The listening tap's terminal; empty without one.
+    std::string tapPath() const { return tap_ ? tap_->slavePath() : std::string(); }
 
     // Stops the bus thread (also done by the destructor). Replies still waiting are dropped.
     void stop();
@@ -48,6 +53,7 @@ private:
 
     VirtualBus& bus_;
     PtyPort port_;
+    std::unique_ptr<TapPort> tap_;
     int timer_ = -1;
     int wake_ = -1;
     int closes_ = -1;  // inotify: clients closing the slave

@@ -5,9 +5,10 @@
  *   generation 2  "DYNAMIXEL2"       varnel2_x64.so   prefix "VN2_"   Protocol 2.0
  *   generation 3  "DYNAMIXEL2(PRO)"  varnel2p_x64.so  prefix "VN2P_"  Protocol 2.0
  *
- * Each library exports exactly seventeen functions with C linkage, named prefix + operation name
- * ("VN2_ReadWordData"). The application binds them at run time (dlopen/dlsym) through the function-pointer
- * types below; VARNEL_DECLARE_ENTRIES(prefix) declares them for direct linking.
+ * Each library exports the seventeen functions of the contract with C linkage, named prefix + operation
+ * name ("VN2_ReadWordData"), and may export the optional extra entries (SetTrace) beside them. The
+ * application binds them at run time (dlopen/dlsym) through the function-pointer types below;
+ * VARNEL_DECLARE_ENTRIES(prefix) declares them for direct linking.
  *
  * Conventions
  *   Handle   uint64_t returned by OpenPort; 0 = failure. Handles are opaque, never reused, and private to
@@ -168,6 +169,42 @@ typedef int32_t VarnelBool;
  */
 
 /*
+ * Packet trace (the optional entry SetTrace).
+ *
+ * SetTrace(h, callback, context): from now on every byte this handle sends and receives is reported to
+ *   callback(context, event), and so is the outcome of every transaction; a null callback ends the trace.
+ *   Non-zero when accepted (0 for an unknown handle). The callback runs on the thread that called the
+ *   entry, inside the handle's transaction: it must return quickly and must not call entries of the same
+ *   handle. Event bytes are valid during the call only. Without a trace nothing is recorded or copied.
+ *
+ * Events of one transaction, in order: DISCARDED (stale bytes dropped before the request, or while a late
+ *   reply window of the same ID is waited out), SENT (the request packet exactly as written), RECEIVED (the
+ *   bytes read from the line, as they came, one event per read: a reply may come in several pieces and
+ *   noise comes as it is), then OUTCOME (the status word of the transaction as the entry reports it,
+ *   and its round trip from the request's hand-over to the port until the outcome was known). TxPacket
+ *   and RxPacket are one transaction each; a broadcast is one whose OUTCOME follows its SENT directly.
+ *   Times are CLOCK_MONOTONIC microseconds.
+ */
+#define VARNEL_TRACE_SENT 1
+#define VARNEL_TRACE_RECEIVED 2
+#define VARNEL_TRACE_DISCARDED 3
+#define VARNEL_TRACE_OUTCOME 4
+
+typedef struct VarnelTraceEvent {
+    uint64_t timeUs;       /* monotonic clock, microseconds */
+    int32_t kind;          /* VARNEL_TRACE_* */
+    uint16_t status;       /* OUTCOME: the transaction's status word */
+    uint8_t id;            /* OUTCOME: the ID the request was addressed to (0xFE broadcast) */
+    uint8_t instruction;   /* OUTCOME: the request's instruction */
+    uint32_t roundTripUs;  /* OUTCOME: request handed to the port -> outcome known */
+    int32_t ok;            /* OUTCOME: the entry's result (non-zero = success) */
+    int32_t count;         /* SENT, RECEIVED, DISCARDED: number of bytes */
+    const uint8_t* bytes;  /* SENT, RECEIVED, DISCARDED: the bytes */
+} VarnelTraceEvent;
+
+typedef void (*VarnelTraceFn)(void* context, const VarnelTraceEvent* event);
+
+/*
  * The seventeen entries, in binding order: X(name, result type, (parameters), (arguments), required).
  * This is the one list of them; the function-pointer types, the declarations, the exported symbols, the
  * libraries' export lists and every binding are generated from it. Reset is the only optional entry.
@@ -208,9 +245,19 @@ typedef int32_t VarnelBool;
       (h, address, length, data, deviceCount, status), 1)                                                      \
     X(Reset, VarnelBool, (VarnelHandle h, uint8_t id, uint16_t* status), (h, id, status), 0)
 
+/*
+ * Optional entries beside the seventeen, in the same form (required is always 0). A library without them
+ * binds as before; the application then has no packet trace.
+ */
+#define VARNEL_EXTRA_ENTRIES(X)                                                                                 \
+    X(SetTrace, VarnelBool, (VarnelHandle h, VarnelTraceFn callback, void* context), (h, callback, context), 0)
+
+/* Every entry a library of this build exports: the seventeen, then the extra ones. */
+#define VARNEL_ALL_ENTRIES(X) VARNEL_ENTRIES(X) VARNEL_EXTRA_ENTRIES(X)
+
 /* Function-pointer types for binding at run time: VarnelOpenPortFn, VarnelClosePortFn, ... */
 #define VARNEL_FN_TYPE_(name, result, params, args, required) typedef result(*Varnel##name##Fn) params;
-VARNEL_ENTRIES(VARNEL_FN_TYPE_)
+VARNEL_ALL_ENTRIES(VARNEL_FN_TYPE_)
 #undef VARNEL_FN_TYPE_
 
 #define VARNEL_CONCAT_(a, b) a##b
@@ -222,9 +269,12 @@ VARNEL_ENTRIES(VARNEL_FN_TYPE_)
 #define VARNEL_COUNT_(name, result, params, args, required) +1
 #define VARNEL_OPERATION_COUNT (0 VARNEL_ENTRIES(VARNEL_COUNT_))
 
-/* Declares the seventeen entries of one library: define VARNEL_DECLARE_PREFIX (e.g. VN2_) first. */
+/* The extra entries' names. */
+#define VARNEL_EXTRA_NAMES VARNEL_EXTRA_ENTRIES(VARNEL_NAME_)
+
+/* Declares every entry of one library: define VARNEL_DECLARE_PREFIX (e.g. VN2_) first. */
 #define VARNEL_DECLARE_(name, result, params, args, required) result VARNEL_CONCAT(VARNEL_DECLARE_PREFIX, name) params;
-#define VARNEL_DECLARE_ENTRIES() VARNEL_ENTRIES(VARNEL_DECLARE_)
+#define VARNEL_DECLARE_ENTRIES() VARNEL_ALL_ENTRIES(VARNEL_DECLARE_)
 
 #ifdef __cplusplus
 }

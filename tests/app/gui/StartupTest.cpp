@@ -147,7 +147,7 @@ void StartupTest::defaultsWithoutSettingsFile() {
 
     // Popup menus, timers and the designed lamp hints.
     QCOMPARE(menuTexts(w.SpTBXPopupMenu1),
-             QStringList({"Timeout Offset [ms]", "Auto Update Interval [ms]", "Terminator ON", "Protocol"}));
+             QStringList({"Timeout Offset [ms]", "Auto Update Interval [ms]", "Terminator ON", "Protocol", "", "Bus Log"}));
     QCOMPARE(menuTexts(w.ProtocolMenu), QStringList({"DYNAMIXEL", "DYNAMIXEL2", "DYNAMIXEL2(PRO)"}));
     QVERIFY(!w.modelChoiceNames().isEmpty());
     QCOMPARE(w.Timer1->interval(), 300);

@@ -1,0 +1,49 @@
+#pragma once
+// --trace and --trace-file: every packet of the command's bus connections, decoded, one line each on
+// stderr and as CSV in a file. One per run of the tool; each BusConnection attaches it to the port it
+// opens.
+
+#include "bus/binding/BusLibrary.h"
+#include "bus/trace/CaptionBook.h"
+#include "bus/trace/TraceRecorder.h"
+
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+
+namespace korven::cli {
+
+class Invocation;
+
+class PacketTrace {
+public:
+    // Nothing to do unless the invocation asks for a trace; a usage error when the file cannot be written.
+    PacketTrace(const Invocation& inv, std::ostream& err);
+    ~PacketTrace();
+    PacketTrace(const PacketTrace&) = delete;
+    PacketTrace& operator=(const PacketTrace&) = delete;
+
+    // The trace of this run, if one was asked for.
+    static PacketTrace* current();
+
+    // Traces an open port; says once on stderr when the library has no trace.
+    void attach(const BusEntries& bus, VarnelHandle handle, int generation);
+    void detach();
+
+private:
+    void write(trace::TraceRecord&& record);
+
+    bool toStderr_ = false;
+    std::ostream& err_;
+    std::optional<std::ofstream> csv_;
+    std::mutex mutex_;
+    int protocol_ = 1;
+    std::unique_ptr<trace::CaptionBook> captions_;
+    std::unique_ptr<trace::TraceRecorder> recorder_;
+    std::optional<std::uint64_t> originUs_;
+    bool toldNoTrace_ = false;
+};
+
+}  // namespace korven::cli

@@ -1,0 +1,169 @@
+// --trace, --trace-file and sniff as real processes, against a virtual bus with a listening tap: the trace
+// of a read is the bytes on the wire, and a listener on the tap hears the same transactions the trace
+// reports, with the faults the bus was told to show.
+
+#include "CliTestSupport.h"
+#include "bus/trace/ListenPort.h"
+#include "tests/support/VirtualBusProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace korven::cli::test {
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::BackgroundProcess;
+
+// `korven-vbus --demo` with a listening tap, under names no other test uses.
+class TappedBus {
+public:
+    TappedBus() : tap_("cli-tap-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)), bus_({"--demo", "--tap", tap_}) {
+        if (!bus_.started()) return;
+        tapLink_ = (std::filesystem::path(bus_.linkPath()).parent_path() / tap_).string();
+        std::error_code ec;
+        tapPty_ = std::filesystem::read_symlink(tapLink_, ec).string();
+    }
+    bool ready() const { return !tapPty_.empty(); }
+    const std::string& link() const { return bus_.linkPath(); }
+    const std::string& tapLink() const { return tapLink_; }
+    const std::string& tapPty() const { return tapPty_; }
+    void fault(const std::string& what) const {
+        const std::string answer = bus_.control("fault 1 1 " + what);
+        ASSERT_EQ(answer.rfind("ok", 0), 0u) << answer;
+    }
+
+private:
+    static inline int counter_ = 0;
+    std::string tap_;
+    testsupport::VirtualBusProcess bus_;
+    std::string tapLink_, tapPty_;
+};
+
+std::vector<std::uint8_t> FromHex(const std::string& text) {
+    std::vector<std::uint8_t> out;
+    std::istringstream in(text);
+    for (std::string byte; in >> byte;) out.push_back(static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16)));
+    return out;
+}
+
+// The last field of each CSV row (the bytes), in order.
+std::vector<std::uint8_t> CsvBytes(const std::string& path, std::size_t& rows) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "time_us,direction,id,instruction,summary,errors,round_trip_us,outcome,origin,bytes");
+    std::vector<std::uint8_t> out;
+    rows = 0;
+    while (std::getline(in, line)) {
+        ++rows;
+        const auto b = FromHex(line.substr(line.rfind(',') + 1));
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+// What a trace or sniff line says, without its time and round trip: direction, ID and summary.
+std::vector<std::string> Said(const std::string& text) {
+    static const std::regex kLine(R"(^ *\d+\.\d{6} (->|<-|!!) (\S+) +(.*?)(  \d+\.\d{3} ms)?$)");
+    std::vector<std::string> out;
+    for (const std::string& line : Lines(text)) {
+        std::smatch m;
+        if (std::regex_match(line, m, kLine)) out.push_back(m[1].str() + " " + m[2].str() + " " + m[3].str());
+    }
+    return out;
+}
+
+TEST(CliTrace, TraceOfAReadIsTheBytesOnTheWire) {
+    TappedBus bus;
+    ASSERT_TRUE(bus.ready());
+    std::string why;
+    auto tap = trace::ListenPort::open(bus.tapPty(), 1'000'000, why);
+    ASSERT_TRUE(tap) << why;
+    const std::string csv = testing::TempDir() + "/cli-trace-" + std::to_string(::getpid()) + ".csv";
+    const ProcessResult r = RunCli({"read", "--port", bus.link(), "--protocol", "1", "--baud", "1000000", "--id", "1",
+                                    "--offset", kTestOffset, "--trace", "--trace-file", csv});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::size_t rows = 0;
+    const std::vector<std::uint8_t> traced = CsvBytes(csv, rows);
+    ASSERT_GE(rows, 2u);
+    // Everything the tap heard, until it has been quiet for a while after the trace's last byte.
+    std::vector<std::uint8_t> wire;
+    std::array<std::uint8_t, 4096> buffer{};
+    for (int quiet = 0; quiet < (wire.size() >= traced.size() ? 2 : 25);) {
+        std::size_t n = 0;
+        const auto got = tap->read(buffer, 200ms, n);
+        ASSERT_NE(got, trace::ListenPort::Read::Gone);
+        if (got == trace::ListenPort::Read::Data)
+            wire.insert(wire.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+        else
+            ++quiet;
+    }
+    EXPECT_EQ(wire, traced);
+    // One decoded line on stderr per packet, with its time, and the round trip on replies.
+    const auto said = Said(r.err);
+    EXPECT_EQ(said.size(), rows);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.front(), "-> 1 read 0 +5");
+    EXPECT_EQ(said[1], "<- 1 read 0 +5 -> 5 bytes");
+    EXPECT_NE(r.err.find(" ms\n"), std::string::npos);
+    ::unlink(csv.c_str());
+}
+
+TEST(CliTrace, SniffOnTheTapHearsWhatTheTraceReportsAndTheFaults) {
+    TappedBus bus;
+    ASSERT_TRUE(bus.ready());
+    BackgroundProcess sniff({std::string(KORVEN_BIN_DIR) + "/korven-cli", "sniff", "--port", bus.tapLink(), "--baud",
+                             "1000000", "--protocol", "1", "--reply-window", kTestOffset});
+    const auto first = sniff.readLine(20s);
+    ASSERT_TRUE(first && first->starts_with("Listening on ")) << first.value_or("");
+
+    const std::vector<std::string> read{"read", "--port", bus.link(), "--protocol", "1", "--baud", "1000000",
+                                        "--id", "1", "--offset", kTestOffset, "--trace"};
+    std::string traced;
+    ProcessResult r = RunCli(read);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    traced += r.err;
+    bus.fault("corrupt");
+    r = RunCli(read);
+    EXPECT_EQ(r.exitCode, 1);
+    traced += r.err;
+    bus.fault("drop");
+    r = RunCli(read);
+    EXPECT_EQ(r.exitCode, 1);
+    traced += r.err;
+    bus.fault("none");
+    // One more transaction, so that the listener has seen the last failed one end.
+    r = RunCli(read);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    traced += r.err;
+
+    sniff.signal(SIGINT);
+    std::string heard;
+    while (auto line = sniff.readLine(20s)) heard += *line + "\n";
+    const auto expected = Said(traced);
+    ASSERT_GT(expected.size(), 8u);
+    EXPECT_EQ(Said(heard), expected);
+    EXPECT_NE(std::find(expected.begin(), expected.end(), "!! 1 checksum error"), expected.end());
+    EXPECT_NE(std::find(expected.begin(), expected.end(), "!! 1 time-out"), expected.end());
+    // The summary after Ctrl-C counts the faults.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(heard, m, std::regex(R"(Faults: unanswered (\d+), bad checksum (\d+), reply from an ID not asked 0,)")))
+        << heard;
+    EXPECT_GE(std::stoi(m[1].str()), 1);
+    EXPECT_GE(std::stoi(m[2].str()), 1);
+    EXPECT_NE(heard.find("Per ID: 1: "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korven::cli::test
