@@ -2,6 +2,7 @@
 #include "bus/trace/TraceOrigin.h"
 
 #include "bus/binding/BusAccess.h"
+#include "monitors/servo/Protocol2Servo.h"
 
 #include <chrono>
 #include <thread>
@@ -13,7 +14,7 @@ TThreadJog::TThreadJog(JogSteps steps) : steps_(std::move(steps)) { start(); }
 TThreadJog::~TThreadJog() { stopAndWait(); }
 
 void TThreadJog::writeGoal(std::int32_t goal) {
-    const auto reg = GoalRegisterFor(ctx_.jog.CtrlMode, ctx_.group);
+    const auto reg = JogGoalRegister(ctx_.jog.CtrlMode, ctx_.group, ctx_.model);
     if (!reg || steps_.lock == nullptr) return;
     // The window thread may hold the lock (an open cell edit) while it waits for this thread to stop:
     // the write then gives way instead of waiting for ever.

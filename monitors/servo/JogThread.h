@@ -23,6 +23,7 @@ struct TJogContext {
     std::int32_t id = 0;
     VarnelHandle devid = 0;
     ServoGroup group = ServoGroup::None;
+    std::uint16_t model = 0;  // finds the goal register of a Protocol 2.0 servo
     JogLimits limits;
     JogState jog;  // value, goals, CtrlMode, jogmousedown
 };

@@ -4,6 +4,7 @@
 #include "monitors/charts/RollingChart.h"
 #include "monitors/servo/JogPass.h"
 #include "monitors/servo/JogWheel.h"
+#include "monitors/servo/Protocol2Servo.h"
 #include "monitors/servo/ServoSample.h"
 
 #include <QGridLayout>
@@ -27,6 +28,7 @@ TForm2::TForm2(MonitorHost& host, QWidget* parent) : TMonitorForm(host, "Dynamix
     Chart1->addSeries("Present Speed", QColor(255, 200, 0));
     Chart1->addSeries("Present Load", QColor(0, 0, 255));
     Chart1->addSeries("Present Current", QColor(200, 0, 200));
+    Chart1->addSeries("Present PWM", QColor(0, 170, 170));  // Protocol 2.0 servos only
     setChart(Chart1);
 
     // Wide enough for the widest goal the jog shows: a PRO position of six digits and its sign.
@@ -58,14 +60,26 @@ TForm2::~TForm2() {
     StopTrend();
 }
 
-ServoGroup TForm2::currentGroup() {
+TForm2::Servo TForm2::currentServo() {
     MonitorHost& h = host();
-    return ServoGroupOf(h.VARNEL_VER(), WhoAreYou(h.VARNEL_VER(), h.DXMemoryMap(), h.FactoryDefault()));
+    const std::uint16_t model = WhoAreYou(h.VARNEL_VER(), h.DXMemoryMap(), h.FactoryDefault());
+    const ServoGroup group = ServoGroupOf(h.VARNEL_VER(), model);
+    return {group, model, group == ServoGroup::Protocol2 ? FindServoModel(model) : nullptr};
 }
 
-TDXCtrlMode TForm2::CurrentDXMode() { return monitors::CurrentDXMode(currentGroup(), host().DXMemoryMap()); }
+TDXCtrlMode TForm2::modeOf(const Servo& s) {
+    if (s.facts != nullptr) return Protocol2Mode(*s.facts, host().DXMemoryMap());
+    return monitors::CurrentDXMode(s.group, host().DXMemoryMap());
+}
 
-void TForm2::SetJogLimits() { limits_ = monitors::SetJogLimits(currentGroup(), host().MemMapInfo()); }
+JogLimits TForm2::limitsOf(const Servo& s) {
+    if (s.facts != nullptr) return Protocol2JogLimits(*s.facts, host().DXMemoryMap(), host().MemMapInfo());
+    return monitors::SetJogLimits(s.group, host().MemMapInfo());
+}
+
+TDXCtrlMode TForm2::CurrentDXMode() { return modeOf(currentServo()); }
+
+void TForm2::SetJogLimits() { limits_ = limitsOf(currentServo()); }
 
 void TForm2::AdvSmoothJogWheel1MouseDown() { wmd = true; }
 
@@ -80,10 +94,11 @@ void TForm2::AdvSmoothJogWheel1ValueChanged(double value) {
         jogvalue = 0;
         return;
     }
-    const ServoGroup group = currentGroup();
-    const TDXCtrlMode mode = monitors::CurrentDXMode(group, h.DXMemoryMap());
+    const Servo servo = currentServo();
+    const ServoGroup group = servo.group;
+    const TDXCtrlMode mode = modeOf(servo);
     if (const auto title = GoalSeriesTitle(mode)) Chart1->setSeriesTitle(0, QString::fromStdString(*title));
-    const auto reg = GoalRegisterFor(mode, group);
+    const auto reg = JogGoalRegister(mode, group, servo.model);
     if (!reg) return;
     const BusEntries& bus = h.busEntries();
     const auto id = static_cast<std::uint8_t>(h.TargetID());
@@ -110,7 +125,7 @@ void TForm2::AdvSmoothJogWheel1ValueChanged(double value) {
         nowpos = goal;
     if (const auto text = JogLabel(mode, goal)) Label1->setText(QString::fromStdString(*text));
     // The wheel's share of a full turn, as the deflection that crosses this servo's range in about 5 s.
-    jogvalue = value * FullDeflection(mode, monitors::SetJogLimits(group, h.MemMapInfo())) / JogWheel::kMaximum;
+    jogvalue = value * FullDeflection(mode, limitsOf(servo)) / JogWheel::kMaximum;
     StartJog();
 }
 
@@ -129,8 +144,10 @@ void TForm2::jogStateStep(TJogContext& c) {
     c.jog.goalpos = nowpos;
     c.jog.goalsp = To16(nowsp);
     c.jog.goaltrq = To16(nowtrq);
-    c.group = currentGroup();
-    c.jog.CtrlMode = monitors::CurrentDXMode(c.group, h.DXMemoryMap());
+    const Servo servo = currentServo();
+    c.group = servo.group;
+    c.model = servo.model;
+    c.jog.CtrlMode = modeOf(servo);
     c.limits = limits_;
     const std::int32_t shown = c.jog.CtrlMode == mdWheel    ? c.jog.nowsp
                                : c.jog.CtrlMode == mdTorque ? c.jog.nowtrq
@@ -163,10 +180,13 @@ void TForm2::StopJog() {
 void TForm2::addSample() {
     ServoSample s;
     TDXCtrlMode mode = mdnone;
+    bool protocol2 = false;
     try {
-        const ServoGroup group = currentGroup();
-        mode = monitors::CurrentDXMode(group, host().DXMemoryMap());
-        s = ServoSampleOf(group, mode, host().DXMemoryMap(), limits_);
+        const Servo servo = currentServo();
+        mode = modeOf(servo);
+        protocol2 = servo.facts != nullptr;
+        s = protocol2 ? Protocol2SampleOf(*servo.facts, mode, host().DXMemoryMap(), limits_)
+                      : ServoSampleOf(servo.group, mode, host().DXMemoryMap(), limits_);
     } catch (...) {
         s = {};
     }
@@ -176,6 +196,7 @@ void TForm2::addSample() {
     Chart1->addPoint(2, x, s.presentSpeed);
     Chart1->addPoint(3, x, s.presentLoad);
     Chart1->addPoint(4, x, s.presentCurrent);
+    if (protocol2) Chart1->addPoint(5, x, s.presentPwm);
 }
 
 TrendSteps TForm2::trendSteps() {

@@ -2,6 +2,7 @@
 // The servo monitor (`TForm2`, "Dynamixel"): charts the selected servo's goal and present values in
 // percent of their ranges and drives its goal with the jog wheel, by the servo's control mode.
 
+#include "catalogue/servo/ServoFacts.h"
 #include "monitors/MonitorWindow.h"
 #include "monitors/servo/JogThread.h"
 #include "monitors/servo/ServoRules.h"
@@ -59,7 +60,15 @@ protected:
     void hiddenByUpdate() override;
 
 private:
-    ServoGroup currentGroup();
+    // The selected servo: its group, model number and, for the Protocol 2.0 group, its facts.
+    struct Servo {
+        ServoGroup group = ServoGroup::None;
+        std::uint16_t model = 0;
+        const ServoModel* facts = nullptr;
+    };
+    Servo currentServo();
+    TDXCtrlMode modeOf(const Servo& s);
+    JogLimits limitsOf(const Servo& s);
     void addSample();
     void jogInitialStep(TJogContext& c);
     void jogStateStep(TJogContext& c);

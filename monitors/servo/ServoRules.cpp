@@ -1,5 +1,7 @@
 #include "monitors/servo/ServoRules.h"
 
+#include "catalogue/servo/ServoFacts.h"
+
 #include <algorithm>
 #include <array>
 
@@ -37,7 +39,9 @@ ServoGroup ServoGroupOf(int generation, std::uint16_t model) {
             if (among(kTenthDegree, model)) return ServoGroup::TenthDegree;
             return ServoGroup::None;
         case 2: return model == 350 ? ServoGroup::XL320 : ServoGroup::None;
-        case 3: return among(kPro, model) ? ServoGroup::Pro : ServoGroup::None;
+        case 3:
+            if (among(kPro, model)) return ServoGroup::Pro;
+            return FindServoModel(model) != nullptr ? ServoGroup::Protocol2 : ServoGroup::None;
         default: return ServoGroup::None;
     }
 }
@@ -115,21 +119,21 @@ std::optional<GoalRegister> GoalRegisterFor(TDXCtrlMode mode, ServoGroup g) {
 
 std::int32_t DecodeGoal(TDXCtrlMode mode, ServoGroup g, std::uint32_t raw) {
     const auto word = static_cast<std::uint16_t>(raw & 0xFFFFU);
+    const bool wide = g == ServoGroup::Pro || g == ServoGroup::Protocol2;  // 4-byte goals
     switch (mode) {
-        case mdJoint: return g == ServoGroup::Pro ? static_cast<std::int32_t>(raw) : word;
+        case mdJoint: return wide ? static_cast<std::int32_t>(raw) : word;
         case mdMultiTurn: return static_cast<std::int16_t>(word);
-        case mdWheel: return g == ServoGroup::Pro ? static_cast<std::int32_t>(raw) : DecodeDirectionMagnitude(word);
+        case mdWheel: return wide ? static_cast<std::int32_t>(raw) : DecodeDirectionMagnitude(word);
         case mdTorque: return static_cast<std::int16_t>(word);
         default: return 0;
     }
 }
 
 std::uint32_t EncodeGoal(TDXCtrlMode mode, ServoGroup g, std::int32_t goal) {
+    const bool wide = g == ServoGroup::Pro || g == ServoGroup::Protocol2;  // 4-byte goals
     switch (mode) {
-        case mdJoint:
-            return g == ServoGroup::Pro ? static_cast<std::uint32_t>(goal) : static_cast<std::uint16_t>(goal);
-        case mdWheel:
-            return g == ServoGroup::Pro ? static_cast<std::uint32_t>(goal) : EncodeDirectionMagnitude(goal);
+        case mdJoint: return wide ? static_cast<std::uint32_t>(goal) : static_cast<std::uint16_t>(goal);
+        case mdWheel: return wide ? static_cast<std::uint32_t>(goal) : EncodeDirectionMagnitude(goal);
         default: return static_cast<std::uint16_t>(goal);  // 16-bit two's complement
     }
 }

@@ -13,8 +13,9 @@
 
 namespace korven::monitors {
 
-// The most specific group of a model; MultiTurn and EX106 are protocol-1 servos too.
-enum class ServoGroup { None, Protocol1, MultiTurn, EX106, TenthDegree, XL320, Pro };
+// The most specific group of a model; MultiTurn and EX106 are protocol-1 servos too. Protocol2: the
+// generation-3 servos of the servo facts, whose rules take the model's items (Protocol2Servo.h).
+enum class ServoGroup { None, Protocol1, MultiTurn, EX106, TenthDegree, XL320, Pro, Protocol2 };
 
 ServoGroup ServoGroupOf(int generation, std::uint16_t model);
 bool IsProtocol1Servo(ServoGroup g);

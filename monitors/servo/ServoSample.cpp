@@ -60,6 +60,7 @@ ServoSample ServoSampleOf(ServoGroup g, TDXCtrlMode mode, const TDXAXRXMemoryMap
             s.goalTorque = pct(s16(m, 604), lim.TrqMax);
             s.presentCurrent = pct(s16(m, 621), lim.TrqMax);
             break;
+        case ServoGroup::Protocol2:  // by the model's items: Protocol2SampleOf
         case ServoGroup::None: break;
     }
     return s;

@@ -16,6 +16,7 @@ struct ServoSample {
     double goalTorque = 0;
     double presentLoad = 0;
     double presentCurrent = 0;
+    double presentPwm = 0;  // Protocol 2.0 servos only
 };
 
 // A divisor limit of 0 gives 0 for the values scaled by it.

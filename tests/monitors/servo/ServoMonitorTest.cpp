@@ -2,6 +2,7 @@
 // a jog that really moves the servo.
 #include "app/gui/MonitorHostAdapter.h"
 #include "tests/app/gui/WindowHarness.h"
+#include "bus/binding/BusAccess.h"
 #include "monitors/charts/RollingChart.h"
 #include "monitors/servo/JogWheel.h"
 #include "monitors/servo/ServoMonitor.h"
@@ -23,7 +24,9 @@ struct Rig {
     WindowHarness h;
     gui::MonitorHostAdapter host{h.w()};
     TForm2 form{host};
-    Rig() { h->setMonitorWindows({&form, nullptr, nullptr, nullptr, nullptr, nullptr}); }
+    explicit Rig(gui::test::WindowSetup setup = {}) : h(setup) {
+        h->setMonitorWindows({&form, nullptr, nullptr, nullptr, nullptr, nullptr});
+    }
     ~Rig() { h->setMonitorWindows({}); }
 
     // Port open at 1 Mbps, the device of `id` read: its table selected, edits allowed, the monitor shown.
@@ -43,6 +46,18 @@ struct Rig {
         BusLockHold hold(h->busLock());
         std::uint16_t status = 0;
         h->busEntries().WriteWordData(h->devid, static_cast<std::uint8_t>(id), address, v, &status);
+    }
+    std::int32_t readLong(int id, std::uint16_t address) {
+        BusLockHold hold(h->busLock());
+        std::uint32_t v = 0;
+        std::uint16_t status = 0;
+        ReadBlock4(h->busEntries(), h->devid, static_cast<std::uint8_t>(id), address, v, status);
+        return static_cast<std::int32_t>(v);
+    }
+    void writeByte(int id, std::uint16_t address, std::uint8_t v) {
+        BusLockHold hold(h->busLock());
+        std::uint16_t status = 0;
+        h->busEntries().WriteByteData(h->devid, static_cast<std::uint8_t>(id), address, v, &status);
     }
     bool running() const { return form.TrendRunning() && !form.ThreadTrend()->terminated(); }
 };
@@ -180,6 +195,79 @@ private slots:
         QVERIFY(r.form.JogRunning());  // idle, not ended
         QVERIFY(!r.form.ThreadJog()->terminated());
         r.writeWord(1, 30, goal0);
+    }
+
+    // An XM430-W350 (ID 12): in position mode the jog raises Goal Position and the traces follow the
+    // moving servo; in velocity mode it drives Goal Velocity; in current mode there is no jog.
+    void protocol2ServoJogsTheGoalOfItsMode() {
+        constexpr int id = 12;
+        constexpr std::uint16_t torque = 64, operatingMode = 11, goalVelocity = 104, goalPosition = 116;
+        Rig r({.generation = 3});
+        QVERIFY(r.select(*bus_, id));
+        r.writeByte(id, torque, 1);
+        QCOMPARE(r.form.CurrentDXMode(), mdJoint);
+        r.form.Button2Click();  // trend with the auto update
+        QVERIFY(WaitFor([&] { return r.form.Chart1->pointCount(5) >= 10; }, 5000));  // Present PWM traced
+        const std::int32_t goal0 = r.readLong(id, goalPosition);
+        const int shown0 = r.form.Chart1->pointCount(1);
+        const double present0 = r.form.Chart1->pointAt(1, shown0 - 1).y();
+
+        JogWheel* wheel = r.form.AdvSmoothJogWheel1;
+        const QPoint top(wheel->width() / 2, 10);
+        QTest::mousePress(wheel, Qt::LeftButton, {}, top);
+        QTest::mouseMove(wheel, top - QPoint(0, 60));
+        QVERIFY(r.form.JogRunning());
+        QVERIFY(r.form.Label1->text().startsWith("Jog:[p]"));
+        QCOMPARE(r.form.Chart1->seriesTitle(0), QString("Goal Position"));
+        QVERIFY(WaitFor([&] { return r.readLong(id, goalPosition) >= goal0 + 40; }, 5000));
+        // The present-position trace follows the servo (percent of the position limits).
+        QVERIFY(WaitFor(
+            [&] {
+                const int n = r.form.Chart1->pointCount(1);
+                return r.form.Chart1->pointAt(1, n - 1).y() > present0 + 0.5;
+            },
+            5000));
+        QTest::mouseRelease(wheel, Qt::LeftButton, {}, top - QPoint(0, 60));
+        QTest::qWait(50);
+        const std::int32_t stopped = r.readLong(id, goalPosition);
+        QTest::qWait(200);
+        QCOMPARE(r.readLong(id, goalPosition), stopped);
+        r.form.Button2Click();  // Stop
+        r.form.StopJog();
+
+        // Velocity mode: the wheel moves Goal Velocity.
+        r.writeByte(id, torque, 0);
+        r.writeByte(id, operatingMode, 1);
+        r.writeByte(id, torque, 1);
+        r.h->ActionDXReadAll->trigger();
+        QCOMPARE(r.form.CurrentDXMode(), mdWheel);
+        const std::int32_t speed0 = r.readLong(id, goalVelocity);
+        QTest::mousePress(wheel, Qt::LeftButton, {}, top);
+        QTest::mouseMove(wheel, top - QPoint(0, 60));
+        QVERIFY(r.form.Label1->text().startsWith("Jog:[s]"));
+        QCOMPARE(r.form.Chart1->seriesTitle(0), QString("Goal Speed"));
+        QVERIFY(WaitFor([&] { return r.readLong(id, goalVelocity) > speed0 + 5; }, 5000));
+        QTest::mouseRelease(wheel, Qt::LeftButton, {}, top - QPoint(0, 60));
+        r.form.StopJog();
+        r.writeByte(id, torque, 0);
+
+        // Current mode: no jog.
+        r.writeByte(id, operatingMode, 0);
+        r.h->ActionDXReadAll->trigger();
+        QCOMPARE(r.form.CurrentDXMode(), mdnone);
+        QTest::mousePress(wheel, Qt::LeftButton, {}, top);
+        QTest::mouseMove(wheel, top - QPoint(0, 60));
+        QVERIFY(!r.form.JogRunning());
+        QTest::mouseRelease(wheel, Qt::LeftButton, {}, top - QPoint(0, 60));
+
+        r.writeByte(id, operatingMode, 3);
+        {
+            BusLockHold hold(r.h->busLock());
+            std::uint16_t status = 0;
+            WriteBlock4(r.h->busEntries(), r.h->devid, id, goalVelocity, 0, status);
+        }
+        if (const QByteArray dir = qgetenv("KORVEN_SCREENSHOT_DIR"); !dir.isEmpty())
+            QVERIFY(r.form.grab().save(QDir(dir).filePath("servo-protocol2.png")));
     }
 
     // The jog label reads whole for the widest goal it can show (a PRO position).
