@@ -246,11 +246,11 @@ private slots:
         QVERIFY(h.openPort(bus, 1000000));
         h->ActionDXReadAll->trigger();
         gui::SettingsBackupActions& actions = *h->settingsBackup;
-        // The device list's own context menu carries both.
+        // The device list's own context menu carries both, then (after a separator) the discovery's commands.
         QCOMPARE(h->DeviceListColumnListBox->contextMenuPolicy(), Qt::CustomContextMenu);
         QStringList items;
         for (const QAction* a : actions.DeviceListPopupMenu->actions()) items << a->text();
-        QCOMPARE(items, (QStringList{"Save Settings...", "Restore Settings..."}));
+        QCOMPARE(items, (QStringList{"Save Settings...", "Restore Settings...", "", "Find Devices...", "Assign IDs..."}));
         int asked = 0;
         actions.chooseSaveFile = [&](QWidget*, const QString&, const QString&) { return ++asked, QString(); };
         actions.chooseOpenFile = actions.chooseSaveFile;
