@@ -41,15 +41,15 @@ TControlTable buildTable(const ServoModel& m) {
         if (item.address > next) b.hidden(next, item.address - 1);
         const auto [lo, hi] = ServoEditLimits(item);
         const TEditStype edit = ServoEditType(item);
-        ValueSpec& spec = b.add(item.address, item.size, suffixed(item.caption, item.size), item.storageClass(), lo, hi,
+        ValueSpec& entry = b.add(item.address, item.size, suffixed(item.caption, item.size), item.storageClass(), lo, hi,
                                 edit);
         if (edit == edList) {
-            spec.withList(ServoEditList(*item.list));
+            entry.withList(ServoEditList(*item.list));
             TSetConcrete set;
             for (const auto& e : item.list->entries) set.add(static_cast<int>(e.value));
-            spec.in(set);
+            entry.in(set);
         }
-        if (item.scale > 0.0) spec.conv(item.scale, ServoUnitFormat(item.scale, item.unit));
+        if (item.scale > 0.0) entry.conv(item.scale, ServoUnitFormat(item.scale, item.unit));
         next = item.end();
     }
     TControlTable t = MakeControlTable(b);

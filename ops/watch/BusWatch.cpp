@@ -19,9 +19,9 @@ void BusWatch::addDevice(int id, const std::vector<std::string>& itemSpecs) {
     d.model = std::string(LookupModelName(d.snapshot->table().deviceType));
     if (d.model.empty()) d.model = "model " + std::to_string(d.snapshot->table().deviceType);
     std::vector<ItemPlace> places;
-    for (const std::string& spec : itemSpecs) {
+    for (const std::string& itemText : itemSpecs) {
         std::string error;
-        auto item = FindItem(d.snapshot->table(), spec, error);
+        auto item = FindItem(d.snapshot->table(), itemText, error);
         if (!item) throw WatchSetupError(false, "device " + std::to_string(id) + " (" + d.model + "): " + error);
         places.push_back({item->address, item->width});
         d.items.push_back(std::move(*item));

@@ -110,14 +110,14 @@ std::optional<WatchItem> ItemAt(const WorkingTable& table, int address) {
     return item;
 }
 
-std::optional<WatchItem> FindItem(const WorkingTable& table, std::string_view spec, std::string& error) {
-    const bool numeric = !spec.empty() && std::all_of(spec.begin(), spec.end(), [](char c) {
+std::optional<WatchItem> FindItem(const WorkingTable& table, std::string_view itemText, std::string& error) {
+    const bool numeric = !itemText.empty() && std::all_of(itemText.begin(), itemText.end(), [](char c) {
         return std::isdigit(static_cast<unsigned char>(c)) != 0;
     });
     if (numeric) {
-        const int address = spec.size() <= 6 ? std::stoi(std::string(spec)) : -1;
+        const int address = itemText.size() <= 6 ? std::stoi(std::string(itemText)) : -1;
         auto item = ItemAt(table, address);
-        if (!item) error = "no item starts at address " + std::string(spec);
+        if (!item) error = "no item starts at address " + std::string(itemText);
         return item;
     }
     std::optional<WatchItem> found;
@@ -125,14 +125,14 @@ std::optional<WatchItem> FindItem(const WorkingTable& table, std::string_view sp
     for (int r = 1; r <= table.visibleRows(); ++r) {
         const int address = table.addressOfGridRow(r);
         if (table.gridSpan[static_cast<std::size_t>(r)] < 1) continue;
-        if (!sameLetters(table.rows[static_cast<std::size_t>(address)].Caption, spec)) continue;
+        if (!sameLetters(table.rows[static_cast<std::size_t>(address)].Caption, itemText)) continue;
         addresses += (addresses.empty() ? "" : ", ") + std::to_string(address);
         if (!found) found = ItemAt(table, address);
     }
     if (!found) {
-        error = "no item is called \"" + std::string(spec) + "\"";
+        error = "no item is called \"" + std::string(itemText) + "\"";
     } else if (addresses.find(',') != std::string::npos) {
-        error = "\"" + std::string(spec) + "\" names several items (addresses " + addresses + "); give the address";
+        error = "\"" + std::string(itemText) + "\" names several items (addresses " + addresses + "); give the address";
         return std::nullopt;
     }
     return found;

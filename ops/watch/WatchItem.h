@@ -41,7 +41,7 @@ std::optional<WatchItem> ItemAt(const WorkingTable& table, int address);
 // The item an argument names: a decimal address, or a caption matched letter for letter as the catalogue
 // spells it, upper and lower case alike. `error` says why nothing was found (no such item, or a caption
 // that names several items).
-std::optional<WatchItem> FindItem(const WorkingTable& table, std::string_view spec, std::string& error);
+std::optional<WatchItem> FindItem(const WorkingTable& table, std::string_view itemText, std::string& error);
 
 // Items whose values can be drawn as numbers (everything but the hex rows).
 bool IsNumericItem(const TMemMapInfo& row);

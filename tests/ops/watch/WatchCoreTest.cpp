@@ -23,7 +23,7 @@ const WorkingTable& ax12() {
 
 TEST(WatchItems, ArgumentsNameItemsByAddressOrCaptionInAnyCase) {
     struct Case {
-        const char* spec;
+        const char* itemText;
         int address;  // -1: nothing found
         const char* error;
     } const cases[] = {
@@ -37,9 +37,9 @@ TEST(WatchItems, ArgumentsNameItemsByAddressOrCaptionInAnyCase) {
     };
     for (const Case& c : cases) {
         std::string error;
-        const auto item = FindItem(ax12(), c.spec, error);
-        EXPECT_EQ(item ? item->address : -1, c.address) << c.spec;
-        EXPECT_EQ(error, c.error) << c.spec;
+        const auto item = FindItem(ax12(), c.itemText, error);
+        EXPECT_EQ(item ? item->address : -1, c.address) << c.itemText;
+        EXPECT_EQ(error, c.error) << c.itemText;
     }
     std::string error;
     const auto speed = FindItem(ax12(), "moving speed (l)", error);
