@@ -277,6 +277,37 @@ TEST_F(BackupCommands, ASignalDuringARestoreEndsItBetweenWritesWithTheReport) {
     EXPECT_EQ(valueAt(2, 1000000, 5), "40 (80us)");
 }
 
+// A backup stopped while it reads the bus leaves the old file as it was; one stopped while it writes the
+// file finishes the write first, so the path then holds the new file whole.
+TEST_F(BackupCommands, AnInterruptedBackupLeavesTheOldFileOrTheNewOneWhole) {
+    write(2, 1000000, 5, "10");
+    ASSERT_EQ(cli({"backup", "--protocol", "1", "--baud", "1000000", "--id", "2", "--out", file_}).exitCode, 0);
+    const std::string old = fileText(file_);
+    write(2, 1000000, 5, "40");
+
+    {
+        // A sweep over every rate of the generation takes seconds: the signal falls on the bus work.
+        const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t pid = spawnCli({"backup", "--port", bus_.ptyPath(), "--offset", kTestOffset, "--protocol", "1",
+                                    "--out", file_},
+                                   devNull, devNull);
+        ::close(devNull);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(::kill(pid, SIGINT), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a stopped backup reported success";
+        EXPECT_EQ(fileText(file_), old);
+    }
+
+    const ProcessResult r = runSignalled({"backup", "--port", bus_.ptyPath(), "--offset", kTestOffset, "--protocol",
+                                          "1", "--baud", "1000000", "--id", "2", "--out", file_},
+                                         SIGINT, dir_);
+    EXPECT_EQ(r.exitCode, 128 + SIGINT) << r.err;
+    EXPECT_NE(fileText(file_), old);
+    EXPECT_EQ(cli({"diff", file_}).exitCode, 0) << "the new file is not whole or not the bus as it is";
+}
+
 TEST_F(BackupCommands, OutputsAreReplacedThroughLinksAndWrittenThroughFifos) {
     std::filesystem::create_directory(dir_ / "real");
     std::ofstream(dir_ / "real" / "bus.json") << "old";
