@@ -1,4 +1,4 @@
-// Benchmarks of the window's bus operations. Run: app_ops_bench (QT_QPA_PLATFORM=offscreen is set here).
+// Benchmarks of the window's bus operations. Run: app_ops_bench (on the offscreen platform).
 #include "ops/workers/TMMThreadAutoUpdate.h"
 #include "tests/app/gui/WindowHarness.h"
 
@@ -61,22 +61,29 @@ void BM_VisibleRowsRenderStep(benchmark::State& state) {
 }
 BENCHMARK(BM_VisibleRowsRenderStep)->Unit(benchmark::kMicrosecond);
 
+// The MX-28 of `bus` opened at 1 Mbps with reply allowance `offsetMs` and read; its return delay time set
+// to 0 (the factory 250 adds 0.5 ms to every reply), written as the user would; the auto update's interval
+// set to 2 ms. False when the port does not open.
+bool prepareAutoUpdate(WindowHarness& h, VirtualBusProcess& bus, int offsetMs) {
+    if (!h.openPort(bus, 1000000, offsetMs)) return false;
+    h->ActionDXReadAll->trigger();
+    const int row = h.gridRowOf(5);
+    h->SGGetEditorType(row);
+    h->SGEditCellDone(row, "0");
+    h->setAutoUpdateIntervalItem(2);
+    return true;
+}
+
 // Auto update of an MX-28 (74-byte table) at 1 Mbps with an interval of 2 ms and a reply allowance of 1 or
 // 3 ms, for two seconds per iteration: successful cycles per second, and how late a 10 ms window timer fires
 // meanwhile (responsiveness).
 void BM_AutoUpdateCycles(benchmark::State& state) {
     VirtualBusProcess bus({"--device", "MX-28:1:1:1"});
     WindowHarness h({.generation = 1});
-    if (!h.openPort(bus, 1000000, static_cast<int>(state.range(0)))) {
+    if (!prepareAutoUpdate(h, bus, static_cast<int>(state.range(0)))) {
         state.SkipWithError("port");
         return;
     }
-    h->ActionDXReadAll->trigger();
-    // Return delay time 0 (the factory 250 adds 0.5 ms to every reply), written as the user would.
-    const int row = h.gridRowOf(5);
-    h->SGGetEditorType(row);
-    h->SGEditCellDone(row, "0");
-    h->setAutoUpdateIntervalItem(2);
     std::int64_t failures = 0;
     double rate = 0;
     qint64 worstLate = 0;
@@ -115,15 +122,10 @@ void BM_AutoUpdateWithBusLog(benchmark::State& state) {
     const bool logOpen = state.range(0) != 0;
     VirtualBusProcess bus({"--device", "MX-28:1:1:1"});
     WindowHarness h({.generation = 1});
-    if (!h.openPort(bus, 1000000, 3)) {
+    if (!prepareAutoUpdate(h, bus, 3)) {
         state.SkipWithError("port");
         return;
     }
-    h->ActionDXReadAll->trigger();
-    const int row = h.gridRowOf(5);
-    h->SGGetEditorType(row);
-    h->SGEditCellDone(row, "0");
-    h->setAutoUpdateIntervalItem(2);
     if (logOpen) h->ActionBusLog->trigger();
     double rate = 0;
     for (auto _ : state) {
@@ -197,12 +199,3 @@ void BM_PlainScanPass(benchmark::State& state) {
 BENCHMARK(BM_PlainScanPass)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    PrepareEnvironment();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,6 +1,6 @@
 // The plot window of 4 items under a full-rate auto update (interval 2 ms) of an MX-28 at 1 Mbps: the
 // window thread's extra CPU share with the plot open and drawing, and the auto update's cycle rate kept.
-// Run: monitors_plot_bench (QT_QPA_PLATFORM=offscreen is set here).
+// Run: monitors_plot_bench (on the offscreen platform).
 #include "ops/workers/TMMThreadAutoUpdate.h"
 #include "app/gui/PlotActions.h"
 #include "tests/app/gui/WindowHarness.h"
@@ -61,12 +61,3 @@ void BM_PlotWindowLoad(benchmark::State& state) {
 BENCHMARK(BM_PlotWindowLoad)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    PrepareEnvironment();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,4 +1,4 @@
-// Benchmarks of the servo monitor. Run: monitors_bench (QT_QPA_PLATFORM=offscreen is set here).
+// Benchmarks of the servo monitor. Run: monitors_bench (on the offscreen platform).
 #include "ops/workers/TMMThreadAutoUpdate.h"
 #include "app/gui/MonitorHostAdapter.h"
 #include "tests/app/gui/WindowHarness.h"
@@ -137,12 +137,3 @@ void BM_JogPass(benchmark::State& state) {
 BENCHMARK(BM_JogPass)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    PrepareEnvironment();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,5 +1,5 @@
 // The thermal viewer at its frame rate with a 1280 x 960 picture: the window thread's share of one core.
-// Run: monitors_thermal_viewer_bench (QT_QPA_PLATFORM=offscreen is set here).
+// Run: monitors_thermal_viewer_bench (on the offscreen platform).
 #include "app/gui/MonitorHostAdapter.h"
 #include "monitors/thermal/ThermalImageView.h"
 #include "monitors/thermal/ThermalViewer.h"
@@ -76,13 +76,3 @@ void BM_ThermalViewer(benchmark::State& state) {
 BENCHMARK(BM_ThermalViewer)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareEnvironment();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,10 +1,9 @@
 #include "ListenPort.h"
 
-// termios2 and BOTHER come from the kernel headers; <termios.h> must stay out of this file.
-#include <asm/termbits.h>
+#include "buslib/serial/RawLine.h"
+
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,22 +17,10 @@ std::optional<ListenPort> ListenPort::open(const std::string& path, std::uint32_
         error = std::strerror(errno);
         return std::nullopt;
     }
-    termios2 tio{};
-    if (::ioctl(fd.get(), TCGETS2, &tio) != 0) {
-        error = "not a serial port";
-        return std::nullopt;
-    }
-    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
-                                          IXOFF | IXANY | INPCK);
-    tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
-    tio.c_cflag |= static_cast<tcflag_t>(CS8 | CREAD | CLOCAL | BOTHER | (BOTHER << IBSHIFT));
-    tio.c_ispeed = baudrate;
-    tio.c_ospeed = baudrate;
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
-    if (::ioctl(fd.get(), TCSETS2, &tio) != 0) {
+    switch (buslib::ConfigureRawLine(fd.get(), baudrate)) {
+    case buslib::RawLineResult::Configured: break;
+    case buslib::RawLineResult::NotATerminal: error = "not a serial port"; return std::nullopt;
+    case buslib::RawLineResult::RateRefused:
         error = "the port refuses " + std::to_string(baudrate) + " bit/s";
         return std::nullopt;
     }

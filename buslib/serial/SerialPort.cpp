@@ -1,5 +1,7 @@
 #include "SerialPort.h"
 
+#include "RawLine.h"
+
 // termios2 and BOTHER come from the kernel headers; <termios.h> must stay out of this file.
 #include <asm/termbits.h>
 #include <fcntl.h>
@@ -63,19 +65,7 @@ int WaitFor(int fd, short events, SerialPort::Clock::time_point deadline) {
 }
 
 bool ConfigureRaw(int fd, std::uint32_t baudrate) {
-    termios2 tio{};
-    if (::ioctl(fd, TCGETS2, &tio) != 0) return false;
-    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
-                                          IXOFF | IXANY | INPCK);
-    tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
-    tio.c_cflag |= static_cast<tcflag_t>(CS8 | CREAD | CLOCAL | BOTHER | (BOTHER << IBSHIFT));
-    tio.c_ispeed = baudrate;
-    tio.c_ospeed = baudrate;
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
-    if (::ioctl(fd, TCSETS2, &tio) != 0) return false;
+    if (ConfigureRawLine(fd, baudrate) != RawLineResult::Configured) return false;
     // Read back: a driver reports the rate it actually runs. Accept what a bus device tolerates (within
     // 2 %); a driver that does not report a rate back is taken at its word.
     termios2 check{};
