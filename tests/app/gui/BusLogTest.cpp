@@ -140,6 +140,9 @@ private:
 
 int main(int argc, char** argv) {
     PrepareEnvironment();
+    // With KORVEN_SCREENSHOT_DIR the log is shown and grabbed on a real display (Xvfb).
+    if (!qEnvironmentVariableIsEmpty("KORVEN_SCREENSHOT_DIR") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     BusLogTest t;
     return QTest::qExec(&t, argc, argv);

@@ -130,7 +130,9 @@ private slots:
 
 int main(int argc, char** argv) {
     PrepareEnvironment();
-    if (qEnvironmentVariableIsSet("KORVEN_SCREENSHOT")) qputenv("QT_QPA_PLATFORM", "xcb");
+    // With KORVEN_SCREENSHOT_DIR the dialogs are shown and grabbed on a real display (Xvfb).
+    if (!qEnvironmentVariableIsEmpty("KORVEN_SCREENSHOT_DIR") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     DiscoveryDialogTest t;
     return QTest::qExec(&t, argc, argv);
