@@ -66,6 +66,8 @@ def problems_of(src, target):
         codec_user = src.startswith(("vbus/", "tests/", "bench/", "fuzz/")) and target.startswith("buslib/protocol/")
         # Discovery times its own exchanges on the wire: it speaks the codec on the serial port itself.
         line_user = src.startswith("ops/discovery/") and target.startswith(("buslib/protocol/", "buslib/serial/"))
+        # The listener hears the wire itself: it opens the line raw as the serial port does.
+        line_user = line_user or (src.startswith("bus/trace/ListenPort") and target == "buslib/serial/RawLine.h")
         if not codec_user and not line_user and not src.startswith(("tests/buslib/", "bench/buslib/", "fuzz/buslib/")):
             out.append("buslib internals are reachable only through varnel.h")
     if src.startswith(("cli/", "vbus/")) and target.startswith(WIDGET_FOLDERS) and t[1] > 4:
