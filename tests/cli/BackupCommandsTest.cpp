@@ -32,8 +32,13 @@ std::string fileText(const std::filesystem::path& p) {
     return content.str();
 }
 
-// Whether process `pid` holds `signal` blocked (its SigBlk mask in /proc).
+// Whether process `pid` runs korven-cli and holds `signal` blocked (its SigBlk mask in /proc). Until the
+// child of fork() has become korven-cli its mask is the test's (a sanitizer's runtime blocks every signal
+// there for a moment), which says nothing about the tool.
 bool holdsBlocked(pid_t pid, int signal) {
+    std::string name;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
+    if (name != "korven-cli") return false;
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1U) != 0;
