@@ -89,15 +89,17 @@ protected:
 
 TEST_F(ServoCommands, OneModelPerLayoutIsIdentifiedAndShown) {
     ASSERT_TRUE(bus_.started());
+    // A scan pings each ID once: a reply that a loaded machine delays past the offset is a device missed.
+    // Few IDs here are silent, so the roomy offset of the other commands costs a fraction of a second.
     const ProcessResult scan = RunCli({"scan", "--port", bus_.ptyPath(), "--protocol", "3", "--rates", "1000000",
-                                       "--ids", "0-12", "--offset", kScanOffset});
+                                       "--ids", "0-12", "--offset", kTestOffset});
     ASSERT_EQ(scan.exitCode, 0) << scan.err;
     std::map<std::string, std::string> listed;
     for (const auto& line : Lines(scan.out))
         if (const auto f = Fields(line); f.size() == 3) listed[f[0]] = f[1] + "@" + f[2];
     for (const auto& l : layouts()) {
         SCOPED_TRACE(l.name);
-        EXPECT_EQ(listed[std::to_string(l.id)], l.name + "@1000000");
+        EXPECT_EQ(listed[std::to_string(l.id)], l.name + "@1000000") << scan.out << scan.err;
         const auto r = rows(l.id);
         ASSERT_TRUE(r.count(8)) << "no Baud Rate row";
         EXPECT_EQ(r.at(8).first, "Baud Rate");

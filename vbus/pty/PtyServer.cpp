@@ -99,7 +99,7 @@ void PtyServer::run() {
 }
 
 void PtyServer::readInput() {
-    std::array<std::uint8_t, 65536> buffer{};
+    std::vector<std::uint8_t>& buffer = inputBuffer_;
     // A bounded number of reads per wake-up, so that a client writing without pause cannot hold back the
     // replies that are due.
     for (int reads = 0; reads < 16; ++reads) {
@@ -150,7 +150,7 @@ void PtyServer::sendDue() {
 
 void PtyServer::flushOutput() {
     while (!output_.empty()) {
-        std::array<std::uint8_t, 16384> chunk{};
+        std::vector<std::uint8_t>& chunk = outputChunk_;
         const std::size_t n = std::min(chunk.size(), output_.size());
         std::copy_n(output_.begin(), n, chunk.begin());
         const ssize_t written = ::write(port_.master(), chunk.data(), n);

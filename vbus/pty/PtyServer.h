@@ -61,6 +61,9 @@ private:
     LineTimeline line_;
     std::multimap<Clock::time_point, ScheduledReply> waiting_;
     std::deque<std::uint8_t> output_;
+    // Scratch buffers of the bus thread, kept so that a wake-up does not clear 80 kB before it reads.
+    std::vector<std::uint8_t> inputBuffer_ = std::vector<std::uint8_t>(65536);
+    std::vector<std::uint8_t> outputChunk_ = std::vector<std::uint8_t>(16384);
     bool idleDue_ = false;  // an unfinished frame waits for the line to fall silent
     Clock::time_point lastInput_{};
     std::optional<UsbAdapter> adapter_;
