@@ -67,9 +67,7 @@ BENCHMARK(BM_VisibleRowsRenderStep)->Unit(benchmark::kMicrosecond);
 bool prepareAutoUpdate(WindowHarness& h, VirtualBusProcess& bus, int offsetMs) {
     if (!h.openPort(bus, 1000000, offsetMs)) return false;
     h->ActionDXReadAll->trigger();
-    const int row = h.gridRowOf(5);
-    h->SGGetEditorType(row);
-    h->SGEditCellDone(row, "0");
+    h.editCell(5, "0");
     h->setAutoUpdateIntervalItem(2);
     return true;
 }

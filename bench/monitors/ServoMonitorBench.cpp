@@ -36,9 +36,7 @@ struct Rig {
         h->setMonitorWindows({&form, nullptr, nullptr, nullptr, nullptr, nullptr});
         if (!h.openPort(bus, 1000000)) return;
         h->ActionDXReadAll->trigger();
-        const int row = h.gridRowOf(5);
-        h->SGGetEditorType(row);
-        h->SGEditCellDone(row, "0");
+        h.editCell(5, "0");
         ok = form.isVisible() && h->DoEdit;
     }
     ~Rig() {

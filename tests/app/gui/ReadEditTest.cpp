@@ -26,13 +26,6 @@ QString joined(const Lines& l) {
     return out.join(", ");
 }
 
-// An edit as the grid runs it: the editor is chosen (the bus lock taken), then confirmed with a text.
-void editCell(WindowHarness& h, int address, const QString& text) {
-    const int row = h.gridRowOf(address);
-    h->SGGetEditorType(row);
-    h->SGEditCellDone(row, text);
-}
-
 std::uint16_t word(const gui::TForm1& w, int address) {
     return static_cast<std::uint16_t>(w.DXMemoryMap.bytes[static_cast<std::size_t>(address)] |
                                       w.DXMemoryMap.bytes[static_cast<std::size_t>(address) + 1] << 8);
@@ -200,19 +193,19 @@ private slots:
         WindowHarness h;
         QVERIFY(h.openPort(own, 1000000));
         h->ActionDXReadAll->trigger();
-        editCell(h, 30, "512");
+        h.editCell(30, "512");
         QCOMPARE(word(h.w(), 30), std::uint16_t{512});
-        editCell(h, 30, "5000");  // above 1023: limited
+        h.editCell(30, "5000");  // above 1023: limited
         QCOMPARE(word(h.w(), 30), std::uint16_t{1023});
-        editCell(h, 32, "-5");  // sign and magnitude
+        h.editCell(32, "-5");  // sign and magnitude
         QCOMPARE(word(h.w(), 32), std::uint16_t{0x0405});
-        editCell(h, 17, "1F");  // hexadecimal
+        h.editCell(17, "1F");  // hexadecimal
         QCOMPARE(h->DXMemoryMap.bytes[17], std::uint8_t{0x1F});
-        editCell(h, 25, "1 (On)");  // list entry
+        h.editCell(25, "1 (On)");  // list entry
         QCOMPARE(h->DXMemoryMap.bytes[25], std::uint8_t{1});
-        editCell(h, 17, "xyz");  // not hexadecimal: nothing written, the cell shows the image again
+        h.editCell(17, "xyz");  // not hexadecimal: nothing written, the cell shows the image again
         QCOMPARE(h.valueText(17), std::string("0x1F"));
-        editCell(h, 30, "abc");
+        h.editCell(30, "abc");
         QCOMPARE(h.valueText(30).rfind("1023", 0), std::size_t{0});
         h->ActionDXReadAll->trigger();
         QCOMPARE(word(h.w(), 30), std::uint16_t{1023});
@@ -220,18 +213,18 @@ private slots:
         QVERIFY(!h->editLockHeld());
         QVERIFY(!h->busLock().heldByCurrentThread());
 
-        editCell(h, 3, "7");  // new ID: the ID box follows
+        h.editCell(3, "7");  // new ID: the ID box follows
         QCOMPARE(h->SetIDComboBox->value(), 7);
         h->ActionDXReadAll->trigger();
         QCOMPARE(h->DXMemoryMap.bytes[3], std::uint8_t{7});
-        editCell(h, 4, "3 (500000)");  // new rate: the port follows
+        h.editCell(4, "3 (500000)");  // new rate: the port follows
         QCOMPARE(h->COMUserBaudrate, 500000U);
         h->ActionDXReadAll->trigger();
         QCOMPARE(h->commIndicatorHint(), QString("OK"));
         QCOMPARE(h->DXMemoryMap.bytes[4], std::uint8_t{3});
-        editCell(h, 4, "1 (1000000)");  // the list editor's text: the number before its first blank
+        h.editCell(4, "1 (1000000)");  // the list editor's text: the number before its first blank
         QCOMPARE(h->COMUserBaudrate, 1000000U);
-        editCell(h, 3, "1");
+        h.editCell(3, "1");
         h->ActionDXReadAll->trigger();
         QCOMPARE(h->DXMemoryMap.bytes[3], std::uint8_t{1});
     }
@@ -263,7 +256,7 @@ private slots:
         QVERIFY(h.openPort(own, 1000000));
         h->ActionDXReadAll->trigger();
         h.answer = [](const gui::DialogRequest&) { return gui::dbCancel; };
-        editCell(h, 3, "2");
+        h.editCell(3, "2");
         QCOMPARE(h.dialogs.size(), std::size_t{1});
         QVERIFY(h.dialogs.back().text.startsWith("ID 2 at 1000000 bit/s is already taken by device 2 (AX-18)."));
         QCOMPARE(h.valueText(3), std::string("1"));
@@ -271,11 +264,11 @@ private slots:
         h->ActionDXReadAll->trigger();
         QCOMPARE(h->DXMemoryMap.bytes[3], std::uint8_t{1});  // nothing was written
 
-        editCell(h, 3, "5");  // free: no question
+        h.editCell(3, "5");  // free: no question
         QCOMPARE(h.dialogs.size(), std::size_t{1});
         QCOMPARE(h->SetIDComboBox->value(), 5);
         h.answer = [](const gui::DialogRequest&) { return gui::dbOK; };
-        editCell(h, 3, "2");
+        h.editCell(3, "2");
         QCOMPARE(h.dialogs.size(), std::size_t{2});
         QCOMPARE(h->SetIDComboBox->value(), 2);
     }

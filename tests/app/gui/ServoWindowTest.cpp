@@ -15,16 +15,6 @@
 using namespace korven;
 using namespace korven::gui::test;
 
-namespace {
-
-void editCell(WindowHarness& h, int address, const QString& text) {
-    const int row = h.gridRowOf(address);
-    h->SGGetEditorType(row);
-    h->SGEditCellDone(row, text);
-}
-
-}  // namespace
-
 class ServoWindowTest : public QObject {
     Q_OBJECT
 private slots:
@@ -43,16 +33,16 @@ private slots:
         QVERIFY(!servo.HardwareErrorPanel->isVisible());
 
         // Torque on, then an EEPROM item: the window asks; No writes nothing, Yes switches torque off first.
-        editCell(h, 64, "1 (torque on (EEPROM locked))");  // as the drop-down gives it
+        h.editCell(64, "1 (torque on (EEPROM locked))");  // as the drop-down gives it
         QCOMPARE(int(h->DXMemoryMap[64]), 1);  // rows out of the grid's view keep their text until read
         h.dialogs.clear();
-        editCell(h, 9, "100");
+        h.editCell(9, "100");
         QVERIFY(h.sawDialog("Return Delay Time is in the EEPROM area, which the device locks while torque is on: it "
                             "would refuse the value.\n\nSwitch torque off and write the value?"));
         QCOMPARE(h.valueText(9), std::string("250 (500 us)"));
         QCOMPARE(int(h->DXMemoryMap[9]), 250);
         h.answer = [](const gui::DialogRequest&) { return int(gui::dbYes); };
-        editCell(h, 9, "100");
+        h.editCell(9, "100");
         QCOMPARE(int(h->DXMemoryMap[64]), 0);
         h->ActionDXReadAll->trigger();
         QCOMPARE(h.valueText(64), std::string("0 (torque off)"));
@@ -87,7 +77,7 @@ private slots:
         QCOMPARE(item->toolTip(1), QString());
 
         // Factory reset keeping the ID: the device stays at ID 1 and returns to its factory rate (57600).
-        editCell(h, 9, "100");
+        h.editCell(9, "100");
         servo.chooseResetScope = [] { return std::optional(ServoResetScope::AllButId); };
         h->ActionDXResetExecute();
         QCOMPARE(h->COMUserBaudrate, 57600U);

@@ -19,12 +19,6 @@ using namespace korven::gui::test;
 
 namespace {
 
-void editCell(WindowHarness& h, int address, const QString& text) {
-    const int row = h.gridRowOf(address);
-    h->SGGetEditorType(row);
-    h->SGEditCellDone(row, text);
-}
-
 // Reads a device into the grid; the read lists it.
 void readDevice(WindowHarness& h, int id, std::uint32_t rate) {
     h->changecombaud(rate);
@@ -62,8 +56,8 @@ private slots:
         WindowHarness h;
         QVERIFY(h.openPort(bus, 1000000));
         readDevice(h, 3, 500000);
-        editCell(h, 5, "20");   // return delay
-        editCell(h, 11, "70");  // temperature limit
+        h.editCell(5, "20");   // return delay
+        h.editCell(11, "70");  // temperature limit
         QCOMPARE(h.valueText(5), std::string("20 (40us)"));
         const std::string savedLimit = h.valueText(11);
         readDevice(h, 1, 1000000);
@@ -159,12 +153,12 @@ private slots:
         QVERIFY(WaitFor([&] { return !actions.busy(); }, 20000));
         QVERIFY(h.sawDialog("The settings of 4 devices were saved to " + files.path("demo.json") + "."));
 
-        editCell(h, 5, "100");  // device 1
-        editCell(h, 11, "75");
+        h.editCell(5, "100");  // device 1
+        h.editCell(11, "75");
         readDevice(h, 3, 57143);
-        editCell(h, 5, "0");
-        editCell(h, 6, "1024");
-        editCell(h, 14, "512");
+        h.editCell(5, "0");
+        h.editCell(6, "1024");
+        h.editCell(14, "512");
 
         QPointer<gui::RestorePreviewDialog> preview;
         actions.chooseOpenFile = [&](QWidget*, const QString&, const QString&) { return files.path("demo.json"); };

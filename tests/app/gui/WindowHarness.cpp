@@ -104,6 +104,12 @@ int WindowHarness::gridRowOf(int address) const {
     return t.rows[static_cast<std::size_t>(address)].realrow;
 }
 
+void WindowHarness::editCell(int address, const QString& text) {
+    const int row = gridRowOf(address);
+    window_->SGGetEditorType(row);
+    window_->SGEditCellDone(row, text);
+}
+
 std::string WindowHarness::valueText(int address) {
     const int r = gridRowOf(address);
     if (r < 1) return {};

@@ -57,6 +57,8 @@ public:
     // Value text of the grid row of an address ("" when the address has no row).
     std::string valueText(int address);
     int gridRowOf(int address) const;
+    // An edit as the grid runs it: the editor is chosen (the bus lock taken), then confirmed with a text.
+    void editCell(int address, const QString& text);
 
 private:
     QTemporaryDir config_;

@@ -95,8 +95,7 @@ private slots:
         v.h->ActionAutoUpdateStart->trigger();
         QVERIFY(turnsThrough(f, 3));
 
-        v.h->SGGetEditorType(v.h.gridRowOf(11));
-        v.h->SGEditCellDone(v.h.gridRowOf(11), "1 (HPR)");
+        v.h.editCell(11, "1 (HPR)");
         QCOMPARE(v.h->DXMemoryMap[11], std::uint8_t{1});
         v.h->ActionAutoUpdateStart->trigger();
         QVERIFY(turnsThrough(f, 3));

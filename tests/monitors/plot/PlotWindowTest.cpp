@@ -27,12 +27,6 @@ using namespace korven::gui::test;
 
 namespace {
 
-void editCell(WindowHarness& h, int address, const QString& text) {
-    const int row = h.gridRowOf(address);
-    h->SGGetEditorType(row);
-    h->SGEditCellDone(row, text);
-}
-
 // Chooses the grid rows of these addresses as a user does with Ctrl and the mouse.
 void chooseRows(WindowHarness& h, std::initializer_list<int> addresses) {
     h->SG->clearSelection();
@@ -61,10 +55,10 @@ private slots:
         h->SetIDComboBox->setValue(1);
         h->ActionDXReadAll->trigger();
         QCOMPARE(h->DXDeviceType, std::uint16_t{12});
-        editCell(h, 6, "0");  // both angle limits 0: wheel
-        editCell(h, 8, "0");
-        editCell(h, 32, "300");  // turning
-        editCell(h, 24, "1 (On)");  // torque on
+        h.editCell(6, "0");  // both angle limits 0: wheel
+        h.editCell(8, "0");
+        h.editCell(32, "300");  // turning
+        h.editCell(24, "1 (On)");  // torque on
         h->setAutoUpdateIntervalItem(10);
 
         chooseRows(h, {36, 38, 0});
@@ -172,10 +166,10 @@ private slots:
         h->show();
         h->SetIDComboBox->setValue(1);
         h->ActionDXReadAll->trigger();
-        editCell(h, 6, "0");
-        editCell(h, 8, "0");
-        editCell(h, 32, "150");
-        editCell(h, 24, "1 (On)");
+        h.editCell(6, "0");
+        h.editCell(8, "0");
+        h.editCell(32, "150");
+        h.editCell(24, "1 (On)");
         h->setAutoUpdateIntervalItem(10);
         chooseRows(h, {36, 38, 40, 42});
         h->plotActions->ActionPlot->trigger();
