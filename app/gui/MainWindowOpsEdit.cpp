@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "GridEditing.h"
 #include "ServoActions.h"
+#include "TargetDevice.h"
 
 #include "catalogue/EditLists.h"
 #include "grid/rules/EditRules.h"
@@ -45,9 +46,13 @@ bool TForm1::confirmMoveOfDevice(int id, const std::vector<std::uint8_t>& bytes)
     const std::optional<std::string> occupant = OccupantAt(bus, devid, newId);
     if (newRate != rate) bus.SetBaudrate(devid, rate);
     if (!occupant) return true;
-    return ConfirmOkCancel(this, QString::fromStdString(OccupiedText(newId, newRate, *occupant)) +
-                                     ".\nBoth devices would take this write and every later one.\nWrite anyway?") ==
-           dbOK;
+    return ConfirmOkCancel(this,
+                           QString::fromStdString(OccupiedText(newId, newRate, *occupant)) +
+                               ".\nBoth devices would take this write and every later one.\nWrite anyway?",
+                           Consequence{QString("%1 moves to ID %2 at %3 bit/s; its joint stays as it is.")
+                                           .arg(TargetDeviceName(*this))
+                                           .arg(newId)
+                                           .arg(newRate)}) == dbOK;
 }
 
 bool TForm1::SGCanEditCell(int gridRow, int column) {
