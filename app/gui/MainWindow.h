@@ -302,6 +302,7 @@ private:
         void operator()(monitors::BusLogWindow* w) const;
     };
     std::unique_ptr<monitors::BusLogWindow, BusLogDeleter> busLog_;  // goes before the bus library
+    bool busLogShownOnce_ = false;
 };
 
 }  // namespace korven::gui
