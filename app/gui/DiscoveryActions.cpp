@@ -15,7 +15,8 @@ namespace korven::gui {
 DiscoveryActions::DiscoveryActions(TForm1& window) : QObject(&window), w_(window) {
     ActionFindDevices = new QAction("Find Devices...", &window);
     ActionFindDevices->setObjectName("ActionFindDevices");
-    ActionFindDevices->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    // Ctrl+F finds items in the grid.
+    ActionFindDevices->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     ActionFindDevices->setShortcutContext(Qt::WindowShortcut);
     window.addAction(ActionFindDevices);
     ActionAssignIds = new QAction("Assign IDs...", &window);

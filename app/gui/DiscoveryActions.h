@@ -1,5 +1,5 @@
 #pragma once
-// "Find Devices..." (Ctrl+F) and "Assign IDs..." in the device list's menu. Both dialogs talk to the
+// "Find Devices..." (Ctrl+Shift+F) and "Assign IDs..." in the device list's menu. Both dialogs talk to the
 // port directly, so the window's own use of it ends first (scan, auto update, open port). A device
 // chosen in "Find Devices" is then set up as a user would by hand: protocol, rate, port open, target ID,
 // Read All.

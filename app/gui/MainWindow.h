@@ -43,6 +43,7 @@ class TMMThreadAutoUpdate;
 namespace korven::gui {
 
 class SpinMenuItem;
+class GridFindBar;
 class PlatformLinks;
 class GridEditing;
 class WindowWorkerHost;
@@ -122,6 +123,7 @@ public:
     QPushButton* SysWriteButton = nullptr;
     QTreeWidget* DeviceListColumnListBox = nullptr;
     ControlTableGrid* SG = nullptr;
+    GridFindBar* SGFindBar = nullptr;  // the grid's find box (Ctrl+F in the grid)
     QStatusBar* HTMLStatusBar1 = nullptr;
     QLabel* StatusPanel0 = nullptr;
     QProgressBar* StatusPanel1 = nullptr;
