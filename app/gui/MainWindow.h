@@ -7,6 +7,7 @@
 #include "grid/widgets/ControlTableGrid.h"
 #include "catalogue/DeviceImage.h"
 #include "ops/core/BusLock.h"
+#include "ops/rules/DeviceList.h"
 #include "catalogue/selection/Selection.h"
 #include "app/settings/IniGT.h"
 #include "app/settings/KorvenSettings.h"
@@ -64,6 +65,9 @@ struct TForm1Options {
     std::optional<std::string> startPort;
     std::optional<std::string> startBaud;
 };
+
+// Property of a left-panel control that stays enabled while no port is open.
+inline constexpr const char* kEnabledWithoutPort = "enabledWithoutPort";
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -208,6 +212,8 @@ public:
     void ActionDXResetExecute();
     void SysWriteButtonClick();
     void registerDevice();
+    // A row for the device list where registering puts it; nothing when the same row is there.
+    void insertDeviceRow(const DeviceListRow& row);
     // Saving and restoring the listed devices' settings (the device list's context menu).
     SettingsBackupActions* settingsBackup = nullptr;
     // Reboot, the reset options, the hardware-error mark and the EEPROM lock of the Protocol 2.0 servos.

@@ -130,8 +130,9 @@ void TForm1::ActionDXReadAllExecute() {
     }
 }
 
-void TForm1::registerDevice() {
-    const DeviceListRow row = DeviceListRowFromImage(VARNEL_VER, DXMemoryMap);
+void TForm1::registerDevice() { insertDeviceRow(DeviceListRowFromImage(VARNEL_VER, DXMemoryMap)); }
+
+void TForm1::insertDeviceRow(const DeviceListRow& row) {
     const auto rows = listRows(DeviceListColumnListBox);
     const int at = DeviceListInsertPosition(rows, row);
     if (at < 0) return;
