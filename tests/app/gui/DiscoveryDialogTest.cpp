@@ -162,6 +162,31 @@ private slots:
         h->setMonitorWindows({});
     }
 
+    // Where a new user looks first: under the scan controls, usable before any port is open (the panel's
+    // other controls wait for the port).
+    void findDevicesUnderTheScanControls() {
+        VirtualBusProcess bus(WithLatency({"AX-12:1:1:1"}));
+        WindowHarness h;
+        h->RefreshPortList();
+        h->ComboPortNum->setCurrentIndex(h->FindPortItem(QString::fromStdString(bus.name())));
+        QPushButton* find = h->discovery->FindDevicesButton;
+        QVERIFY(QTest::qWaitForWindowExposed(&h.w()));
+        QVERIFY(find->isVisible() && find->isEnabled());
+        QVERIFY(!h->ScanButton->isEnabled());
+        const QRect scan = h->ScanButton->geometry();
+        const QRect read = h->ReadAllButton->geometry();
+        QVERIFY(find->geometry().top() > scan.bottom() && find->geometry().bottom() < read.top());
+        QCOMPARE(find->parentWidget(), h->Panel1);
+        QTest::mouseClick(find, Qt::LeftButton);
+        QPointer<gui::DiscoveryDialog> dialog = h->discovery->findDialog();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
+        QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
+        QVERIFY(WaitFor([&] { return dialog.isNull(); }, 5000));
+        QCOMPARE(h->devid, VarnelHandle{0});  // it was closed before: it stays closed
+        QVERIFY(find->isEnabled());
+    }
+
     void cancelEndsTheSearchAndTheSecondPressCloses() {
         VirtualBusProcess bus(WithLatency({"AX-12:1:1:1"}));
         WindowHarness h;
