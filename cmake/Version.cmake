@@ -4,6 +4,8 @@
 #   KORVEN_VERSION_TEXT  the version as users quote it: "0.2.0" on a release tag, "0.2.0+5.g1a2b3c4"
 #                        five commits after it
 #   KORVEN_COMMIT        the abbreviated commit hash, empty outside a git checkout
+#   KORVEN_VERSION_DATE  the commit's date, "2027-01-04", and KORVEN_VERSION_RFC2822 with its time (the
+#                        time of configuring outside a checkout)
 # A release is a tag vMAJOR.MINOR.PATCH. Without one, KORVEN_BASE_VERSION stands for it and the commits are
 # counted from the first. Outside a git checkout (a source archive) the version is KORVEN_BASE_VERSION alone.
 set(KORVEN_BASE_VERSION 0.1.0)
@@ -17,6 +19,10 @@ if(KORVEN_GIT)
                   OUTPUT_VARIABLE _hash RESULT_VARIABLE _rc OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   if(_rc EQUAL 0 AND _hash MATCHES "^[0-9a-f]+$")
     set(KORVEN_COMMIT ${_hash})
+    execute_process(COMMAND ${KORVEN_GIT} -C ${CMAKE_CURRENT_LIST_DIR}/.. log -1 --format=%cs|%cD HEAD
+                    OUTPUT_VARIABLE _dates OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    string(REGEX REPLACE "\\|.*" "" KORVEN_VERSION_DATE "${_dates}")
+    string(REGEX REPLACE "^[^|]*\\|" "" KORVEN_VERSION_RFC2822 "${_dates}")
     execute_process(COMMAND ${KORVEN_GIT} -C ${CMAKE_CURRENT_LIST_DIR}/.. describe --tags --long --abbrev=7
                             --match "v[0-9]*.[0-9]*.[0-9]*"
                     OUTPUT_VARIABLE _described RESULT_VARIABLE _rc OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
@@ -47,6 +53,10 @@ if(KORVEN_GIT)
   endif()
 endif()
 
+if(NOT KORVEN_VERSION_DATE MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+  string(TIMESTAMP KORVEN_VERSION_DATE "%Y-%m-%d" UTC)
+  string(TIMESTAMP KORVEN_VERSION_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
+endif()
 set(KORVEN_VERSION ${_release}.${_commits})
 if(_commits EQUAL 0 OR KORVEN_COMMIT STREQUAL "")
   set(KORVEN_VERSION_TEXT ${_release})
