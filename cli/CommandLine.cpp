@@ -146,7 +146,8 @@ std::string UsageText(std::span<const CommandSpec> commands, const CommandSpec* 
         out += std::string(onPort ? " [--trace] [--trace-file FILE]" : "") + " [--json]\n      " + std::string(c.summary) + "\n";
     }
     if (only == nullptr) {
-        out += "  korven-cli --version\n      Print the version and the commit the tool was built from.\n";
+        out += "  korven-cli help [COMMAND]\n      Print this text, or only COMMAND's (as COMMAND --help does).\n"
+               "  korven-cli --version\n      Print the version and the commit the tool was built from.\n";
         out += "\nPROTOCOL is 1, 2, 3 or DYNAMIXEL, DYNAMIXEL2, DYNAMIXEL2(PRO). PORT is a device path or a name\n"
                "from 'korven-cli ports'. --offset adds MS to every reply time-out (default " +
                std::to_string(kDefaultTimeoutOffset) +

@@ -28,7 +28,7 @@ endforeach()
 add_custom_target(korven_manual_pages ALL DEPENDS ${_gz})
 install(FILES ${_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/completion/korven-cli.bash DESTINATION
+install(FILES ${PROJECT_BINARY_DIR}/packaging/korven-cli.bash DESTINATION
         ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME korven-cli)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/completion/_korven-cli DESTINATION
         ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
