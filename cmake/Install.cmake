@@ -1,5 +1,5 @@
 # `cmake --install`: the programs in bin/, the bus libraries in lib/korven/ (the programs look there,
-# relative to themselves), the manual pages, bash and zsh completion of korven-cli, a desktop entry, its
+# relative to themselves), the manual pages, bash completion of korven-cli, a desktop entry, its
 # AppStream metainfo and the icon. The udev rule that sets every FTDI adapter's latency timer to 1 ms is
 # installed only on request: `cmake --install <build> --component udev` (the Debian package installs it).
 set(KORVEN_HOMEPAGE "https://korven-configurator.example" CACHE STRING
@@ -30,8 +30,6 @@ install(FILES ${_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${PROJECT_BINARY_DIR}/packaging/korven-cli.bash DESTINATION
         ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME korven-cli)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/completion/_korven-cli DESTINATION
-        ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 
 if(KORVEN_BUILD_APP)
   install(TARGETS korven-configurator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
