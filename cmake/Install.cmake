@@ -2,8 +2,10 @@
 # relative to themselves), the manual pages, bash completion of korven-cli, a desktop entry, its
 # AppStream metainfo and the icon. The udev rule that sets every FTDI adapter's latency timer to 1 ms is
 # installed only on request: `cmake --install <build> --component udev` (the Debian package installs it).
-set(KORVEN_HOMEPAGE "https://korven-configurator.example" CACHE STRING
-    "Where the project is published (the package's Homepage; the metainfo's screenshot lies below it)")
+# Where the project is published: the package's Homepage, the metainfo's screenshot below it, and the
+# metainfo's component ID (the host name reversed). Set both once the project has its home.
+set(KORVEN_HOMEPAGE "https://korven-configurator.example" CACHE STRING "The project's home page")
+set(KORVEN_APPSTREAM_ID "example.korven_configurator.Configurator" CACHE STRING "The AppStream component ID")
 
 # gzip -9n (no name or time stamp: the same input gives the same bytes), as Debian wants manual pages and
 # changelogs.
@@ -46,8 +48,8 @@ if(KORVEN_BUILD_APP)
   math(EXPR KORVEN_SCREENSHOT_HEIGHT "0x${_h}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_shot})
   configure_file(${PROJECT_SOURCE_DIR}/packaging/korven-configurator.metainfo.xml.in
-                 ${PROJECT_BINARY_DIR}/packaging/korven-configurator.metainfo.xml @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/packaging/korven-configurator.metainfo.xml
+                 ${PROJECT_BINARY_DIR}/packaging/${KORVEN_APPSTREAM_ID}.metainfo.xml @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/${KORVEN_APPSTREAM_ID}.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 set(KORVEN_UDEV_RULES_DIR /etc/udev/rules.d CACHE PATH "Where the udev component puts its rule")

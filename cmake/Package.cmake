@@ -1,5 +1,7 @@
 # The Debian package, built by CPack's DEB generator from the install rules of Install.cmake (one list of
-# what goes where for `cmake --install` and the package): `scripts/package.sh` runs it. The package adds
+# what goes where for `cmake --install` and the package): `scripts/package.sh` configures the build for
+# the prefix /usr (the programs find the bus libraries relative to themselves, in /usr/lib/<multiarch>/
+# korven) and runs it. The package adds
 # the udev rule (active), the copyright file and the changelog. Dependencies come from dpkg-shlibdeps.
 set(KORVEN_PACKAGE_NAME korven-configurator)
 set(KORVEN_PACKAGE_MAINTAINER "Korven Configurator maintainers <maintainers@users.noreply.c-seed-c24a79f0.example>"
@@ -15,9 +17,9 @@ string(REGEX MATCH "^${KORVEN_PACKAGE_NAME} \\(([^)]+)\\)" _top "${_released}")
 if(CMAKE_MATCH_1 STREQUAL KORVEN_VERSION_TEXT)
   set(_changelog "${_released}")
 else()
-  set(_changelog "${KORVEN_PACKAGE_NAME} (${KORVEN_VERSION_TEXT}) UNRELEASED; urgency=medium\n\n"
-                 "  * Development build of commit ${KORVEN_COMMIT}.\n\n"
-                 " -- ${KORVEN_PACKAGE_MAINTAINER}  ${KORVEN_VERSION_RFC2822}\n\n${_released}")
+  string(CONCAT _changelog "${KORVEN_PACKAGE_NAME} (${KORVEN_VERSION_TEXT}) UNRELEASED; urgency=medium\n\n"
+                           "  * Development build of commit ${KORVEN_COMMIT}.\n\n"
+                           " -- ${KORVEN_PACKAGE_MAINTAINER}  ${KORVEN_VERSION_RFC2822}\n\n${_released}")
 endif()
 file(CONFIGURE OUTPUT ${_gen}/changelog CONTENT "${_changelog}" @ONLY)
 
@@ -54,8 +56,7 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Korven Configurator finds, identifies, configures and monitors the devices
+    "Korven Configurator finds, identifies, configures and monitors the devices
 on a Dynamixel-protocol serial bus: servo motors and sensor, IO, IMU and
 thermal-camera modules. Pick a port, a rate and a protocol generation, scan
 the bus, read and edit a device's control table, keep it live and watch it

@@ -13,7 +13,7 @@ set(expected ${BINDIR}/korven-cli ${BINDIR}/korven-vbus
 if(APP)
   list(APPEND expected ${BINDIR}/korven-configurator ${DATADIR}/applications/korven-configurator.desktop
        ${DATADIR}/icons/hicolor/scalable/apps/korven-configurator.svg ${MANDIR}/man1/korven-configurator.1.gz
-       ${DATADIR}/metainfo/korven-configurator.metainfo.xml)
+       ${DATADIR}/metainfo/${APPSTREAM_ID}.metainfo.xml)
 endif()
 foreach(f IN LISTS expected)
   if(NOT EXISTS ${PREFIX}/${f})
