@@ -16,7 +16,8 @@ std::string_view BuildCommit();
 // 1a2b3c4)", followed by a newline.
 std::string VersionLine(std::string_view program);
 
-// Who wrote a file: "Korven Configurator 0.2.0+5.g1a2b3c4".
+// Who wrote a file: "Korven Configurator 0.2.0+5.g1a2b3c4". Every file the tools write for the user names
+// its writer with this: the settings files of backup today, and any later file format (a robot file).
 std::string WriterText();
 
 }  // namespace korven
