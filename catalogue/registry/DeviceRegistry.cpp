@@ -45,37 +45,26 @@ struct Kind {
     std::uint8_t wideBaudTop = 0;
 };
 
-void Add(std::vector<DeviceModel>& out, int generation, std::initializer_list<std::uint16_t> numbers, const Kind& k) {
-    for (const std::uint16_t n : numbers) {
-        DeviceModel d;
-        d.number = n;
-        d.known = true;
-        d.generation = generation;
-        d.identity = generation == 3 ? kLongIdentity : kShortIdentity;
-        d.rateCodes = k.rates;
-        d.followsRate = k.follows;
-        d.modeRule = k.mode;
-        d.monitor = k.monitor;
-        d.show = k.show;
-        d.servoGroup = k.group;
-        d.factory = k.factory;
-        d.wideBaudTop = k.wideBaudTop;
-        d.source = k.source;
-        out.push_back(d);
-    }
-}
-
-DeviceModel Fallback(int generation, const TControlTable& (*source)(), RateCodes rates, bool follows,
-                     ModeRule mode, FactoryIdentity factory) {
+DeviceModel Entry(int generation, std::uint16_t number, bool known, const Kind& k) {
     DeviceModel d;
+    d.number = number;
+    d.known = known;
     d.generation = generation;
     d.identity = generation == 3 ? kLongIdentity : kShortIdentity;
-    d.rateCodes = rates;
-    d.followsRate = follows;
-    d.modeRule = mode;
-    d.factory = factory;
-    d.source = source;
+    d.rateCodes = k.rates;
+    d.followsRate = k.follows;
+    d.modeRule = k.mode;
+    d.monitor = k.monitor;
+    d.show = k.show;
+    d.servoGroup = k.group;
+    d.factory = k.factory;
+    d.wideBaudTop = k.wideBaudTop;
+    d.source = k.source;
     return d;
+}
+
+void Add(std::vector<DeviceModel>& out, int generation, std::initializer_list<std::uint16_t> numbers, const Kind& k) {
+    for (const std::uint16_t n : numbers) out.push_back(Entry(generation, n, true, k));
 }
 
 // The twelve PRO servos and the half range of their position rows.
@@ -149,9 +138,10 @@ std::vector<DeviceModel> Build() {
     Add(out, 3, {20533}, {MemMapNAVCUBE2, Mon::Imu, yes, Group::None, Pro, true, NotDerived, {100, 57600, {}, {}}});
     Add(out, 3, {20531}, {MemMapTHERMCAM, Mon::Thermal, yes, Group::None, Pro, true, NotDerived, {200, 1000000, {}, {}}});
 
-    out.push_back(Fallback(1, MemMapDefault, Protocol1, false, None, {{}, 57143, 4095, 0}));
-    out.push_back(Fallback(2, MemMapDefault, XL, true, NotDerived, {{}, 57600, 4095, 0}));
-    out.push_back(Fallback(3, MemMapDefaultPRO, Pro, true, NotDerived, {1, 57600, {}, {}}));
+    // The fall-back of each generation, for the numbers it does not know.
+    out.push_back(Entry(1, 0, false, {MemMapDefault, Mon::None, never, Group::None, Protocol1, false, None, {{}, 57143, 4095, 0}}));
+    out.push_back(Entry(2, 0, false, {MemMapDefault, Mon::None, never, Group::None, XL, true, NotDerived, {{}, 57600, 4095, 0}}));
+    out.push_back(Entry(3, 0, false, {MemMapDefaultPRO, Mon::None, never, Group::None, Pro, true, NotDerived, {1, 57600, {}, {}}}));
     return out;
 }
 

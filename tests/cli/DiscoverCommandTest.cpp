@@ -44,6 +44,17 @@ Record ToRecord(const QJsonObject& o) {
             model.isNull() ? -1 : model.toInt(), Str(o, "name"), o.value("conflict").toBool()};
 }
 
+// The records of `discover --json`; a line that is no JSON object fails the test.
+std::set<Record> Records(const std::string& out) {
+    std::set<Record> records;
+    for (const std::string& line : Lines(out)) {
+        const auto o = JsonObject(line);
+        EXPECT_TRUE(o) << line;
+        if (o) records.insert(ToRecord(*o));
+    }
+    return records;
+}
+
 class DiscoverCommand : public ::testing::Test {
 protected:
     // AX-12 at 1000000 and an MX-28 at its factory 57143 (protocol 1.0); an XL-320 at 115200 and a PRO
@@ -56,12 +67,7 @@ TEST_F(DiscoverCommand, FindsAMixedBusWithItsConflictAndUnknownModel) {
     ASSERT_TRUE(bus.started());
     const ProcessResult r = RunCli({"discover", "--port", bus.linkPath(), "--ids", "0-12", "--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::set<Record> records;
-    for (const std::string& line : Lines(r.out)) {
-        const auto o = JsonObject(line);
-        ASSERT_TRUE(o) << line;
-        records.insert(ToRecord(*o));
-    }
+    const std::set<Record> records = Records(r.out);
     const std::set<Record> expected{
         {1, 1000000, 1, 12, "AX-12", false},     {1, 57143, 7, 29, "MX-28", false},
         {2, 115200, 3, 350, "XL-320", false},    {3, 3000000, 5, 54024, "H54-200-S500-R", false},
@@ -106,12 +112,7 @@ TEST(DiscoverCommandTodaysServos, ReportsTheGenerationWhoseScanListsThemAndTheir
     const ProcessResult r = RunCli({"discover", "--port", bus.linkPath(), "--ids", "0-6", "--protocols", "2",
                                     "--rates", "57600,115200,1000000,2000000", "--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::set<Record> records;
-    for (const std::string& line : Lines(r.out)) {
-        const auto o = JsonObject(line);
-        ASSERT_TRUE(o) << line;
-        records.insert(ToRecord(*o));
-    }
+    const std::set<Record> records = Records(r.out);
     std::set<Record> expected;
     for (const TodaysServo& s : kTodaysServos) expected.insert({3, s.rate, s.id, s.model, s.name, false});
     EXPECT_EQ(records, expected) << r.out;
