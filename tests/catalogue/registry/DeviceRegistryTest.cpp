@@ -129,7 +129,7 @@ TEST(DeviceRegistry, ADeviceHeardIsTakenUnderTheGenerationWhoseTablesKnowIt) {
     EXPECT_EQ(unknown->rateOfCode(207), 9615U);
 }
 
-TEST(DeviceRegistry, AdmissionTakesCodesWithoutARateAsThePartRuleSays) {
+TEST(DeviceRegistry, AdmissionTakesACodeWithoutARateForTheQuotientOrOneMegabit) {
     EXPECT_EQ(FindDevice(1, 29)->admittedRate(255), 7813U);      // MX-28: no rate, but the quotient
     EXPECT_EQ(FindDevice(2, 350)->admittedRate(7), 1000000U);
     EXPECT_EQ(FindDevice(3, 1200)->admittedRate(7), 1000000U);   // XL330: codes 0..6 only
