@@ -1,8 +1,8 @@
 # The Debian package, built by CPack's DEB generator from the install rules of Install.cmake (one list of
 # what goes where for `cmake --install` and the package): `scripts/package.sh` configures the build for
 # the prefix /usr (the programs find the bus libraries relative to themselves, in /usr/lib/<multiarch>/
-# korven) and runs it. The package adds
-# the udev rule (active), the copyright file and the changelog. Dependencies come from dpkg-shlibdeps.
+# korven) and runs it. The package adds the udev rule (active), the copyright file and the changelog.
+# Dependencies come from dpkg-shlibdeps.
 set(KORVEN_PACKAGE_NAME korven-configurator)
 set(KORVEN_PACKAGE_MAINTAINER "Korven Configurator maintainers <maintainers@users.noreply.c-seed-c24a79f0.example>"
     CACHE STRING "The package's Maintainer field")
