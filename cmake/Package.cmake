@@ -26,6 +26,14 @@ file(CONFIGURE OUTPUT ${_gen}/changelog CONTENT "${_changelog}" @ONLY)
 korven_gzip(${_gen}/changelog ${_gen}/changelog.gz)
 add_custom_target(korven_package_files ALL DEPENDS ${_gen}/changelog.gz)
 
+# Everything the package holds, and nothing else: what scripts/package.sh builds before packing.
+add_custom_target(korven_package_parts)
+add_dependencies(korven_package_parts korven-cli korven-vbus varnel varnel2 varnel2p korven_manual_pages
+                 korven_cli_completion korven_package_files)
+if(KORVEN_BUILD_APP)
+  add_dependencies(korven_package_parts korven-configurator)
+endif()
+
 install(FILES ${_gen}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${_doc}
         COMPONENT deb EXCLUDE_FROM_ALL)
 # udev reads packaged rules from /usr/lib/udev/rules.d; a rule of the same name in /etc/udev/rules.d
