@@ -37,16 +37,14 @@ if(KORVEN_GIT)
       endif()
     endif()
 
-    # A new commit, a checkout or a new tag configures again, so that the version follows.
-    execute_process(COMMAND ${KORVEN_GIT} -C ${CMAKE_CURRENT_LIST_DIR}/.. rev-parse --absolute-git-dir
-                    OUTPUT_VARIABLE _gitdir OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    # A new release tag configures again. A new commit does not (it would relink every program and test
+    # at each commit): scripts/build.sh and scripts/package.sh configure before they build, so what they
+    # build names its commit.
     execute_process(COMMAND ${KORVEN_GIT} -C ${CMAKE_CURRENT_LIST_DIR}/.. rev-parse --path-format=absolute
                             --git-common-dir
                     OUTPUT_VARIABLE _commondir OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    execute_process(COMMAND ${KORVEN_GIT} -C ${CMAKE_CURRENT_LIST_DIR}/.. symbolic-ref -q HEAD
-                    OUTPUT_VARIABLE _branch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    foreach(_watched ${_gitdir}/HEAD ${_commondir}/packed-refs ${_commondir}/refs/tags ${_commondir}/${_branch})
-      if(NOT CMAKE_SCRIPT_MODE_FILE AND EXISTS ${_watched} AND NOT _watched STREQUAL "${_commondir}/")
+    foreach(_watched ${_commondir}/packed-refs ${_commondir}/refs/tags)
+      if(NOT CMAKE_SCRIPT_MODE_FILE AND _commondir AND EXISTS ${_watched})
         set_property(DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/.. APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_watched})
       endif()
     endforeach()
