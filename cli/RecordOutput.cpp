@@ -1,5 +1,6 @@
 #include "RecordOutput.h"
 
+#include "CheckedOutput.h"
 #include "Json.h"
 
 #include <sstream>
@@ -71,6 +72,7 @@ RecordOutput::~RecordOutput() {
 
 void RecordOutput::write(const Record& record) {
     if (finished_) return;
+    CheckOutput();
     if (json_) {
         out_ << (count_ == 0 ? "[\n" : ",\n");
         JsonWriter w(out_);
