@@ -2,6 +2,7 @@
 
 #include "CheckedOutput.h"
 #include "Json.h"
+#include "ShownText.h"
 
 #include <sstream>
 
@@ -17,7 +18,7 @@ Overloaded(F...) -> Overloaded<F...>;
 
 std::string textOf(const FieldValue& v) {
     return std::visit(Overloaded{
-                          [](const std::string& s) { return s; },
+                          [](const std::string& s) { return Shown(s); },
                           [](std::int64_t n) { return std::to_string(n); },
                           [](double d) {
                               const std::string s = JsonNumber(d);

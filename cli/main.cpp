@@ -5,6 +5,7 @@
 #include "CliError.h"
 #include "CommandLine.h"
 #include "PacketTrace.h"
+#include "ShownText.h"
 #include "cli/commands/Commands.h"
 
 #include <csignal>
@@ -56,12 +57,12 @@ int main(int argc, char** argv) {
         return status;
     } catch (const CliError& e) {
         FlushQuietly(out);
-        std::cerr << "korven-cli: " << e.what() << '\n';
+        std::cerr << "korven-cli: " << Shown(e.what(), true) << '\n';
         if (e.helpHint()) std::cerr << "Try 'korven-cli --help'.\n";
         return e.status();
     } catch (const std::exception& e) {
         FlushQuietly(out);
-        std::cerr << "korven-cli: " << e.what() << '\n';
+        std::cerr << "korven-cli: " << Shown(e.what(), true) << '\n';
         return kExitBusFailure;
     }
 }

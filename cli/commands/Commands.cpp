@@ -120,7 +120,8 @@ const std::array<CommandSpec, 14>& specs() {
          "      timer where the system does not tell it (default then 16 ms).",
          {{"port", true}, {"protocols", true}, {"rates", true}, {"ids", true}, {"latency", true}},
          0,
-         0},
+         0,
+         true},
         {"assign",
          "--port PORT --protocol PROTOCOL --baud RATE --ids LIST [--from ID] [--new-baud RATE] [--timeout S]\n"
          "      [--latency MS] [--json]",
@@ -137,7 +138,8 @@ const std::array<CommandSpec, 14>& specs() {
           {"timeout", true},
           {"latency", true}},
          0,
-         0},
+         0,
+         true},
         {"sniff",
          "--port PORT --baud RATE [--protocol auto|1|2] [--duration S] [--reply-window MS]",
          "Listen to the bus without ever sending: every transaction heard (instruction and replies), flagging\n"
