@@ -94,6 +94,7 @@ TEST_F(OutputErrors, AFullStandardOutputEndsEveryCommandWithExit2) {
         onBus("watch", {"--id", "1", "--item", "36", "--count", "50"}),
         onBus("watch", {"--id", "1", "--item", "36", "--count", "50", "--json"}),
         {"discover", "--port", bus_.ptyPath(), "--protocols", "1", "--rates", "1000000", "--ids", "0-2"},
+        {"sniff", "--port", bus_.ptyPath(), "--baud", "1000000", "--duration", "1"},
     };
     for (const auto& args : commands) {
         const ProcessResult r = Bash("exec \"$CLI\"" + Quoted(args) + " >/dev/full");
