@@ -111,16 +111,23 @@ private:
     std::string buffered_;
 };
 
-// One control-socket conversation: sends a line and reads the answer up to its "ok" / "error" line.
-std::string Control(const fs::path& socket, const std::string& line) {
+// A connection to the control socket; -1 when it cannot be made.
+int Connect(const fs::path& socket) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
-        return "connect failed";
+        return -1;
     }
+    return fd;
+}
+
+// One control-socket conversation: sends a line and reads the answer up to its "ok" / "error" line.
+std::string Control(const fs::path& socket, const std::string& line) {
+    const int fd = Connect(socket);
+    if (fd < 0) return "connect failed";
     const std::string text = line + "\n";
     [[maybe_unused]] const auto sent = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
     std::string answer;
@@ -226,18 +233,6 @@ TEST_F(VbusExecutable, OneBusPerNameAndStaleLinksAreReplaced) {
     EXPECT_EQ(second.wait(), 1);
     EXPECT_NE(second.errors().find("already running"), std::string::npos);
     EXPECT_EQ(fs::read_symlink(link), pty) << "the running bus keeps its link";
-}
-
-int Connect(const fs::path& socket) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // Eight clients that connect and say nothing, and one that sends commands and never reads the answers,
