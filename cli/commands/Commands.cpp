@@ -154,7 +154,8 @@ const std::array<CommandSpec, 14>& specs() {
          "      [--duration S | --count N] [--raw] [--csv FILE] [--offset MS] [--over3m]",
          "Sample items of devices (1,2,5-7) as fast as the bus allows, or every --interval ms: one line per\n"
          "      sample (time, then each device's items as the grid shows them), JSON records with --json, or a\n"
-         "      CSV file (engineering units; raw values with --raw). Ctrl-C ends it with the file complete.",
+         "      CSV file (engineering units; raw values with --raw). Ctrl-C ends it with the file complete. A port\n"
+         "      that fails is opened again by its name when it is back within 10 s; else watch ends with exit 1.",
          {{"port", true},
           {"protocol", true},
           {"baud", true},
