@@ -28,6 +28,7 @@ namespace {
 std::unique_ptr<testsupport::BackgroundProcess> gDisplay;
 std::unique_ptr<testsupport::BackgroundProcess> gWindowManager;
 bool gFramed = false;  // the window manager frames windows
+QString gWhyNot = "needs Xvfb and openbox (scripts/install-deps.sh installs them)";
 
 // Starts Xvfb and openbox and points the test's display there; false when either is not installed.
 bool StartFramingDesktop() {
@@ -37,7 +38,10 @@ bool StartFramingDesktop() {
     gDisplay = std::make_unique<testsupport::BackgroundProcess>(std::vector<std::string>{
         xvfb.toStdString(), "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
     const std::optional<std::string> number = gDisplay->readLine(std::chrono::seconds(20));
-    if (!number || number->empty()) return false;
+    if (!number || number->empty()) {
+        gWhyNot = "Xvfb did not start";
+        return false;
+    }
     ::setenv("DISPLAY", (":" + *number).c_str(), 1);
     qputenv("QT_QPA_PLATFORM", "xcb");
     gWindowManager = std::make_unique<testsupport::BackgroundProcess>(std::vector<std::string>{openbox.toStdString()});
@@ -63,7 +67,7 @@ class PlacementTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        if (!gFramed) QSKIP("needs Xvfb and openbox (scripts/install-deps.sh installs them)");
+        if (!gFramed) QSKIP(qPrintable(gWhyNot));
     }
 
     // Saved above the screen (Y = -15): the title bar comes back on the screen, 5 pixels in, and that is
@@ -121,6 +125,7 @@ int main(int argc, char** argv) {
         probe.resize(100, 100);
         probe.show();
         gFramed = QTest::qWaitFor([&] { return Framed(probe); }, 20000);
+        if (!gFramed) gWhyNot = "openbox framed no window";
     }
     PlacementTest t;
     const int rc = QTest::qExec(&t, argc, argv);
