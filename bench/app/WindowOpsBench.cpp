@@ -34,7 +34,7 @@ void BM_SelectThermcamTable(benchmark::State& state) {
         h->SG->viewport()->repaint();
         QCoreApplication::processEvents();
     }
-    state.counters["rows"] = h->MemMapInfo.visibleRows();
+    state.counters["rows"] = h->MemMapInfo().visibleRows();
 }
 BENCHMARK(BM_SelectThermcamTable)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -45,7 +45,7 @@ void BM_VisibleRowsRenderStep(benchmark::State& state) {
     h->resize(560, 700);
     h->SelectControlTable(kThermcam);
     QCoreApplication::processEvents();
-    std::vector<std::uint8_t> frame(h->DXMemoryMap.bytes.begin(), h->DXMemoryMap.bytes.begin() + h->DXTableSize);
+    std::vector<std::uint8_t> frame(h->DXMemoryMap().bytes.begin(), h->DXMemoryMap().bytes.begin() + h->DXTableSize());
     if (frame.size() < 64) {
         state.SkipWithError("table");
         return;
@@ -76,7 +76,7 @@ void BM_WindowReadAll(benchmark::State& state) {
     h->ActionDXReadAll->trigger();
     h.editCell(xm430 ? 9 : 5, "0");
     for (auto _ : state) h->ActionDXReadAll->trigger();
-    state.counters["rows"] = h->MemMapInfo.visibleRows();
+    state.counters["rows"] = h->MemMapInfo().visibleRows();
     state.counters["reads"] = h->lastReadAllReads;
 }
 BENCHMARK(BM_WindowReadAll)->ArgName("xm430")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);

@@ -16,7 +16,7 @@ constexpr auto kPauseBeforeReadBack = 100ms;
 
 class Writer {
 public:
-    Writer(BackupPort& port, const StatusTextFn& statusText) : port_(port), statusText_(statusText) {}
+    Writer(DevicePort& port, const StatusTextFn& statusText) : port_(port), statusText_(statusText) {}
 
     struct Where {
         int id;
@@ -52,7 +52,7 @@ public:
     }
 
 private:
-    BackupPort& port_;
+    DevicePort& port_;
     const StatusTextFn& statusText_;
 };
 
@@ -73,7 +73,7 @@ std::string_view WriteStateName(WriteOutcome::State s) {
     return "not written";
 }
 
-std::optional<std::string> TargetTaken(BackupPort& port, const RestorePlan& plan) {
+std::optional<std::string> TargetTaken(DevicePort& port, const RestorePlan& plan) {
     if (plan.refused() || plan.writes.empty() ||
         !MoveNeedsCheck(plan.targetId, plan.targetRate, plan.finalId, plan.finalRate))
         return std::nullopt;
@@ -87,7 +87,7 @@ std::optional<std::string> TargetTaken(BackupPort& port, const RestorePlan& plan
            "; two devices on one ID would both take the writes.";
 }
 
-RestoreOutcome ApplyRestore(BackupPort& port, DeviceSnapshot& device, const RestorePlan& plan,
+RestoreOutcome ApplyRestore(DevicePort& port, DeviceSession& device, const RestorePlan& plan,
                             const RestoreProgress& progress, const StatusTextFn& statusText) {
     using Purpose = PlannedWrite::Purpose;
     using State = WriteOutcome::State;
