@@ -56,27 +56,48 @@ bool destinationFree(const DeviceSession& session, DevicePort& port, ItemWriteHo
                      const std::vector<std::uint8_t>& bytes, ItemWriteOutcome& o) {
     const std::uint32_t rate = port.rate();
     const DeviceSession::Destination to = session.destinationAfter(req.id, rate, req.address, bytes);
-    if (!MoveNeedsCheck(req.id, rate, to.id, to.rate)) return true;
-    if (to.rate != rate && !port.setRate(to.rate)) {
-        if (host.writeUnlooked(to.rate)) return true;
-        o.lookRate = to.rate;
-        ended(o, Result::CannotLook);
-        return false;
+    const OccupantLook look = LookForOccupant(port, req.id, rate, to.id, to.rate);
+    switch (look.state) {
+        case OccupantLook::State::Free: return true;
+        case OccupantLook::State::CannotLook:
+            if (host.writeUnlooked(look.rate)) return true;
+            o.lookRate = look.rate;
+            ended(o, Result::CannotLook);
+            return false;
+        case OccupantLook::State::PortLost:
+            o.lookRate = look.rate;
+            ended(o, Result::PortLost);
+            return false;
+        case OccupantLook::State::Occupied:
+            o.occupied = look.occupied;
+            if (host.writeOverOccupant(o.occupied)) return true;
+            ended(o, Result::Occupied);
+            return false;
     }
-    const std::optional<std::string> occupant = OccupantAt(port.bus(), port.handle(), to.id);
-    if (port.rate() != rate && !port.setRate(rate)) {
-        o.lookRate = rate;
-        ended(o, Result::PortLost);
-        return false;
-    }
-    if (!occupant) return true;
-    o.occupied = OccupiedText(to.id, to.rate, *occupant);
-    if (host.writeOverOccupant(o.occupied)) return true;
-    ended(o, Result::Occupied);
-    return false;
+    return true;
 }
 
 }  // namespace
+
+OccupantLook LookForOccupant(DevicePort& port, int id, std::uint32_t rate, int newId, std::uint32_t newRate) {
+    OccupantLook look;
+    if (!MoveNeedsCheck(id, rate, newId, newRate)) return look;
+    if (newRate != port.rate() && !port.setRate(newRate)) {
+        look.state = OccupantLook::State::CannotLook;
+        look.rate = newRate;
+        return look;
+    }
+    const std::optional<std::string> occupant = OccupantAt(port.bus(), port.handle(), newId);
+    const bool back = port.rate() == rate || port.setRate(rate);
+    if (occupant) {
+        look.state = OccupantLook::State::Occupied;
+        look.occupied = OccupiedText(newId, newRate, *occupant);
+    } else if (!back) {
+        look.state = OccupantLook::State::PortLost;
+        look.rate = rate;
+    }
+    return look;
+}
 
 void ItemWriteHost::pause(std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }
 

@@ -92,6 +92,16 @@ struct ItemWriteOutcome {
     std::uint32_t rate = 0;
 };
 
+// Before a device is moved from (id, rate) to (newId, newRate): whether another device answers there. The
+// port is moved to the new rate to look and back to `rate`; an occupant is told before a port that
+// could not go back.
+struct OccupantLook {
+    enum class State { Free, Occupied, CannotLook, PortLost } state = State::Free;
+    std::string occupied;      // Occupied: "ID 5 at 57600 bit/s is already taken by device 5 (AX-12)"
+    std::uint32_t rate = 0;    // CannotLook, PortLost: the rate the port could not move to
+};
+OccupantLook LookForOccupant(DevicePort& port, int id, std::uint32_t rate, int newId, std::uint32_t newRate);
+
 ItemWriteOutcome WriteItem(DeviceSession& session, DevicePort& port, ItemWriteHost& host, const ItemWriteRequest& request);
 
 }  // namespace korven::ops
