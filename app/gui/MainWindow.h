@@ -1,6 +1,6 @@
 #pragma once
-// The main window `TForm1`: the bus session, the selected device's catalogue state, the grid, the device
-// list and the worker threads.
+// The main window `TForm1`: the bus session, the selected device (a device session, ops/device), the grid,
+// the device list and the worker threads.
 
 #include "bus/binding/BusLibrary.h"
 #include "bus/ports/PortEntry.h"
@@ -95,14 +95,14 @@ public:
     QString COM;  // the port the session holds (name)
 
 
-    // --- the selected device: the device session's state under the window's names ---
+    // --- the selected device: the device session's state under the window's names (read-only: bytes enter
+    //     through ApplyDeviceData, tables through SelectControlTable) ---
     std::uint16_t DXDeviceType() const { return session_.deviceType(); }
     std::int32_t DXTableSize() const { return session_.tableSize(); }
     TFactoryDefault& FactoryDefault() { return session_.factoryDefault(); }
     const TDXAXRXMemoryMap& DXMemoryMap() const { return session_.image(); }
     TDXCtrlMode DXCtrlMode() const { return session_.ctrlMode(); }
     const WorkingTable& MemMapInfo() const { return session_.table(); }
-    ops::DeviceSession& deviceSession() { return session_; }
 
     BusLibrary& busLibrary() { return bus_; }
     BusLock& busLock() { return busLock_; }
