@@ -1,6 +1,6 @@
 #include "ops/device/DeviceSession.h"
 
-#include "catalogue/servo/ServoFacts.h"
+#include "catalogue/registry/DeviceRegistry.h"
 #include "ops/rules/ScanRules.h"
 
 #include <algorithm>
@@ -90,7 +90,7 @@ DeviceSession::Destination DeviceSession::destinationAfter(int id, std::uint32_t
     std::copy_n(bytes.begin(), n, image.bytes.begin() + address);
     const DeviceFollowUp f = FollowDevice(generation_, table, image, address, static_cast<int>(n), fd);
     Destination d{f.targetId.value_or(id), f.rate.value_or(rate)};
-    if (!f.rate && address == AddressOfCaption(table_, "Baudrate") && n > 0)
+    if (!f.rate && address == DeviceOf(generation_, table_.deviceType).identity.rateAddress && n > 0)
         d.rate = FollowRate(generation_, modelWord(), bytes[0]).value_or(ExpectedRate(generation_, image));
     return d;
 }
@@ -98,14 +98,6 @@ DeviceSession::Destination DeviceSession::destinationAfter(int id, std::uint32_t
 int AddressOfCaption(const WorkingTable& table, std::string_view caption) {
     for (int a = 0; a < table.size(); ++a)
         if (table.rows[static_cast<std::size_t>(a)].Caption == caption) return a;
-    // The servo tables of the servo facts name two identity items their own way.
-    std::string_view alias;
-    if (caption == "Baudrate") alias = "Baud Rate";
-    if (caption == "Version of Firmware") alias = "Firmware Version";
-    if (!alias.empty())
-        for (int a = 0; a < table.size(); ++a)
-            if (const ServoItem* item = table.rows[static_cast<std::size_t>(a)].Item; item && item->caption == alias)
-                return a;
     return -1;
 }
 

@@ -1,6 +1,6 @@
 #include "ops/device/ItemWrite.h"
 
-#include "catalogue/servo/ServoFacts.h"
+#include "catalogue/registry/DeviceRegistry.h"
 #include "catalogue/servo/ServoRows.h"
 #include "grid/rules/ValueText.h"
 #include "ops/core/IdCollision.h"
@@ -27,7 +27,7 @@ ItemWriteOutcome& ended(ItemWriteOutcome& o, Result r) {
 // the owner wants it so. False: nothing more is to be written (`o` says why).
 bool clearEepromLock(DeviceSession& session, DevicePort& port, ItemWriteHost& host, const ItemWriteRequest& req,
                      const TMemMapInfo& row, ItemWriteOutcome& o) {
-    const ServoModel* servo = FindServoModel(session.table().deviceType);
+    const ServoModel* servo = ServoFactsOf(session.table().generation, session.table().deviceType);
     if (servo == nullptr || row.Item == nullptr) return true;
     const auto& image = session.image().bytes;
     const std::span<const std::uint8_t> held(image.data(), std::min(image.size(), static_cast<std::size_t>(servo->tableSize())));
