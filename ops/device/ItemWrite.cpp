@@ -5,6 +5,7 @@
 #include "grid/rules/ValueText.h"
 #include "ops/core/IdCollision.h"
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
