@@ -47,7 +47,7 @@ struct RestorePlan {
 
 // The plan for `saved` onto `device`, which was read at targetId and targetRate. With `includeRam` the RAM
 // items are planned too, but for the torque switch, which stays as the restore finds it.
-RestorePlan PlanRestore(int generation, const SavedDevice& saved, const DeviceSnapshot& device, int targetId,
+RestorePlan PlanRestore(int generation, const SavedDevice& saved, const DeviceSession& device, int targetId,
                         std::uint32_t targetRate, bool includeRam = false);
 
 // Text of a purpose for printing: "torque off", "setting", "ID", "rate", "torque back".

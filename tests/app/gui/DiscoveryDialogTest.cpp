@@ -90,7 +90,7 @@ private slots:
         QVERIFY(h->devid != 0);
         QCOMPARE(h->COMUserBaudrate, std::uint32_t{115200});
         QCOMPARE(h->SetIDComboBox->value(), 3);
-        QCOMPARE(h->DXDeviceType, std::uint16_t{350});
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{350});
     }
 
     // The dialog takes the port; closed, it gives back the port at its rate, the device list, the device
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(h->VARNEL_VER, 1);
         QCOMPARE(h->SetIDComboBox->value(), 1);
         QVERIFY(h->DoEdit);
-        QCOMPARE(h->DXDeviceType, std::uint16_t{12});
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{12});
         QCOMPARE(h.deviceList(), listed);
         QVERIFY(h->AssignedMMThreadAutUpdate());
         QVERIFY(servo.isVisible());
@@ -155,7 +155,7 @@ private slots:
         emit dialog->ResultList->itemDoubleClicked(two, 0);
         QVERIFY(WaitFor([&] { return dialog.isNull(); }, 5000));
         QCOMPARE(h->SetIDComboBox->value(), 2);
-        QCOMPARE(h->DXDeviceType, std::uint16_t{12});
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{12});
         QCOMPARE(h.deviceList(), (std::vector<std::string>{"1 AX-12 1000000", "2 AX-12 1000000"}));
         QVERIFY(h->AssignedMMThreadAutUpdate());
         h->ActionAutoUpdateStop->trigger();
