@@ -29,7 +29,7 @@ struct LiveItem {
     std::string typed;
 };
 
-enum class Monitor { Servo, AxS1, IoModule, Thermal, Imu };
+enum class Monitor { Servo, AxS1, Ultrasonic, IoModule, Thermal, Imu, None };
 
 struct Model {
     std::string key;   // in the test names

@@ -41,15 +41,17 @@ struct Rig {
     }
     ~Rig() { h->setMonitorWindows({}); }
 
-    monitors::TMonitorForm& monitorOf(Monitor which) {
+    monitors::TMonitorForm* monitorOf(Monitor which) {
         switch (which) {
-            case Monitor::Servo: return servo;
-            case Monitor::AxS1: return axs1;
-            case Monitor::IoModule: return io;
-            case Monitor::Thermal: return thermal;
-            case Monitor::Imu: return imu;
+            case Monitor::Servo: return &servo;
+            case Monitor::AxS1: return &axs1;
+            case Monitor::Ultrasonic: return &sonar;
+            case Monitor::IoModule: return &io;
+            case Monitor::Thermal: return &thermal;
+            case Monitor::Imu: return &imu;
+            case Monitor::None: return nullptr;
         }
-        return servo;
+        return nullptr;
     }
     std::vector<monitors::TMonitorForm*> all() { return {&servo, &axs1, &sonar, &imu, &io, &thermal}; }
 
@@ -194,10 +196,11 @@ void RunRoad(const Model& m, const std::string& road) {
         Rig r(m);
         ASSERT_TRUE(r.h.openPort(bus, m.rate));
         ReadAll(r, m);
-        monitors::TMonitorForm& form = r.monitorOf(m.monitor);
-        for (monitors::TMonitorForm* f : r.all())
-            EXPECT_EQ(f->isVisible(), f == &form) << f->windowTitle().toStdString();
-        if (m.monitor == Monitor::Imu) {
+        monitors::TMonitorForm* form = r.monitorOf(m.monitor);
+        for (monitors::TMonitorForm* f : r.all()) EXPECT_EQ(f->isVisible(), f == form) << f->windowTitle().toStdString();
+        if (form == nullptr) {
+            // No window serves the model: none shows.
+        } else if (m.monitor == Monitor::Imu) {
             r.h->ActionAutoUpdateStart->trigger();
             const QQuaternion rest = r.imu.view->scene().orientation();
             EXPECT_TRUE(WaitFor([&] { return r.imu.view->scene().orientation() != rest; }, 5000));
@@ -208,12 +211,12 @@ void RunRoad(const Model& m, const std::string& road) {
             EXPECT_EQ(r.thermal.Image32->frame().size(), QSize(80, 60));
             r.thermal.Button2Click();
         } else {
-            form.Button2Click();
-            EXPECT_EQ(form.Button2->text(), QString("Stop"));
+            form->Button2Click();
+            EXPECT_EQ(form->Button2->text(), QString("Stop"));
             EXPECT_TRUE(r.h->AssignedMMThreadAutUpdate());
-            EXPECT_TRUE(WaitFor([&] { return form.xaxis > 10; }, 5000)) << form.xaxis;
-            form.Button2Click();
-            EXPECT_EQ(form.Button2->text(), QString("Start"));
+            EXPECT_TRUE(WaitFor([&] { return form->xaxis > 10; }, 5000)) << form->xaxis;
+            form->Button2Click();
+            EXPECT_EQ(form->Button2->text(), QString("Start"));
         }
         r.h->ActionAutoUpdateStop->trigger();
     } else if (road == "plot") {
