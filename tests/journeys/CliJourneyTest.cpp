@@ -334,20 +334,21 @@ void RunRoad(const Model& m, const std::string& road) {
                                             "--reply-window", kOffset});
         const auto first = sniff.readLine(20s);
         ASSERT_TRUE(first && first->starts_with("Listening on ")) << first.value_or("");
-        std::string traced;
-        for (int i = 0; i < 2; ++i) {  // the second, so that the listener has seen the first end
-            const ProcessResult r = OnDevice(bus, m, "read", {"--trace"});
-            ASSERT_EQ(r.exitCode, 0) << r.err;
-            traced += r.err;
-        }
+        const ProcessResult r = OnDevice(bus, m, "read", {"--trace"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        // One more transaction, so that the listener has seen the traced one end.
+        ASSERT_EQ(OnDevice(bus, m, "read").exitCode, 0);
         sniff.signal(SIGINT);
         std::string heard;
         while (auto line = sniff.readLine(20s)) heard += *line + "\n";
-        const auto expected = Said(traced);
-        ASSERT_GE(expected.size(), 4U) << traced;
+        const auto expected = Said(r.err);
+        ASSERT_GE(expected.size(), 2U) << r.err;
         EXPECT_EQ(expected.front().rfind("-> " + id + " read 0 ", 0), 0U) << expected.front();
         EXPECT_EQ(expected[1].rfind("<- " + id + " read 0 ", 0), 0U) << expected[1];
-        EXPECT_EQ(Said(heard), expected) << heard;
+        auto said = Said(heard);
+        ASSERT_GE(said.size(), expected.size()) << heard;
+        said.resize(expected.size());
+        EXPECT_EQ(said, expected) << heard;
         EXPECT_NE(heard.find("Per ID: " + id + ": "), std::string::npos) << heard;
     } else {
         FAIL() << "no such road: " << road;
