@@ -85,17 +85,7 @@ std::optional<PendingFault> Pending(const std::string& cell) {
         std::string road;
         std::vector<std::string> models;
     };
-    static const std::vector<std::string> kServoFacts{"XL430", "XM430",  "XH430V", "XL330",  "XM540",
-                                                      "XH540V", "XW540", "MX28v2", "MX64v2", "H54P"};
     static const std::vector<Entry> kPending{
-        {{"discover reports the Protocol 2.0 servos of the servo facts as generation 2 at 9600 bit/s",
-          "\"protocol\":2,\"rate\":9600"},
-         "discover",
-         kServoFacts},
-        {{"assign takes the ID and rate registers of the Protocol 2.0 servos of the servo facts at addresses 3 and 4",
-          "cannot run at 3000000 bit/s"},
-         "assign",
-         kServoFacts},
         {{"watch refuses an item's caption without its byte suffix", "no item is called"},
          "watch_by_caption",
          {"AX12", "EX106", "MX28", "MX64", "MX106", "MX12W", "S16432", "S16433", "SONAR3", "IOBOX2", "NAVCUBE",
