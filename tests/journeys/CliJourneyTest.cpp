@@ -17,7 +17,6 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
-#include <regex>
 
 #include <unistd.h>
 
@@ -27,6 +26,8 @@ namespace {
 using cli::test::Fields;
 using cli::test::Lines;
 using cli::test::ParseJsonArray;
+using cli::test::ParseJsonObject;
+using cli::test::Said;
 using cli::test::ProcessResult;
 using cli::test::RunCli;
 using cli::test::Str;
@@ -98,23 +99,6 @@ void Write(const Bus& bus, const Model& m, int address, const std::string& value
     ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
-std::optional<QJsonObject> JsonObject(const std::string& line) {
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line));
-    if (!doc.isObject()) return std::nullopt;
-    return doc.object();
-}
-
-// What a trace or sniff line says, without its time and round trip: direction, ID and summary.
-std::vector<std::string> Said(const std::string& text) {
-    static const std::regex kLine(R"(^ *\d+\.\d{6} (->|<-|!!) (\S+) +(.*?)(  \d+\.\d{3} ms)?$)");
-    std::vector<std::string> out;
-    for (const std::string& line : Lines(text)) {
-        std::smatch m;
-        if (std::regex_match(line, m, kLine)) out.push_back(m[1].str() + " " + m[2].str() + " " + m[3].str());
-    }
-    return out;
-}
-
 // Samples of `watch --item ITEM`: each with the item's address and a number.
 void ExpectWatched(const Bus& bus, const Model& m, const std::string& item) {
     const ProcessResult r = OnDevice(bus, m, "watch", {"--item", item, "--count", "3", "--json"});
@@ -182,7 +166,7 @@ void RunRoad(const Model& m, const std::string& road) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const auto lines = Lines(r.out);
         ASSERT_EQ(lines.size(), 1U) << r.out;
-        const auto o = JsonObject(lines[0]);
+        const auto o = ParseJsonObject(lines[0]);
         ASSERT_TRUE(o) << lines[0];
         EXPECT_EQ(o->value("protocol").toInt(), m.generation) << "discover said " << lines[0];
         EXPECT_EQ(o->value("rate").toInt(), static_cast<int>(m.rate)) << "discover said " << lines[0];
@@ -302,7 +286,7 @@ void RunRoad(const Model& m, const std::string& road) {
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
         const auto lines = Lines(r.out);
         ASSERT_EQ(lines.size(), 1U) << r.out << r.err;
-        const auto o = JsonObject(lines[0]);
+        const auto o = ParseJsonObject(lines[0]);
         ASSERT_TRUE(o) << lines[0];
         EXPECT_EQ(o->value("id").toInt(), m.id);
         EXPECT_EQ(o->value("model").toInt(), m.number);
@@ -355,20 +339,6 @@ void RunRoad(const Model& m, const std::string& road) {
     }
 }
 
-struct Cell {
-    const Model* model;
-    std::string road;
-};
-
-std::vector<Cell> Cells() {
-    std::vector<Cell> cells;
-    for (const Model& m : Models())
-        for (const std::string& road : CliRoads()) cells.push_back({&m, road});
-    return cells;
-}
-
-void PrintTo(const Cell& cell, std::ostream* os) { *os << cell.model->name << " / " << cell.road; }
-
 class CliJourney : public ::testing::TestWithParam<Cell> {};
 
 TEST_P(CliJourney, Road) {
@@ -376,10 +346,7 @@ TEST_P(CliJourney, Road) {
     RunCell(*GetParam().model, GetParam().road, [&] { RunRoad(*GetParam().model, GetParam().road); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Matrix, CliJourney, ::testing::ValuesIn(Cells()),
-                         [](const ::testing::TestParamInfo<Cell>& cell) {
-                             return CellName(*cell.param.model, cell.param.road);
-                         });
+INSTANTIATE_TEST_SUITE_P(Matrix, CliJourney, ::testing::ValuesIn(Cells(CliRoads())), CellName());
 
 }  // namespace
 }  // namespace korven::journeys

@@ -3,6 +3,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 
 namespace korven::journeys {
 
@@ -98,7 +100,18 @@ std::optional<PendingFault> Pending(const std::string& cell) {
     return std::nullopt;
 }
 
-std::string CellName(const Model& m, const std::string& road) { return m.key + "_" + road; }
+std::vector<Cell> Cells(const std::vector<std::string>& roads) {
+    std::vector<Cell> cells;
+    for (const Model& m : Models())
+        for (const std::string& road : roads) cells.push_back({&m, road});
+    return cells;
+}
+
+void PrintTo(const Cell& cell, std::ostream* os) { *os << cell.model->name << " / " << cell.road; }
+
+std::string CellName::operator()(const testing::TestParamInfo<Cell>& info) const {
+    return info.param.model->key + "_" + info.param.road;
+}
 
 void RunCell(const Model& m, const std::string& road, const std::function<void()>& body) {
     if (const auto reason = NotApplicable(m, road)) GTEST_SKIP() << "does not apply: " << *reason;

@@ -7,6 +7,8 @@
 // case in the test. A cell that does not apply says why in NotApplicable(); a cell that fails only through
 // a fault being mended elsewhere stands in Pending() with the symptom it shows until the mend lands.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -76,7 +78,16 @@ std::optional<PendingFault> Pending(const std::string& cell);
 // (and then counts as skipped) and fails once it passes, so that the list is emptied when the mend lands.
 void RunCell(const Model& m, const std::string& road, const std::function<void()>& body);
 
-// The test names: "AX12_read".
-std::string CellName(const Model& m, const std::string& road);
+// One test per cell: the cells of every model on these roads, printed as "AX-12 / read" and named
+// "AX12_read".
+struct Cell {
+    const Model* model;
+    std::string road;
+};
+std::vector<Cell> Cells(const std::vector<std::string>& roads);
+void PrintTo(const Cell& cell, std::ostream* os);
+struct CellName {
+    std::string operator()(const testing::TestParamInfo<Cell>& info) const;
+};
 
 }  // namespace korven::journeys

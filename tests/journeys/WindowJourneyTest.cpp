@@ -246,20 +246,6 @@ void RunRoad(const Model& m, const std::string& road) {
     }
 }
 
-struct Cell {
-    const Model* model;
-    std::string road;
-};
-
-void PrintTo(const Cell& cell, std::ostream* os) { *os << cell.model->name << " / " << cell.road; }
-
-std::vector<Cell> Cells() {
-    std::vector<Cell> cells;
-    for (const Model& m : Models())
-        for (const std::string& road : WindowRoads()) cells.push_back({&m, road});
-    return cells;
-}
-
 class WindowJourney : public ::testing::TestWithParam<Cell> {};
 
 TEST_P(WindowJourney, Road) {
@@ -267,10 +253,7 @@ TEST_P(WindowJourney, Road) {
     RunCell(*GetParam().model, GetParam().road, [&] { RunRoad(*GetParam().model, GetParam().road); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Matrix, WindowJourney, ::testing::ValuesIn(Cells()),
-                         [](const ::testing::TestParamInfo<Cell>& cell) {
-                             return CellName(*cell.param.model, cell.param.road);
-                         });
+INSTANTIATE_TEST_SUITE_P(Matrix, WindowJourney, ::testing::ValuesIn(Cells(WindowRoads())), CellName());
 
 }  // namespace
 }  // namespace korven::journeys
