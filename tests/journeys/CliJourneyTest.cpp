@@ -44,7 +44,7 @@ const std::string kOffset = cli::test::kTestOffset;
 struct Bus {
     explicit Bus(const Model& m, std::vector<std::string> extra = {}, bool factoryFresh = false)
         : process([&] {
-              auto args = VirtualBusProcess::deviceArgs({factoryFresh ? FactorySpec(m) : DeviceSpec(m)});
+              auto args = VirtualBusProcess::deviceArgs({factoryFresh ? FactoryVbusDevice(m) : VbusDevice(m)});
               args.insert(args.end(), extra.begin(), extra.end());
               return args;
           }()) {}
@@ -268,7 +268,7 @@ void RunRoad(const Model& m, const std::string& road) {
         const ProcessResult r = Cli(bus, {"restore", file, "--target", id + "=" + std::to_string(moved) + "@" + rate,
                                           "--offset", kOffset});
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-        EXPECT_EQ(Devices(bus), std::vector<std::string>{DeviceSpec(m) + " " + m.name});
+        EXPECT_EQ(Devices(bus), std::vector<std::string>{VbusDevice(m) + " " + m.name});
         const ProcessResult diff = Cli(bus, {"diff", file, "--offset", kOffset});
         EXPECT_EQ(diff.exitCode, 0) << diff.out << diff.err;
         if (m.setting.address >= 0) {
@@ -291,7 +291,7 @@ void RunRoad(const Model& m, const std::string& road) {
         EXPECT_EQ(o->value("id").toInt(), m.id);
         EXPECT_EQ(o->value("model").toInt(), m.number);
         EXPECT_EQ(o->value("rate").toInt(), static_cast<int>(m.rate));
-        EXPECT_EQ(Devices(bus), std::vector<std::string>{DeviceSpec(m) + " " + m.name});
+        EXPECT_EQ(Devices(bus), std::vector<std::string>{VbusDevice(m) + " " + m.name});
         // Where it now stands, it answers with its identity intact.
         EXPECT_EQ(TextAt(bus, m, m.idAddress), id);
     } else if (road == "reboot") {

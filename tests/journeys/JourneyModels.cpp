@@ -51,12 +51,12 @@ const std::vector<Model>& Models() {
 
 int Family(const Model& m) { return m.generation == 1 ? 1 : 2; }
 
-std::string DeviceSpec(const Model& m) {
+std::string VbusDevice(const Model& m) {
     return std::to_string(m.number) + ":" + std::to_string(m.id) + ":" + std::to_string(m.rateCode) + ":" +
            std::to_string(m.generation);
 }
 
-std::string FactorySpec(const Model& m) {
+std::string FactoryVbusDevice(const Model& m) {
     return std::to_string(m.number) + ":" + std::to_string(m.factoryId) + ":" + std::to_string(m.factoryRateCode) +
            ":" + std::to_string(m.generation);
 }

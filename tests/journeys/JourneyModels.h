@@ -58,8 +58,8 @@ const std::vector<Model>& Models();
 // The generation's protocol family as discover, assign and sniff name it (1 or 2).
 int Family(const Model& m);
 // "MODEL:ID:CODE:GEN" for korven-vbus, at the model's place or at its factory ID and rate.
-std::string DeviceSpec(const Model& m);
-std::string FactorySpec(const Model& m);
+std::string VbusDevice(const Model& m);
+std::string FactoryVbusDevice(const Model& m);
 
 // The roads.
 const std::vector<std::string>& CliRoads();

@@ -104,7 +104,7 @@ void ScrollTo(WindowHarness& h, int address) {
 }
 
 void RunRoad(const Model& m, const std::string& road) {
-    VirtualBusProcess bus(VirtualBusProcess::deviceArgs({DeviceSpec(m)}));
+    VirtualBusProcess bus(VirtualBusProcess::deviceArgs({VbusDevice(m)}));
     ASSERT_TRUE(bus.started());
 
     if (road == "scan") {
@@ -185,7 +185,7 @@ void RunRoad(const Model& m, const std::string& road) {
         ASSERT_TRUE(WaitFor([&] { return shown >= 3; }, 10000));
         ASSERT_EQ(r.h.valueText(m.ram.address), m.ram.text);
         ASSERT_EQ(bus.control("remove " + std::to_string(m.id) + " " + std::to_string(m.generation)), "ok\n");
-        ASSERT_EQ(bus.control("add " + DeviceSpec(m)), "ok\n");
+        ASSERT_EQ(bus.control("add " + VbusDevice(m)), "ok\n");
         EXPECT_TRUE(WaitFor([&] { return r.h.valueText(m.ram.address) == powerOn; }, 10000))
             << r.h.valueText(m.ram.address);
         EXPECT_TRUE(r.h->AssignedMMThreadAutUpdate());
