@@ -154,6 +154,10 @@ int NormaliseGeneration(int g) { return g == 2 || g == 3 ? g : 1; }
 
 }  // namespace
 
+int DeviceIdentity::end() const {
+    return std::max({modelAddress + 2, firmwareAddress + 1, idAddress + 1, rateAddress + 1});
+}
+
 std::string_view DeviceModel::name() const { return known ? LookupModelName(number) : std::string_view("Unknown"); }
 
 const TControlTable& DeviceModel::table() const { return servo != nullptr ? *ServoControlTable(number) : source(); }

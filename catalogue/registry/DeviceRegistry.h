@@ -37,6 +37,9 @@ struct DeviceIdentity {
     int idAddress = 3;
     int rateAddress = 4;
     bool operator==(const DeviceIdentity&) const = default;
+    // One past the last identity byte: what a read from address 0 must cover to see all of it (13 on the Y
+    // series, whose rate code sits at 12).
+    int end() const;
 };
 
 // What the baud-rate codes of a model stand for.

@@ -16,7 +16,7 @@ namespace {
 
 TEST(ServoFacts, EveryModelHasAConsistentTable) {
     const auto& models = ServoModels();
-    ASSERT_EQ(models.size(), 35U);
+    ASSERT_EQ(models.size(), 54U);
     std::set<std::uint16_t> numbers;
     std::set<std::string> layouts;
     for (const auto& m : models) {
@@ -30,10 +30,12 @@ TEST(ServoFacts, EveryModelHasAConsistentTable) {
         EXPECT_EQ(m.item(0)->caption, "Model Number");
         EXPECT_EQ(m.item(0)->initial, m.number);
         EXPECT_EQ(m.item(7)->caption, "ID");
-        ASSERT_NE(m.item(8), nullptr);
-        ASSERT_NE(m.item(8)->list, nullptr);
+        const ServoItem* baud = m.find("Baud Rate");
+        ASSERT_NE(baud, nullptr);
+        ASSERT_NE(baud->list, nullptr);
         EXPECT_EQ(m.rateOfCode(0), 9600U);
-        EXPECT_EQ(m.rateOfCode(m.factoryRateCode), 57600U);
+        ASSERT_NE(baud->list->find(m.factoryRateCode), nullptr);
+        EXPECT_NE(baud->list->find(m.factoryRateCode)->meaning.find("factory setting"), std::string::npos);
         int end = 0;
         for (const auto& item : m.items) {
             SCOPED_TRACE(item.caption);
@@ -59,7 +61,7 @@ TEST(ServoFacts, EveryModelHasAConsistentTable) {
         EXPECT_EQ(LookupModelName(m.number), m.name);
         EXPECT_EQ(FindModelByName(m.name), m.number);
     }
-    EXPECT_EQ(layouts.size(), 10U);
+    EXPECT_EQ(layouts.size(), 13U);
     for (const auto& l : ServoValueLists()) EXPECT_FALSE(l.entries.empty()) << l.name;
 }
 
@@ -108,7 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{1200, "XL330-M288", "x330", 228, 126, "Present Current", 1.0},
                       LayoutCase{30, "MX-28(2.0)", "mx2_load", 662, 126, "Present Load", 0.1},
                       LayoutCase{311, "MX-64(2.0)", "mx2_current", 662, 126, "Present Current", 3.36},
-                      LayoutCase{2010, "H54P-100-S500-R", "p", 762, 574, "Present Current", 1.0}),
+                      LayoutCase{2010, "H54P-100-S500-R", "p", 762, 574, "Present Current", 1.0},
+                      LayoutCase{1160, "2XC430-W250", "x430_basic_nobackup", 662, 126, "Present Load", 0.1},
+                      LayoutCase{1710, "XM335-T323", "xm335", 252, 126, "Present Current", 1.0},
+                      LayoutCase{4120, "YM080-230-M001-RH", "y", 920, 546, "Present Current", 0.01}),
     [](const ::testing::TestParamInfo<LayoutCase>& p) { return std::string(p.param.layout); });
 
 TEST(ServoFacts, OverridesApplyPerModel) {
@@ -214,7 +219,7 @@ TEST(ServoTables, IdentificationAndRateFollowUp) {
     EXPECT_EQ(f.rate, 9600U);
     // Names in the manual choice list of generation 3, after the Parts' rows.
     const auto names = FillModelChoiceList(3);
-    ASSERT_EQ(names.size(), 14U + 35U);
+    ASSERT_EQ(names.size(), 14U + 54U);
     EXPECT_EQ(names[13], "NAVCUBE2");
     EXPECT_EQ(names[14], "XL430-W250");
 }
