@@ -18,11 +18,8 @@ constexpr std::array<double, 5> kMXHigh{2250000, 2500000, 3000000, 3500000, 4000
 const std::vector<double>& Protocol2Rates() {
     static const std::vector<double> rates = [] {
         std::set<std::uint32_t> all;
-        for (const DeviceModel& d : DeviceModels()) {
-            if (d.generation == 1) continue;
-            for (int code = 0; code <= 254; ++code)
-                if (const auto rate = d.rateOfCode(code)) all.insert(*rate);
-        }
+        for (const int generation : {2, 3})
+            for (const std::uint32_t rate : GenerationRates(generation)) all.insert(rate);
         return std::vector<double>(all.begin(), all.end());
     }();
     return rates;
