@@ -224,6 +224,27 @@ TEST(ServoTables, IdentificationAndRateFollowUp) {
     EXPECT_EQ(names[14], "XL430-W250");
 }
 
+TEST(ServoRows, TheYSeriesErrorCodeInWordsAndItsHybridArea) {
+    const ServoModel& y = *FindServoModel(4000);
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(y.tableSize()));
+    EXPECT_EQ(ServoHardwareErrorWords(y, image), "");
+    image[153] = 5;
+    EXPECT_EQ(ServoHardwareErrorWords(y, image), "overload (current above rating for too long); clearable");
+    image[153] = 6;  // a code the documents leave out
+    EXPECT_EQ(ServoHardwareErrorWords(y, image), "error code 6");
+
+    // Hybrid items are settings (kept once saved) that torque on does not lock; EEPROM items it does.
+    const ServoItem& gain = *y.find("Velocity P Gain");
+    EXPECT_EQ(gain.area, ServoArea::Hybrid);
+    EXPECT_EQ(gain.storageClass(), dsEEP);
+    EXPECT_EQ(y.find("Hybrid Save")->storageClass(), dsRAM);
+    image[512] = 1;
+    EXPECT_FALSE(ServoEepromLocked(y, gain, image));
+    EXPECT_TRUE(ServoEepromLocked(y, *y.find("Operating Mode"), image));
+    EXPECT_EQ(y.find("Operating Mode")->address, 33);
+    EXPECT_EQ(y.rateOfCode(9), 10500000U);
+}
+
 TEST(ServoRows, HardwareErrorWordsReadBlocksAndTheEepromLock) {
     const ServoModel& xm = *FindServoModel(1020);
     std::vector<std::uint8_t> image(static_cast<std::size_t>(xm.tableSize()));
