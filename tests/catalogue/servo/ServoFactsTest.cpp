@@ -243,6 +243,20 @@ TEST(ServoRows, TheYSeriesErrorCodeInWordsAndItsHybridArea) {
     EXPECT_TRUE(ServoEepromLocked(y, *y.find("Operating Mode"), image));
     EXPECT_EQ(y.find("Operating Mode")->address, 33);
     EXPECT_EQ(y.rateOfCode(9), 10500000U);
+
+    // The port follows the rate code at 12; the Bus Watchdog at 8 is no rate.
+    TDXAXRXMemoryMap bytes{};
+    bytes[0] = 4000 & 0xFF;
+    bytes[1] = 4000 >> 8;
+    bytes[7] = 4;
+    bytes[8] = 100;
+    bytes[12] = 9;
+    TFactoryDefault fd;
+    WorkingTable w = SelectControlTable(3, 4000, false);
+    EXPECT_EQ(FollowDevice(3, w, bytes, 8, 2, fd).rate, std::nullopt);
+    const DeviceFollowUp f = FollowDevice(3, w, bytes, 0, 13, fd);
+    EXPECT_EQ(f.targetId, 4);
+    EXPECT_EQ(f.rate, 10500000U);
 }
 
 TEST(ServoRows, HardwareErrorWordsReadBlocksAndTheEepromLock) {
