@@ -95,7 +95,7 @@ private slots:
         QVERIFY(h.openPort(bus, 1000000));
         h->SetIDComboBox->setValue(1);
         h->ActionDXReadAll->trigger();
-        QCOMPARE(h->DXDeviceType, std::uint16_t{4120});
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{4120});
         QCOMPARE(h.deviceList(), (std::vector<std::string>{"1 YM080-230-M001-RH 1000000"}));
         QCOMPARE(h.valueText(12), std::string("3 (1 Mbit/s)"));
         QCOMPARE(h.valueText(33), std::string("3 (position control, within Min/Max Position Limit (factory setting))"));
@@ -103,7 +103,7 @@ private slots:
         QVERIFY(servo.RebootButton->isEnabled());
 
         h.editCell(512, "1 (torque on (EEPROM locked))");
-        QCOMPARE(int(h->DXMemoryMap[512]), 1);
+        QCOMPARE(int(h->DXMemoryMap()[512]), 1);
         h.dialogs.clear();
         h.editCell(216, "30000");
         QVERIFY(h.dialogs.empty());
