@@ -237,7 +237,9 @@ TEST_F(ServoCommands, TheYSeriesAtItsOwnAddressesWithItsErrorCodeAndHybridArea) 
     // Hybrid Save takes a save only with torque off; a Hybrid write makes the area unsaved again.
     EXPECT_EQ(device("write", 11, {"--address", "170", "1"}).exitCode, 1);
     write(11, 512, "0");
-    write(11, 170, "1");
+    // The save request reads back as the state it leads to.
+    const ProcessResult save = device("write", 11, {"--address", "170", "1"});
+    EXPECT_NE(save.err.find("holds 2 (Hybrid area saved)"), std::string::npos) << save.err;
     EXPECT_EQ(rows(11).at(170).second, "2 (Hybrid area saved)");
     write(11, 216, "12346");
     EXPECT_EQ(rows(11).at(170).second, "0 (Hybrid area has unsaved changes)");
