@@ -1,7 +1,7 @@
 #pragma once
 // --trace and --trace-file: every packet of the command's bus connections, decoded, one line each on
 // stderr and as CSV in a file. One per run of the tool; each BusConnection attaches it to the port it
-// opens.
+// opens, and so does the line of discovery and commissioning.
 
 #include "bus/binding/BusLibrary.h"
 #include "bus/trace/CaptionBook.h"
@@ -12,6 +12,10 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+
+namespace korven::discovery {
+class LineProbe;
+}
 
 namespace korven::cli {
 
@@ -30,17 +34,20 @@ public:
 
     // Traces an open port; says once on stderr when the library has no trace.
     void attach(const BusEntries& bus, VarnelHandle handle, int generation);
+    // Traces the exchanges of discovery or commissioning, of either protocol, until detach().
+    void attach(discovery::LineProbe& probe);
     void detach();
 
 private:
+    void start(int protocol, int generation);
     void write(trace::TraceRecord&& record);
 
     bool toStderr_ = false;
     std::ostream& err_;
     std::optional<std::ofstream> csv_;
     std::mutex mutex_;
-    int protocol_ = 1;
-    std::unique_ptr<trace::CaptionBook> captions_;
+    int protocol_ = 1;  // 0: either, told by each record's first packet
+    std::unique_ptr<trace::CaptionBook> captions1_, captions2_;
     std::unique_ptr<trace::TraceRecorder> recorder_;
     std::optional<std::uint64_t> originUs_;
     bool toldNoTrace_ = false;

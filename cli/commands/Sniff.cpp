@@ -3,6 +3,7 @@
 // kind, and how busy the line was.
 
 #include "Commands.h"
+#include "cli/BusConnection.h"
 #include "cli/CliError.h"
 #include "cli/PortLookup.h"
 #include "cli/RecordOutput.h"
@@ -102,7 +103,7 @@ int RunSniff(const Invocation& inv, std::ostream& out, std::ostream& err) {
     const std::string path = ResolvePortPath(inv.require("port"));
     std::string why;
     auto port = trace::ListenPort::open(path, rate, why);
-    if (!port) throw BusFailure("Cannot listen on " + path + " at " + std::to_string(rate) + " bit/s: " + why + ".");
+    if (!port) throw BusFailure(CannotOpenPortText(path, rate, why));
 
     // Said first, so that whoever starts the listener knows when it hears.
     (inv.json ? err : out) << "Listening on " << path << " at " << rate << " bit/s; Ctrl-C ends." << std::endl;
