@@ -119,7 +119,9 @@ typedef int32_t VarnelBool;
  * OpenPort(path, baudrate): opens a serial port by device path ("/dev/ttyUSB0", a virtual bus's path) for
  *   exclusive use, raw 8N1, at any rate from 200 to 10500000 bps (the kernel's arbitrary-rate interface, so
  *   57143 or 117647 are set as they are), low-latency mode where the driver offers it. Returns the handle,
- *   or 0 when the port cannot be opened, is in use, or refuses the rate.
+ *   or 0 when the port cannot be opened, is in use, or refuses the rate. A port in use keeps the settings
+ *   its holder gave it. A name with a scheme ("xyz://...") asks for the transport of that scheme; a scheme
+ *   no transport serves opens nothing.
  * ClosePort(h): releases the port; accepted for a handle already closed.
  * SetBaudrate(h, baudrate): non-zero when the port now runs at the new rate; 0 leaves the old rate.
  * SetTimeOutOffset(h, ms): the offset of the reply time-out from now on; negative values count as 0,
