@@ -66,6 +66,10 @@ Invocation parseCommandLine(std::span<const std::string> args, std::span<const C
         if (!args.empty()) inv.command = findCommand(commands, args.front());
         return inv;
     }
+    if (args.size() == 1 && args.front() == "--version") {
+        inv.version = true;
+        return inv;
+    }
     // --json may also stand before the command word.
     bool jsonFirst = false;
     while (!args.empty() && args.front() == "--json") {
@@ -142,6 +146,8 @@ std::string UsageText(std::span<const CommandSpec> commands, const CommandSpec* 
         out += std::string(onPort ? " [--trace] [--trace-file FILE]" : "") + " [--json]\n      " + std::string(c.summary) + "\n";
     }
     if (only == nullptr) {
+        out += "  korven-cli help [COMMAND]\n      Print this text, or only COMMAND's (as COMMAND --help does).\n"
+               "  korven-cli --version\n      Print the version and the commit the tool was built from.\n";
         out += "\nPROTOCOL is 1, 2, 3 or DYNAMIXEL, DYNAMIXEL2, DYNAMIXEL2(PRO). PORT is a device path or a name\n"
                "from 'korven-cli ports'. --offset adds MS to every reply time-out (default " +
                std::to_string(kDefaultTimeoutOffset) +

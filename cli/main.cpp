@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "PacketTrace.h"
 #include "cli/commands/Commands.h"
+#include "app/util/ProductVersion.h"
 
 #include <exception>
 #include <iostream>
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
         const Invocation inv = parseCommandLine(args, commands);
         if (inv.help) {
             std::cout << UsageText(commands, inv.command);
+            return kExitOk;
+        }
+        if (inv.version) {
+            std::cout << korven::VersionLine("korven-cli");
             return kExitOk;
         }
         const PacketTrace trace(inv, std::cerr);

@@ -62,9 +62,7 @@ int RunBackup(const Invocation& inv, std::ostream& out, std::ostream& err) {
     if (!damaged.empty()) err << "korven-cli:" << damaged << " The file holds the devices listed.\n";
 
     CommandPort port(conn);
-    ops::BackupFile file;
-    file.date = ops::BackupDateNow();
-    file.generation = generation;
+    ops::BackupFile file = ops::NewBackupFile(generation);
     std::string failures;
     for (ops::DeviceBackup& b : ops::BackupDevices(port, devices, scope.over3m, {}, StatusWords(generation))) {
         if (b.saved)

@@ -1,6 +1,7 @@
 #include "ops/backup/BackupFile.h"
 
 #include "catalogue/ModelTable.h"
+#include "catalogue/registry/DeviceRegistry.h"
 #include "catalogue/selection/Selection.h"
 #include "ops/backup/DeviceSnapshot.h"
 #include "ops/backup/JsonDocument.h"
@@ -9,6 +10,7 @@
 #include "bus/binding/PortRates.h"
 #include "app/settings/BoundedRead.h"
 #include "app/settings/OutputFile.h"
+#include "app/util/ProductVersion.h"
 
 #include <algorithm>
 #include <chrono>
@@ -126,14 +128,14 @@ SavedDevice readDevice(Checker& c, const JsonValue& d, int generation, std::size
     TDXAXRXMemoryMap image;
     std::copy(s.image.begin(), s.image.end(), image.bytes.begin());
     if (image.word(0) != s.model) c.fail("image", "its model number bytes do not say " + std::to_string(s.model));
-    const auto identity = [&](std::string_view caption, int expected, const char* field) {
-        const int a = AddressOfCaption(table, caption);
-        if (a >= 0 && image[static_cast<std::size_t>(a)] != expected)
+    const DeviceIdentity& at = DeviceOf(generation, s.model).identity;
+    const auto identity = [&](std::string_view caption, int a, int expected, const char* field) {
+        if (image[static_cast<std::size_t>(a)] != expected)
             c.fail("image", "its " + std::string(caption) + " byte (" + std::to_string(image[static_cast<std::size_t>(a)]) +
                                 ") differs from \"" + field + "\"");
     };
-    identity("ID", s.id, "id");
-    identity("Version of Firmware", s.firmware, "firmware");
+    identity("ID", at.idAddress, s.id, "id");
+    identity("Version of Firmware", at.firmwareAddress, s.firmware, "firmware");
     // The rows are checked against the table as the grid shows this image (control-mode adjustments), and
     // every row's text against what the grid shows for the image: a file whose texts and image disagree
     // would restore values nobody read.
@@ -194,8 +196,7 @@ SavedDevice SaveDevice(const DeviceSnapshot& device, int id, std::uint32_t rate)
     s.id = id;
     s.model = device.modelWord();
     s.modelName = std::string(LookupModelName(s.model));
-    const int fw = AddressOfCaption(t, "Version of Firmware");
-    s.firmware = fw >= 0 ? device.image()[static_cast<std::size_t>(fw)] : 0;
+    s.firmware = device.image()[static_cast<std::size_t>(DeviceOf(t.generation, t.deviceType).identity.firmwareAddress)];
     s.rate = rate;
     s.image.assign(device.image().bytes.begin(), device.image().bytes.begin() + t.size());
     for (const int a : ItemAddresses(t)) {
@@ -214,9 +215,18 @@ std::string BackupDateNow() {
     return text;
 }
 
+BackupFile NewBackupFile(int generation) {
+    BackupFile file;
+    file.writer = WriterText();
+    file.date = BackupDateNow();
+    file.generation = generation;
+    return file;
+}
+
 std::string FormatBackupFile(const BackupFile& file) {
     JsonValue doc = JsonValue::object();
     doc.set("version", JsonValue::integer(file.version));
+    if (!file.writer.empty()) doc.set("writer", JsonValue::string(file.writer));
     doc.set("date", JsonValue::string(file.date));
     doc.set("protocol", JsonValue::integer(file.generation));
     JsonValue& devices = doc.set("devices", JsonValue::array());
@@ -252,7 +262,7 @@ BackupFile ParseBackupFile(std::string_view text) {
     }
     Checker c;
     if (!doc.isObject()) c.fail("(document)", "not an object");
-    c.onlyKeys(doc, {"version", "date", "protocol", "devices"}, "");
+    c.onlyKeys(doc, {"version", "writer", "date", "protocol", "devices"}, "");
     BackupFile f;
     const auto version = c.member(doc, "version", "version").asInteger();
     if (!version) c.fail("version", "not a whole number");
@@ -260,6 +270,7 @@ BackupFile ParseBackupFile(std::string_view text) {
         c.fail("version", "version " + std::to_string(*version) + " is not one this tool reads (it reads version " +
                               std::to_string(kBackupFormatVersion) + ")");
     f.version = static_cast<int>(*version);
+    if (doc.find("writer") != nullptr) f.writer = c.text(doc, "writer", "writer");
     f.date = c.text(doc, "date", "date");
     f.generation = static_cast<int>(c.integer(doc, "protocol", "protocol", 1, 3));
     const JsonValue& devices = c.member(doc, "devices", "devices");
