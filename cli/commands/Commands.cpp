@@ -142,7 +142,8 @@ const std::array<CommandSpec, 14>& specs() {
          "--port PORT --baud RATE [--protocol auto|1|2] [--duration S] [--reply-window MS]",
          "Listen to the bus without ever sending: every transaction heard (instruction and replies), flagging\n"
          "      unanswered instructions, bad checksums and replies from IDs not asked; then a summary. A\n"
-         "      protocol 1.0 packet within MS (default 50) of an instruction is taken as its reply.",
+         "      protocol 1.0 packet within MS (default 50) of an instruction is taken as its reply. A port\n"
+         "      another program holds is refused, and its settings are left alone.",
          {{"port", true}, {"baud", true}, {"protocol", true}, {"duration", true}, {"reply-window", true}},
          0,
          0},
