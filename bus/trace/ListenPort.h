@@ -26,6 +26,8 @@ public:
     // the line hung up or failed.
     Read read(std::span<std::uint8_t> buffer, std::chrono::milliseconds wait, std::size_t& count);
 
+    const buslib::Line& line() const { return *line_; }
+
 private:
     explicit ListenPort(std::unique_ptr<buslib::Line> line) : line_(std::move(line)) {}
     std::unique_ptr<buslib::Line> line_;

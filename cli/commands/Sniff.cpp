@@ -12,6 +12,7 @@
 #include "bus/trace/PacketDecoder.h"
 #include "bus/trace/SniffAnalyzer.h"
 #include "bus/trace/TraceLines.h"
+#include "ops/discovery/AdapterLatency.h"
 
 #include <array>
 #include <chrono>
@@ -50,6 +51,9 @@ private:
     struct sigaction old_ {};
     struct sigaction oldTerm_ {};
 };
+
+// What a listener's reading adds to a reply's time besides its adapter: a late wake-up on a busy machine.
+constexpr std::uint64_t kListenerMarginUs = 10'000;
 
 std::uint64_t NowUs() {
     return static_cast<std::uint64_t>(
@@ -94,7 +98,7 @@ int RunSniff(const Invocation& inv, std::ostream& out, std::ostream& err) {
         if (!s) throw UsageError("--duration must be a number of seconds from 1 to 86400, not '" + *d + "'.");
         duration = static_cast<double>(*s);
     }
-    std::uint64_t replyWindowUs = 50'000;
+    std::optional<std::uint64_t> replyWindowUs;
     if (const auto w = inv.get("reply-window")) {
         const auto ms = ParseDecimal(*w, 1, 60000);
         if (!ms) throw UsageError("--reply-window must be milliseconds from 1 to 60000, not '" + *w + "'.");
@@ -104,13 +108,17 @@ int RunSniff(const Invocation& inv, std::ostream& out, std::ostream& err) {
     std::string why;
     auto port = trace::ListenPort::open(path, rate, why);
     if (!port) throw BusFailure(CannotOpenPortText(path, rate, why));
+    // Without --reply-window a reply has the largest return delay and its bytes at the rate, plus what the
+    // listener adds: the adapter's latency timer and a scheduling margin.
+    const trace::ReplyTiming timing{
+        rate, static_cast<std::uint64_t>(discovery::LatencyOfLine(port->line(), path).count()) + kListenerMarginUs};
 
     // Said first, so that whoever starts the listener knows when it hears.
     (inv.json ? err : out) << "Listening on " << path << " at " << rate << " bit/s; Ctrl-C ends." << std::endl;
     RecordOutput output(out, inv.json);
     trace::CaptionBook captions1(1), captions2(2);
     const std::uint64_t start = NowUs();
-    trace::SniffAnalyzer analyzer(protocol, [&](trace::TraceRecord&& record) {
+    const auto onRecord = [&](trace::TraceRecord&& record) {
         const int p = record.packets.empty() ? 1 : trace::ProtocolOfHeader(record.packets.front().bytes);
         for (const trace::TraceLine& line : trace::LinesOf(record, p == 2 ? 2 : 1, p == 2 ? &captions2 : &captions1)) {
             if (inv.json)
@@ -119,7 +127,9 @@ int RunSniff(const Invocation& inv, std::ostream& out, std::ostream& err) {
                 out << trace::TextLine(line, start) << '\n';
         }
         out.flush();
-    }, replyWindowUs);
+    };
+    trace::SniffAnalyzer analyzer = replyWindowUs ? trace::SniffAnalyzer(protocol, onRecord, *replyWindowUs)
+                                                  : trace::SniffAnalyzer(protocol, onRecord, timing);
 
     const InterruptCatcher interrupt;
     // The line counts as silent after 50 character times (at least 5 ms): a packet cut short is given up.

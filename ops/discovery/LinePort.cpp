@@ -9,9 +9,8 @@ std::unique_ptr<LinePort> LinePort::open(const std::string& name, std::uint32_t 
                                          std::optional<microseconds> latency) {
     auto line = buslib::OpenLine(name, rate);
     if (!line) return nullptr;
-    if (!latency) latency = line->latency();
-    if (!latency) latency = AdapterLatencyOf(name).latency;
-    return std::unique_ptr<LinePort>(new LinePort(std::move(line), *latency));
+    const microseconds told = latency ? *latency : LatencyOfLine(*line, name);
+    return std::unique_ptr<LinePort>(new LinePort(std::move(line), told));
 }
 
 }  // namespace korven::discovery
