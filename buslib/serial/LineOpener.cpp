@@ -1,5 +1,6 @@
 #include "LineOpener.h"
 
+#include "NetworkLine.h"
 #include "SerialPort.h"
 
 #include <algorithm>
@@ -14,6 +15,8 @@ constexpr std::string_view kSchemeEnd = "://";
 // One row per transport; the local serial port serves names without a scheme.
 const std::array kTransports{
     LineTransport{"", &SerialPort::open, &SerialPort::holders},
+    LineTransport{"rfc2217", &NetworkLine::openRfc2217, &NetworkLine::holders, &NetworkLine::rfc2217Failure},
+    LineTransport{"tcp", &NetworkLine::openTcp, &NetworkLine::holders, &NetworkLine::tcpFailure},
 };
 
 bool SchemeChar(char c, bool first) {
@@ -58,7 +61,20 @@ std::unique_ptr<Line> OpenLine(const std::string& name, std::uint32_t baudrate, 
         if (error != nullptr) *error = UnknownSchemeText(name);
         return nullptr;
     }
-    return transport->open(AddressOf(name), baudrate);
+    auto line = transport->open(AddressOf(name), baudrate);
+    if (!line && error != nullptr && transport->failure != nullptr) *error = transport->failure(AddressOf(name));
+    return line;
+}
+
+std::string LineOpenFailure(const std::string& name) {
+    const LineTransport* transport = TransportFor(name);
+    if (transport == nullptr) return UnknownSchemeText(name);
+    return transport->failure == nullptr ? std::string{} : transport->failure(AddressOf(name));
+}
+
+bool IsNetworkPort(std::string_view name) {
+    const std::string_view scheme = SchemeOf(name);
+    return scheme == "rfc2217" || scheme == "tcp";
 }
 
 std::vector<std::string> LineHolders(const std::string& name) {

@@ -21,6 +21,9 @@ struct LineTransport {
     // Who holds the line at `address` now, one entry each ("korven-cli (process 4242)"); empty when nobody
     // is known to.
     std::vector<std::string> (*holders)(const std::string& address);
+    // Why the last open of `address` failed, as one sentence naming the port; nothing where the caller finds
+    // that out itself (a local port: PortOpenDiagnosis).
+    std::string (*failure)(const std::string& address) = nullptr;
 };
 
 // The scheme of a port name ("xyz" of "xyz://..."); empty for a device path.
@@ -33,8 +36,14 @@ const LineTransport* TransportFor(std::string_view name);
 std::string UnknownSchemeText(std::string_view name);
 
 // Opens the line a port name asks for. `error`, when given, is set to a sentence when the name's scheme is
-// unknown (and left empty when the transport refused: its reason is for the caller to find out).
+// unknown or the transport tells why it refused (left empty when the reason is for the caller to find out).
 std::unique_ptr<Line> OpenLine(const std::string& name, std::uint32_t baudrate, std::string* error = nullptr);
+
+// Why the last open of a port name failed, where its transport tells it (see LineTransport::failure).
+std::string LineOpenFailure(const std::string& name);
+
+// True for a port name served over the network (rfc2217://, tcp://).
+bool IsNetworkPort(std::string_view name);
 
 // Who holds the line a port name asks for (see LineTransport::holders).
 std::vector<std::string> LineHolders(const std::string& name);

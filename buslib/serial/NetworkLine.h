@@ -1,0 +1,82 @@
+#pragma once
+// A bus served over the network by a serial-port server, as a Line: "rfc2217://HOST:PORT" (Telnet with the
+// COM-PORT-OPTION, so the client sets the rate) or "tcp://HOST:PORT" (raw bytes, the rate fixed at the
+// server).
+//
+// The Telnet layer is libtelnet's (negotiation, IAC escaping of the data both ways); the socket and every
+// wait are ours, poll()-based against the Line's absolute deadlines. On rfc2217:// each rate change is sent
+// as SET-BAUDRATE and confirmed by the server before the call returns, so no byte goes out at the old
+// rate. The line's latency() is the network's round trip, measured when the line opens and again at each
+// confirmed rate change.
+
+#include "Line.h"
+#include "PortFd.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+struct telnet_t;
+
+namespace korven::buslib {
+
+class NetworkLine final : public Line {
+public:
+    enum class Mode { Rfc2217, Raw };
+
+    // How long a connection or a rate confirmation may take before the server counts as not answering.
+    static constexpr std::chrono::milliseconds kConnectTimeout{3000};
+    static constexpr std::chrono::milliseconds kConfirmTimeout{2000};
+
+    static std::unique_ptr<Line> openRfc2217(const std::string& address, std::uint32_t baudrate);
+    static std::unique_ptr<Line> openTcp(const std::string& address, std::uint32_t baudrate);
+    // A network port is shared the server's way: it answers a second client itself.
+    static std::vector<std::string> holders(const std::string&) { return {}; }
+    // Why the last open of a network port name failed in this process ("rfc2217://127.0.0.1:2000: connection
+    // refused"); empty when it did not.
+    static std::string rfc2217Failure(const std::string& address);
+    static std::string tcpFailure(const std::string& address);
+
+    ~NetworkLine() override;
+
+    bool SetBaudrate(std::uint32_t baudrate) override;
+    std::uint32_t Baudrate() const override { return baudrate_; }
+    bool healthy() const override { return healthy_; }
+    void discardInput() override;
+    bool writeAll(std::span<const std::uint8_t> bytes, Clock::time_point deadline) override;
+    ReadResult readSome(std::span<std::uint8_t> buffer, Clock::time_point deadline) override;
+    std::optional<std::chrono::microseconds> latency() const override { return roundTrip_; }
+
+    // Called from the Telnet layer's event handler.
+    void onTelnetEvent(const void* event);
+
+private:
+    NetworkLine(Mode mode, std::string name, PortFd fd);
+
+    static std::unique_ptr<Line> open(Mode mode, const std::string& address, std::uint32_t baudrate);
+    bool sendRaw(std::span<const std::uint8_t> bytes, Clock::time_point deadline);
+    // Receives once (waiting until the deadline) and passes the bytes through the Telnet layer; false when
+    // the deadline passed first or the connection is gone.
+    bool receive(Clock::time_point deadline);
+    bool flushOutgoing(Clock::time_point deadline);
+    void lost(const std::string& what);
+
+    Mode mode_;
+    std::string name_;  // "rfc2217://127.0.0.1:2000"
+    PortFd fd_;
+    std::unique_ptr<telnet_t, void (*)(telnet_t*)> telnet_;
+    std::vector<std::uint8_t> received_;  // data bytes decoded and not yet read
+    std::size_t receivedAt_ = 0;
+    std::vector<std::uint8_t> outgoing_;  // encoded bytes the Telnet layer wants sent
+    std::optional<std::uint32_t> confirmed_;
+    bool protocolError_ = false;
+    bool healthy_ = true;
+    std::uint32_t baudrate_ = 0;
+    std::chrono::microseconds roundTrip_{0};
+};
+
+}  // namespace korven::buslib
