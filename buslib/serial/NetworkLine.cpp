@@ -88,7 +88,7 @@ std::string ErrorText(int error) {
     case ECONNREFUSED: return "connection refused (nothing serves that port)";
     case EHOSTUNREACH:
     case ENETUNREACH: return "host unreachable";
-    case ECONNRESET: return "the server reset the connection";
+    case ECONNRESET:
     case EPIPE: return "the server closed the connection";
     case ETIMEDOUT: return "no answer (connection timed out)";
     default: return std::strerror(error);

@@ -1,0 +1,201 @@
+// Network lines against Debian's ser2net on the loopback, in front of a real pseudo-terminal: bytes pass
+// exactly both ways (0xFF included), a rate change reaches the terminal before the call returns, a raw TCP
+// line keeps the server's rate, and every fault (malformed name, closed port, a server that never answers
+// or never confirms, a server that goes away) ends in bounded time with one sentence naming the port.
+
+#include "buslib/serial/LineOpener.h"
+#include "buslib/serial/NetworkAddress.h"
+#include "tests/support/SerialServerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <asm/termbits.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace korven::buslib::test {
+namespace {
+
+using testsupport::SerialServerProcess;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+class Pty {
+public:
+    Pty() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) slave_ = ::ptsname(master_);
+    }
+    ~Pty() { ::close(master_); }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+    const std::string& slave() const { return slave_; }
+    unsigned rate() const {
+        termios2 tio{};
+        return ::ioctl(master_, TCGETS2, &tio) == 0 ? tio.c_ospeed : 0;
+    }
+    void write(const std::vector<std::uint8_t>& bytes) const {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    std::vector<std::uint8_t> read(std::size_t count) const {
+        std::vector<std::uint8_t> got;
+        pollfd p{master_, POLLIN, 0};
+        while (got.size() < count && ::poll(&p, 1, 5000) > 0) {
+            std::uint8_t b[256];
+            const ssize_t n = ::read(master_, b, sizeof b);
+            if (n <= 0) break;
+            got.insert(got.end(), b, b + n);
+        }
+        return got;
+    }
+
+private:
+    int master_;
+    std::string slave_;
+};
+
+std::vector<std::uint8_t> ReadFrom(Line& line, std::size_t count) {
+    std::vector<std::uint8_t> got(count);
+    std::size_t have = 0;
+    const auto deadline = Clock::now() + 5s;
+    while (have < count) {
+        const auto r = line.readSome(std::span(got).subspan(have), deadline);
+        if (r.status != Line::ReadStatus::Data) break;
+        have += r.count;
+    }
+    got.resize(have);
+    return got;
+}
+
+// A packet with the bytes a Telnet layer must escape or must not translate.
+const std::vector<std::uint8_t> kPacket{0xFF, 0xFF, 0xFD, 0x00, 0x01, 0x0D, 0x00, 0x0A, 0xFF, 0xFE, 0xF0};
+
+TEST(NetworkAddress, NamesAndMalformedNames) {
+    const struct {
+        const char* address;
+        const char* host;
+        int port;
+    } good[] = {{"127.0.0.1:2000", "127.0.0.1", 2000}, {"[::1]:4001", "::1", 4001},
+                {"robot-7.local:65535", "robot-7.local", 65535}};
+    for (const auto& c : good) {
+        const auto a = ParseNetworkAddress(c.address);
+        ASSERT_TRUE(a) << c.address;
+        EXPECT_EQ(a->host, c.host);
+        EXPECT_EQ(a->port, c.port);
+    }
+    for (const char* bad : {"", "127.0.0.1", "127.0.0.1:", ":2000", "host:0", "host:65536", "host:20x0", "::1:2000",
+                            "[::1]2000", "[::1:2000", "[]:2000", "ho st:2000", "host/x:2000"}) {
+        EXPECT_FALSE(ParseNetworkAddress(bad)) << bad;
+        std::string error;
+        const auto start = Clock::now();
+        EXPECT_EQ(OpenLine(std::string("rfc2217://") + bad, 57600, &error), nullptr);
+        EXPECT_LT(Clock::now() - start, 1s);
+        EXPECT_EQ(error, MalformedNetworkAddressText("rfc2217", bad));
+    }
+    EXPECT_EQ(MalformedNetworkAddressText("tcp", "robot"),
+              "malformed network port tcp://robot: write tcp://HOST:PORT with a port number from 1 to 65535 (an IPv6 "
+              "address in brackets: tcp://[::1]:2000)");
+}
+
+TEST(NetworkLine, ClosedPortAndSilentServerEndInBoundedTime) {
+    const std::uint16_t closed = testsupport::FreeLoopbackPort();
+    std::string error;
+    for (const char* scheme : {"rfc2217", "tcp"}) {
+        const std::string name = std::string(scheme) + "://127.0.0.1:" + std::to_string(closed);
+        EXPECT_EQ(OpenLine(name, 57600, &error), nullptr);
+        EXPECT_EQ(error, name + ": connection refused (nothing serves that port)");
+    }
+    // A listener that never accepts: its backlog full, the next connection's handshake is never answered;
+    // the one that got in is never served.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size), 0);
+    const std::string address = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    auto start = Clock::now();
+    EXPECT_EQ(OpenLine("rfc2217://" + address, 57600, &error), nullptr);
+    EXPECT_LT(Clock::now() - start, 6s);
+    EXPECT_EQ(error, "rfc2217://" + address + ": the server did not confirm the rate within 2 s") << error;
+    auto held = OpenLine("tcp://" + address, 57600, &error);  // fills the backlog
+    start = Clock::now();
+    auto never = OpenLine("tcp://" + address, 57600, &error);
+    if (!never) {
+        EXPECT_LT(Clock::now() - start, 5s);
+        EXPECT_EQ(error, "tcp://" + address + ": no answer within 3 s");
+    }
+    ::close(listener);
+}
+
+class NetworkLineOverServer : public ::testing::TestWithParam<SerialServerProcess::Mode> {};
+
+TEST_P(NetworkLineOverServer, CarriesBytesExactlyAndTellsItsRateAndRoundTrip) {
+    if (!SerialServerProcess::available()) GTEST_SKIP() << "ser2net is not installed (scripts/install-deps.sh)";
+    Pty pty;
+    SerialServerProcess server(pty.slave(), GetParam(), 1'000'000);
+    ASSERT_TRUE(server.started());
+    std::string error;
+    auto line = OpenLine(server.url(), 1'000'000, &error);
+    ASSERT_NE(line, nullptr) << error;
+    EXPECT_EQ(line->Baudrate(), 1'000'000u);
+    ASSERT_TRUE(line->latency());
+    EXPECT_GT(line->latency()->count(), 0);
+
+    ASSERT_TRUE(line->writeAll(kPacket, Clock::now() + 2s));
+    EXPECT_EQ(pty.read(kPacket.size()), kPacket);
+    pty.write(kPacket);
+    EXPECT_EQ(ReadFrom(*line, kPacket.size()), kPacket);
+
+    if (GetParam() == SerialServerProcess::Mode::Rfc2217) {
+        EXPECT_TRUE(line->SetBaudrate(57600));
+        EXPECT_EQ(pty.rate(), 57600u);  // in force when the call returns
+        EXPECT_EQ(line->Baudrate(), 57600u);
+        line->SetBaudrate(57143);  // as the server confirmed it
+        EXPECT_EQ(line->Baudrate(), pty.rate());
+        EXPECT_TRUE(line->healthy());
+    } else {
+        EXPECT_TRUE(line->SetBaudrate(1'000'000));
+        EXPECT_FALSE(line->SetBaudrate(57600));  // fixed at the server
+        EXPECT_EQ(line->Baudrate(), 1'000'000u);
+    }
+}
+
+TEST_P(NetworkLineOverServer, AServerThatGoesAwayEndsTheLineWithItsReason) {
+    if (!SerialServerProcess::available()) GTEST_SKIP() << "ser2net is not installed (scripts/install-deps.sh)";
+    Pty pty;
+    SerialServerProcess server(pty.slave(), GetParam(), 57600);
+    ASSERT_TRUE(server.started());
+    auto line = OpenLine(server.url(), 57600);
+    ASSERT_NE(line, nullptr);
+    server.kill();
+    std::uint8_t b[16];
+    const auto start = Clock::now();
+    EXPECT_EQ(line->readSome(b, Clock::now() + 3s).status, Line::ReadStatus::Error);
+    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_FALSE(line->healthy());
+    EXPECT_FALSE(line->writeAll(kPacket, Clock::now() + 1s));
+    EXPECT_EQ(LineOpenFailure(server.url()), server.url() + ": the server closed the connection");
+    // Back at the same port: the next open works.
+    ASSERT_TRUE(server.start());
+    auto again = OpenLine(server.url(), 57600);
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(again->writeAll(kPacket, Clock::now() + 2s));
+    EXPECT_EQ(pty.read(kPacket.size()), kPacket);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, NetworkLineOverServer,
+                         ::testing::Values(SerialServerProcess::Mode::Rfc2217, SerialServerProcess::Mode::Raw),
+                         [](const auto& p) { return std::string(SerialServerProcess::scheme(p.param)); });
+
+}  // namespace
+}  // namespace korven::buslib::test
