@@ -2,7 +2,10 @@
 
 #include "CliError.h"
 #include "PacketTrace.h"
+#include "bus/ports/NetworkPortRate.h"
 #include "bus/ports/PortOpenDiagnosis.h"
+
+#include <iostream>
 
 namespace korven::cli {
 
@@ -27,6 +30,7 @@ void BusConnection::open(const std::string& path, std::uint32_t rate) {
     handle_ = bus().OpenPort(path.c_str(), rate);
     if (handle_ == 0)
         throw BusFailure(CannotOpenPortText(path, rate));
+    if (ports::RateFixedAtServer(path) && path != path_) std::cerr << ports::FixedRateNote(path, rate) << "\n";
     path_ = path;
     rate_ = rate;
     if (PacketTrace* trace = PacketTrace::current()) trace->attach(bus(), handle_, generation_);

@@ -82,6 +82,13 @@ bool portInUse(const fs::path& path, const fs::path& procRoot) {
 
 PortDiagnosis diagnosePortOpen(const std::string& path, std::uint32_t rate, const fs::path& procRoot) {
     if (buslib::TransportFor(path) == nullptr) return {PortProblem::Other, buslib::UnknownSchemeText(path)};
+    if (buslib::IsNetworkPort(path)) {
+        // The library that refused keeps its reason to itself: ask the server again.
+        std::string error;
+        if (buslib::OpenLine(path, rate, &error) == nullptr && !error.empty()) return {PortProblem::Other, error};
+        return {PortProblem::RateRefused, "the server refused the rate " + std::to_string(rate) +
+                                              " bit/s or the connection (another client may hold its port)"};
+    }
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0)
         return {PortProblem::NoSuchDevice, "no such device"};

@@ -95,6 +95,23 @@ std::string ErrorText(int error) {
     }
 }
 
+// What a server said in words before it closed (such as that the port is in use by another client), as
+// ": \"...\""; nothing when the bytes are no text.
+std::string ServerWords(const std::vector<std::uint8_t>& bytes) {
+    std::string words;
+    for (const std::uint8_t b : bytes) {
+        if (b == '\r' || b == '\n') {
+            if (!words.empty() && words.back() != ' ') words += ' ';
+        } else if (b >= 0x20 && b < 0x7F) {
+            words += static_cast<char>(b);
+        } else {
+            return {};
+        }
+    }
+    while (!words.empty() && words.back() == ' ') words.pop_back();
+    return words.empty() ? std::string{} : ": \"" + words + "\"";
+}
+
 void TelnetEvent(telnet_t*, telnet_event_t* event, void* user) {
     static_cast<NetworkLine*>(user)->onTelnetEvent(event);
 }
@@ -179,7 +196,7 @@ std::unique_ptr<Line> NetworkLine::open(Mode mode, const std::string& address, s
     microseconds roundTrip{0};
     PortFd fd = Connect(*parsed, failure, roundTrip);
     if (!fd.valid()) {
-        Failures::instance().set(name, name + ": " + failure);
+        Failures::instance().set(name, failure);
         return nullptr;
     }
     std::unique_ptr<NetworkLine> line(new NetworkLine(mode, name, std::move(fd)));
@@ -189,7 +206,7 @@ std::unique_ptr<Line> NetworkLine::open(Mode mode, const std::string& address, s
     } else {
         line->telnet_.reset(telnet_init(kOptions, TelnetEvent, 0, line.get()));
         if (!line->telnet_) {
-            Failures::instance().set(name, name + ": out of memory");
+            Failures::instance().set(name, "out of memory");
             return nullptr;
         }
         telnet_negotiate(line->telnet_.get(), TELNET_WILL, kComPortOption);
@@ -197,8 +214,7 @@ std::unique_ptr<Line> NetworkLine::open(Mode mode, const std::string& address, s
         telnet_negotiate(line->telnet_.get(), TELNET_DO, TELNET_TELOPT_BINARY);
         if (!line->SetBaudrate(baudrate)) {
             if (line->healthy_ && Failures::instance().get(name).empty())
-                Failures::instance().set(name, name + ": the server refused the rate " + std::to_string(baudrate) +
-                                                   " bit/s");
+                Failures::instance().set(name, "the server refused the rate " + std::to_string(baudrate) + " bit/s");
             return nullptr;
         }
     }
@@ -208,7 +224,7 @@ std::unique_ptr<Line> NetworkLine::open(Mode mode, const std::string& address, s
 
 void NetworkLine::lost(const std::string& what) {
     healthy_ = false;
-    Failures::instance().set(name_, name_ + ": " + what);
+    Failures::instance().set(name_, what);
 }
 
 void NetworkLine::onTelnetEvent(const void* raw) {
@@ -272,7 +288,7 @@ bool NetworkLine::receive(Clock::time_point deadline) {
     std::uint8_t buffer[4096];
     const ssize_t n = ::recv(fd_.get(), buffer, sizeof buffer, 0);
     if (n == 0) {
-        lost("the server closed the connection");
+        lost("the server closed the connection" + ServerWords(received_));
         return false;
     }
     if (n < 0) {
@@ -306,7 +322,7 @@ bool NetworkLine::SetBaudrate(std::uint32_t baudrate) {
     while (!confirmed_) {
         if (!receive(deadline)) {
             if (healthy_)
-                Failures::instance().set(name_, name_ + ": the server did not confirm the rate within " +
+                Failures::instance().set(name_, "the server did not confirm the rate within " +
                                                     std::to_string(kConfirmTimeout.count() / 1000) + " s");
             return false;
         }

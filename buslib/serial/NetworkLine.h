@@ -36,8 +36,8 @@ public:
     static std::unique_ptr<Line> openTcp(const std::string& address, std::uint32_t baudrate);
     // A network port is shared the server's way: it answers a second client itself.
     static std::vector<std::string> holders(const std::string&) { return {}; }
-    // Why the last open of a network port name failed in this process ("rfc2217://127.0.0.1:2000: connection
-    // refused"); empty when it did not.
+    // Why the last open of a network port failed in this process, or why its line ended ("connection
+    // refused (nothing serves that port)"); empty when it opened.
     static std::string rfc2217Failure(const std::string& address);
     static std::string tcpFailure(const std::string& address);
 

@@ -10,6 +10,7 @@
 
 #include "ScanPass.h"
 
+#include "bus/ports/NetworkPortRate.h"
 #include "cli/CheckedOutput.h"
 #include "cli/CliError.h"
 #include "ops/rules/DeviceList.h"
@@ -207,6 +208,10 @@ void ScanProgressLine::clear() {
 
 void ScanBus(BusConnection& conn, const ScanScope& scope, const std::function<void(const ScanFound&)>& found,
              const ScanProgress& progress, const ScanDamaged& damaged) {
+    if (ports::RateFixedAtServer(conn.path()) &&
+        (scope.rates.size() > 1 || (scope.rates.size() == 1 && scope.rates.front() != conn.rate()) ||
+         scope.rates.empty()))
+        throw BusFailure(ports::FixedRateSweepText(conn.path()));
     ScanPass pass(conn, scope, found, progress, damaged);
     const auto moveTo = [&](std::uint32_t rate) {
         if (!conn.active()) throw BusFailure("The port " + conn.path() + " closed during the scan.");

@@ -110,7 +110,7 @@ TEST(NetworkLine, ClosedPortAndSilentServerEndInBoundedTime) {
     for (const char* scheme : {"rfc2217", "tcp"}) {
         const std::string name = std::string(scheme) + "://127.0.0.1:" + std::to_string(closed);
         EXPECT_EQ(OpenLine(name, 57600, &error), nullptr);
-        EXPECT_EQ(error, name + ": connection refused (nothing serves that port)");
+        EXPECT_EQ(error, "connection refused (nothing serves that port)") << name;
     }
     // A listener that never accepts: its backlog full, the next connection's handshake is never answered;
     // the one that got in is never served.
@@ -126,13 +126,13 @@ TEST(NetworkLine, ClosedPortAndSilentServerEndInBoundedTime) {
     auto start = Clock::now();
     EXPECT_EQ(OpenLine("rfc2217://" + address, 57600, &error), nullptr);
     EXPECT_LT(Clock::now() - start, 6s);
-    EXPECT_EQ(error, "rfc2217://" + address + ": the server did not confirm the rate within 2 s") << error;
+    EXPECT_EQ(error, "the server did not confirm the rate within 2 s");
     auto held = OpenLine("tcp://" + address, 57600, &error);  // fills the backlog
     start = Clock::now();
     auto never = OpenLine("tcp://" + address, 57600, &error);
     if (!never) {
         EXPECT_LT(Clock::now() - start, 5s);
-        EXPECT_EQ(error, "tcp://" + address + ": no answer within 3 s");
+        EXPECT_EQ(error, "no answer within 3 s");
     }
     ::close(listener);
 }
@@ -184,7 +184,7 @@ TEST_P(NetworkLineOverServer, AServerThatGoesAwayEndsTheLineWithItsReason) {
     EXPECT_LT(Clock::now() - start, 2s);
     EXPECT_FALSE(line->healthy());
     EXPECT_FALSE(line->writeAll(kPacket, Clock::now() + 1s));
-    EXPECT_EQ(LineOpenFailure(server.url()), server.url() + ": the server closed the connection");
+    EXPECT_EQ(LineOpenFailure(server.url()), "the server closed the connection");
     // Back at the same port: the next open works.
     ASSERT_TRUE(server.start());
     auto again = OpenLine(server.url(), 57600);
