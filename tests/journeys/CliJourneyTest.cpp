@@ -5,6 +5,7 @@
 
 #include "tests/cli/CliTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SerialServerProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualBusProcess.h"
 
@@ -14,7 +15,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <csignal>
+#include <optional>
 #include <filesystem>
 #include <map>
 
@@ -39,17 +42,26 @@ using namespace std::chrono_literals;
 // The reply allowance given to the tool: room for a loaded machine.
 const std::string kOffset = cli::test::kTestOffset;
 
+using ServerMode = testsupport::SerialServerProcess::Mode;
+
+// Where the roads reach the bus: its own link, or a network server in front of it (the network column).
+std::optional<ServerMode> gNetwork;
+
 // The model alone on a bus (or at its factory ID and rate), optionally with a 1 ms adapter model or a
-// listening tap.
+// listening tap; in the network column behind ser2net on the loopback.
 struct Bus {
     explicit Bus(const Model& m, std::vector<std::string> extra = {}, bool factoryFresh = false)
         : process([&] {
               auto args = VirtualBusProcess::deviceArgs({factoryFresh ? FactoryVbusDevice(m) : VbusDevice(m)});
               args.insert(args.end(), extra.begin(), extra.end());
               return args;
-          }()) {}
+          }()) {
+        if (gNetwork && process.started())
+            server.emplace(process.ptyPath(), *gNetwork, factoryFresh ? m.factoryRate : m.rate);
+    }
     VirtualBusProcess process;
-    const std::string& port() const { return process.linkPath(); }
+    std::optional<testsupport::SerialServerProcess> server;
+    std::string port() const { return server ? server->url() : process.linkPath(); }
 };
 
 // The devices the bus holds now, as "MODEL:ID:CODE:GEN NAME".
@@ -347,6 +359,43 @@ TEST_P(CliJourney, Road) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, CliJourney, ::testing::ValuesIn(Cells(CliRoads())), CellName());
+
+// The network column: the roads that reach a bus by its port name, through ser2net in both modes, for one
+// model of each protocol and of today's servos. A raw TCP server keeps its rate, so the roads that sweep or
+// move rates run over RFC 2217 only.
+struct NetworkCell {
+    Cell cell;
+    ServerMode mode;
+};
+
+std::vector<NetworkCell> NetworkCells() {
+    const std::vector<std::string> keys{"AX12", "XM430", "XL330", "MX28v2", "H54P"};
+    const std::vector<std::string> roads{"scan", "read", "write", "watch", "backup", "restore", "discover", "assign"};
+    std::vector<NetworkCell> cells;
+    for (const Cell& c : Cells(roads)) {
+        if (std::find(keys.begin(), keys.end(), c.model->key) == keys.end()) continue;
+        cells.push_back({c, ServerMode::Rfc2217});
+        if (c.road != "discover" && c.road != "assign") cells.push_back({c, ServerMode::Raw});
+    }
+    return cells;
+}
+
+class NetworkJourney : public ::testing::TestWithParam<NetworkCell> {};
+
+TEST_P(NetworkJourney, Road) {
+    ASSERT_TRUE(VirtualBusProcess::available());
+    if (!testsupport::SerialServerProcess::available()) GTEST_SKIP() << "ser2net is not installed (scripts/install-deps.sh)";
+    const Cell& cell = GetParam().cell;
+    gNetwork = GetParam().mode;
+    RunCell(*cell.model, cell.road, [&] { RunRoad(*cell.model, cell.road); });
+    gNetwork.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, NetworkJourney, ::testing::ValuesIn(NetworkCells()),
+                         [](const testing::TestParamInfo<NetworkCell>& p) {
+                             return std::string(testsupport::SerialServerProcess::scheme(p.param.mode)) + "_" +
+                                    p.param.cell.model->key + "_" + p.param.cell.road;
+                         });
 
 }  // namespace
 }  // namespace korven::journeys
