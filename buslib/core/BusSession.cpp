@@ -140,7 +140,9 @@ BusSession::Exchange BusSession::transact(std::uint8_t id, std::uint8_t instruct
         return ex;
     }
     const auto sent = Clock::now();
-    const auto window = ReplyTimeout(request.size(), ReplyReader::replySize(version_, dataLength), rate, offset_);
+    // A line that knows its own latency (a network's round trip) adds it, as the adapter's latency is added.
+    const auto window = ReplyTimeout(request.size(), ReplyReader::replySize(version_, dataLength), rate, offset_) +
+                        port_->latency().value_or(std::chrono::microseconds{0});
 
     ReplyExpectation expect;
     expect.id = id;
