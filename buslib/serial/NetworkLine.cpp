@@ -213,7 +213,11 @@ std::unique_ptr<Line> NetworkLine::open(Mode mode, const std::string& address, s
         telnet_negotiate(line->telnet_.get(), TELNET_WILL, TELNET_TELOPT_BINARY);
         telnet_negotiate(line->telnet_.get(), TELNET_DO, TELNET_TELOPT_BINARY);
         if (!line->SetBaudrate(baudrate)) {
-            if (line->healthy_ && Failures::instance().get(name).empty())
+            // A server that closes before it confirms the first rate serves its port to another client.
+            if (!line->healthy_)
+                Failures::instance().set(name, Failures::instance().get(name) +
+                                                   " before it confirmed the rate (another client may hold its port)");
+            else if (Failures::instance().get(name).empty())
                 Failures::instance().set(name, "the server refused the rate " + std::to_string(baudrate) + " bit/s");
             return nullptr;
         }

@@ -193,6 +193,31 @@ TEST_P(NetworkLineOverServer, AServerThatGoesAwayEndsTheLineWithItsReason) {
     EXPECT_EQ(pty.read(kPacket.size()), kPacket);
 }
 
+TEST_P(NetworkLineOverServer, ASecondClientGetsTheServersAnswer) {
+    if (!SerialServerProcess::available()) GTEST_SKIP() << "ser2net is not installed (scripts/install-deps.sh)";
+    Pty pty;
+    SerialServerProcess server(pty.slave(), GetParam(), 57600);
+    ASSERT_TRUE(server.started());
+    auto first = OpenLine(server.url(), 57600);
+    ASSERT_NE(first, nullptr);
+    std::string error;
+    auto second = OpenLine(server.url(), 57600, &error);
+    if (second) {  // a raw server takes the connection, then says no and closes it
+        std::uint8_t b[64];
+        while (second->readSome(b, Clock::now() + 3s).status == Line::ReadStatus::Data) {
+        }
+        EXPECT_FALSE(second->healthy());
+        error = LineOpenFailure(server.url());
+    }
+    EXPECT_EQ(error, GetParam() == SerialServerProcess::Mode::Rfc2217
+                         ? "the server closed the connection before it confirmed the rate (another client may hold "
+                           "its port)"
+                         : "the server closed the connection");  // a raw server says no more
+    // The first client is not disturbed.
+    ASSERT_TRUE(first->writeAll(kPacket, Clock::now() + 2s));
+    EXPECT_EQ(pty.read(kPacket.size()), kPacket);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, NetworkLineOverServer,
                          ::testing::Values(SerialServerProcess::Mode::Rfc2217, SerialServerProcess::Mode::Raw),
                          [](const auto& p) { return std::string(SerialServerProcess::scheme(p.param)); });
