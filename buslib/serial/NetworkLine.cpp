@@ -200,7 +200,7 @@ std::unique_ptr<Line> NetworkLine::open(Mode mode, const std::string& address, s
         return nullptr;
     }
     std::unique_ptr<NetworkLine> line(new NetworkLine(mode, name, std::move(fd)));
-    line->roundTrip_ = roundTrip;
+    line->noteRoundTrip(roundTrip);
     if (mode == Mode::Raw) {
         line->baudrate_ = baudrate;  // the server's setting; the stated rate is taken as it
     } else {
@@ -224,6 +224,14 @@ std::unique_ptr<Line> NetworkLine::open(Mode mode, const std::string& address, s
     }
     Failures::instance().clear(name);
     return line;
+}
+
+void NetworkLine::noteRoundTrip(microseconds sample) {
+    // The smallest of the recent samples: a sample that waited behind the server's other work (its first
+    // negotiation, a rate change of the device) says more about the server than about the network.
+    samples_[nextSample_++ % samples_.size()] = sample;
+    const std::size_t count = std::min<std::size_t>(nextSample_, samples_.size());
+    roundTrip_ = *std::min_element(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 void NetworkLine::lost(const std::string& what) {
@@ -332,7 +340,7 @@ bool NetworkLine::SetBaudrate(std::uint32_t baudrate) {
         }
     }
     // The answer may come before or with data bytes; what the bus sent stays in received_.
-    roundTrip_ = duration_cast<microseconds>(Clock::now() - start);
+    noteRoundTrip(duration_cast<microseconds>(Clock::now() - start));
     if (*confirmed_ != baudrate) return false;
     baudrate_ = baudrate;
     return true;

@@ -6,12 +6,13 @@
 // The Telnet layer is libtelnet's (negotiation, IAC escaping of the data both ways); the socket and every
 // wait are ours, poll()-based against the Line's absolute deadlines. On rfc2217:// each rate change is sent
 // as SET-BAUDRATE and confirmed by the server before the call returns, so no byte goes out at the old
-// rate. The line's latency() is the network's round trip, measured when the line opens and again at each
-// confirmed rate change.
+// rate. The line's latency() is the network's round trip: the least of the last few measured (the
+// connection's handshake, each confirmed rate change).
 
 #include "Line.h"
 #include "PortFd.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -64,6 +65,7 @@ private:
     bool receive(Clock::time_point deadline);
     bool flushOutgoing(Clock::time_point deadline);
     void lost(const std::string& what);
+    void noteRoundTrip(std::chrono::microseconds sample);
 
     Mode mode_;
     std::string name_;  // "rfc2217://127.0.0.1:2000"
@@ -77,6 +79,8 @@ private:
     bool healthy_ = true;
     std::uint32_t baudrate_ = 0;
     std::chrono::microseconds roundTrip_{0};
+    std::array<std::chrono::microseconds, 8> samples_{};
+    std::size_t nextSample_ = 0;
 };
 
 }  // namespace korven::buslib
