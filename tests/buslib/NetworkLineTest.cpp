@@ -148,6 +148,7 @@ TEST_P(NetworkLineOverServer, CarriesBytesExactlyAndTellsItsRateAndRoundTrip) {
     auto line = OpenLine(server.url(), 1'000'000, &error);
     ASSERT_NE(line, nullptr) << error;
     EXPECT_EQ(line->Baudrate(), 1'000'000u);
+    EXPECT_EQ(pty.rate(), 1'000'000u);
     ASSERT_TRUE(line->latency());
     EXPECT_GT(line->latency()->count(), 0);
 
