@@ -148,7 +148,6 @@ TEST_P(NetworkLineOverServer, CarriesBytesExactlyAndTellsItsRateAndRoundTrip) {
     auto line = OpenLine(server.url(), 1'000'000, &error);
     ASSERT_NE(line, nullptr) << error;
     EXPECT_EQ(line->Baudrate(), 1'000'000u);
-    EXPECT_EQ(pty.rate(), 1'000'000u);
     ASSERT_TRUE(line->latency());
     EXPECT_GT(line->latency()->count(), 0);
 
@@ -158,6 +157,7 @@ TEST_P(NetworkLineOverServer, CarriesBytesExactlyAndTellsItsRateAndRoundTrip) {
     EXPECT_EQ(ReadFrom(*line, kPacket.size()), kPacket);
 
     if (GetParam() == SerialServerProcess::Mode::Rfc2217) {
+        EXPECT_EQ(pty.rate(), 1'000'000u);  // confirmed, so in force
         EXPECT_TRUE(line->SetBaudrate(57600));
         EXPECT_EQ(pty.rate(), 57600u);  // in force when the call returns
         EXPECT_EQ(line->Baudrate(), 57600u);
