@@ -18,7 +18,10 @@ extern "C" void OnDiscoveryInterrupt(int) { gInterrupted.store(true); }
 }  // namespace
 
 std::unique_ptr<discovery::LinePort> OpenDiscoveryPort(const Invocation& inv, std::uint32_t rate) {
-    const std::string name = inv.require("port");
+    return OpenDiscoveryPort(inv, inv.require("port"), rate);
+}
+
+std::unique_ptr<discovery::LinePort> OpenDiscoveryPort(const Invocation& inv, const std::string& name, std::uint32_t rate) {
     std::optional<discovery::microseconds> given;
     if (const auto text = inv.get("latency")) {
         const auto ms = ParseDecimal(*text, 0, 255);

@@ -16,6 +16,8 @@ namespace korven::cli {
 // The port of --port at `rate`, with the adapter latency of the system or --latency; a bus failure when
 // it cannot be opened.
 std::unique_ptr<discovery::LinePort> OpenDiscoveryPort(const Invocation& inv, std::uint32_t rate);
+// As above, the port named `name` (a file's port that --port did not override).
+std::unique_ptr<discovery::LinePort> OpenDiscoveryPort(const Invocation& inv, const std::string& name, std::uint32_t rate);
 
 // Ctrl-C (and SIGTERM) set the flag instead of ending the process while the object lives.
 class InterruptFlag {
