@@ -30,16 +30,18 @@ const std::array<CommandSpec, 15>& specs() {
          0,
          0},
         {"write",
-         "--port PORT --protocol PROTOCOL --baud RATE --id ID --address ADDRESS [--clamp] [--offset MS] [--over3m] "
-         "VALUE",
+         "--port PORT --protocol PROTOCOL --baud RATE --id ID --address ADDRESS [--clamp] [--torque-off] [--offset MS] "
+         "[--over3m] VALUE",
          "Write the item that starts at ADDRESS, as the grid's editor does, and print its new value. A value\n"
-         "      outside what the item allows is refused unless --clamp writes the nearest allowed value.",
+         "      outside what the item allows is refused unless --clamp writes the nearest allowed value; an\n"
+         "      EEPROM item of a servo whose torque is on is refused unless --torque-off switches torque off first.",
          {{"port", true},
           {"protocol", true},
           {"baud", true},
           {"id", true},
           {"address", true},
           {"clamp", false},
+          {"torque-off", false},
           {"offset", true},
           {"over3m", false}},
          1,
