@@ -125,7 +125,7 @@ Record EntryRecord(const ops::RobotFile& file, const RobotEntry& e) {
 
 // The settings items of a device that differ from its model's factory values; every settings item when the
 // catalogue knows no factory value for it.
-std::vector<ops::RobotSetting> ChangedSettings(int generation, const ops::DeviceSnapshot& device) {
+std::vector<ops::RobotSetting> ChangedSettings(int generation, const ops::DeviceSession& device) {
     std::vector<ops::RobotSetting> out;
     const WorkingTable& t = device.table();
     const DeviceIdentity& identity = DeviceOf(generation, t.deviceType).identity;
@@ -228,12 +228,12 @@ Record StepRecord(std::string_view phase, const ops::RobotDevice& d, std::string
 struct PreparedWrite {
     const RobotAction* action = nullptr;
     const ops::RobotDevice* device = nullptr;
-    std::optional<ops::DeviceSnapshot> snapshot;
+    std::optional<ops::DeviceSession> snapshot;
     ops::RestorePlan plan;
 };
 
 // Reads the device of a write action and plans its restore; a refusal in the plan when it cannot be done.
-PreparedWrite PrepareWrite(ops::BackupPort& port, const ops::RobotDevice& d, const RobotAction& a, bool over3m,
+PreparedWrite PrepareWrite(ops::DevicePort& port, const ops::RobotDevice& d, const RobotAction& a, bool over3m,
                            const ops::StatusTextFn& words) {
     PreparedWrite w;
     w.action = &a;

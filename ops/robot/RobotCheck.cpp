@@ -94,7 +94,7 @@ SavedDevice SavedOf(const RobotDevice& device, bool withRate) {
     return s;
 }
 
-void CompareEntry(RobotEntry& entry, const RobotDevice& device, const DeviceSnapshot& snapshot) {
+void CompareEntry(RobotEntry& entry, const RobotDevice& device, const DeviceSession& snapshot) {
     entry.differing.clear();
     if (const auto why = ModelMismatch(SavedOf(device, false), snapshot)) {
         entry.state = RobotState::OtherModel;

@@ -35,7 +35,7 @@ std::vector<RobotEntry> MatchBus(const RobotFile& file, const std::vector<discov
 SavedDevice SavedOf(const RobotDevice& device, bool withRate);
 
 // Compares the settings of an Ok entry with the device as read: Differs when any differ.
-void CompareEntry(RobotEntry& entry, const RobotDevice& device, const DeviceSnapshot& snapshot);
+void CompareEntry(RobotEntry& entry, const RobotDevice& device, const DeviceSession& snapshot);
 
 // "ok", "differs", "missing", "other-model", "other-rate", "other-protocol", "conflict", "unread", "not-in-file"
 std::string_view RobotStateName(RobotState state);
