@@ -202,8 +202,9 @@ void EmitValue(YAML::Emitter& out, int generation, std::uint16_t model, const Ro
 
 }  // namespace
 
-RobotFileError::RobotFileError(int line, const std::string& message)
-    : std::runtime_error(line > 0 ? "line " + std::to_string(line) + ": " + message : message),
+RobotFileError::RobotFileError(int line, const std::string& message, const std::string& where)
+    : std::runtime_error((where.empty() ? "" : where + ": ") + (line > 0 ? "line " + std::to_string(line) + ": " : "") +
+                         message),
       line_(line),
       problem_(message) {}
 
@@ -232,8 +233,15 @@ std::optional<ModelChoice> FindRobotModel(std::string_view text, int generation)
                 return ModelChoice{m->number, g};
             continue;
         }
+        // A name several models share ("Unknown") names none of them: such a model is given by number.
+        std::optional<ModelChoice> named;
+        int count = 0;
         for (const DeviceModel& m : DeviceModels())
-            if (m.known && m.generation == g && Lower(m.name()) == Lower(text)) return ModelChoice{m.number, g};
+            if (m.known && m.generation == g && Lower(m.name()) == Lower(text)) {
+                named = ModelChoice{m.number, g};
+                ++count;
+            }
+        if (count == 1) return named;
     }
     return std::nullopt;
 }
@@ -288,8 +296,7 @@ RobotFile ReadRobotFile(const std::filesystem::path& path) {
     try {
         return ParseRobotFile(read.Text);
     } catch (const RobotFileError& e) {
-        throw RobotFileError(e.line(), path.string() + ": " + (e.line() > 0 ? "line " + std::to_string(e.line()) + ": " : "") +
-                                           e.problem());
+        throw RobotFileError(e.line(), e.problem(), path.string());
     }
 }
 
@@ -315,7 +322,10 @@ std::string FormatRobotFile(const RobotFile& file) {
     out << YAML::Key << "devices" << YAML::Value << YAML::BeginMap;
     for (const RobotDevice& d : file.devices) {
         out << YAML::Key << d.id << YAML::Value << YAML::BeginMap;
-        out << YAML::Key << "model" << YAML::Value << d.modelName;
+        // By name where the name finds the model again, else by number.
+        const auto byName = FindRobotModel(d.modelName, d.generation);
+        if (byName && byName->model == d.model) out << YAML::Key << "model" << YAML::Value << d.modelName;
+        else out << YAML::Key << "model" << YAML::Value << d.model;
         out << YAML::Key << "protocol" << YAML::Value << d.generation;
         out << YAML::Key << "rate" << YAML::Value << d.rate;
         if (!d.joint.empty()) out << YAML::Key << "joint" << YAML::Value << d.joint;

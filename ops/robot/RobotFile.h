@@ -73,7 +73,8 @@ struct RobotFile {
 // A file that cannot be used: `line` is 1-based, 0 when the problem has no line (the file cannot be read).
 class RobotFileError : public std::runtime_error {
 public:
-    RobotFileError(int line, const std::string& message);
+    // what(): "[where: ][line N: ]message"
+    RobotFileError(int line, const std::string& message, const std::string& where = {});
     int line() const { return line_; }
     const std::string& problem() const { return problem_; }
 
