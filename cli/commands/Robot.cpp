@@ -259,7 +259,16 @@ int RunApply(const Invocation& inv, std::ostream& out, std::ostream& err) {
     const ops::RobotFile file = RobotFileArgument(inv);
     const std::string port = PortName(inv, file.port);
     const bool over3m = inv.has("over3m");
-    std::vector<RobotEntry> entries = ops::MatchBus(file, DiscoverBus(inv, port, [&] { return signals.received() == 0; }));
+    const auto stopped = [&](std::ostream& to) {
+        const int signal = signals.received();
+        to << "korven-cli: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
+           << "; the records tell what was written.\n";
+        return StopSignals::exitStatus(signal);
+    };
+    const std::vector<DiscoveredDevice> found = DiscoverBus(inv, port, [&] { return signals.received() == 0; });
+    // A search cut short is not the bus: nothing is planned from it.
+    if (signals.received() != 0) return stopped(err);
+    std::vector<RobotEntry> entries = ops::MatchBus(file, found);
     CompareSettingsOnBus(inv, port, file, entries);
     const std::vector<RobotAction> actions = ops::PlanRobotApply(file, entries);
     RecordOutput output(out, inv.json);
@@ -404,11 +413,7 @@ int RunApply(const Invocation& inv, std::ostream& out, std::ostream& err) {
     output.finish();
     err << "korven-cli: " << done << " devices set up, " << refused << " refused"
         << (failed ? ", a write or its verification failed" : "") << ".\n";
-    if (const int signal = signals.received(); signal != 0) {
-        err << "korven-cli: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
-            << "; the records tell what was written.\n";
-        return StopSignals::exitStatus(signal);
-    }
+    if (signals.received() != 0) return stopped(err);
     if (failed) return kExitBusFailure;
     return refused > 0 ? kExitDifferent : kExitOk;
 }

@@ -11,13 +11,16 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
 #include <fstream>
 #include <map>
 
 namespace korven::cli::test {
 namespace {
 
+using testsupport::ReadText;
 using testsupport::TempDir;
+using testsupport::WriteText;
 using testsupport::VirtualBusProcess;
 
 const std::vector<std::string> kRobotOptions{"--latency", "1", "--rates", "1000000,57600"};
@@ -27,15 +30,6 @@ std::vector<std::string> Robot(const std::vector<std::string>& head, const std::
     for (const auto* part : {&head, &kRobotOptions, &tail})
         for (const std::string& a : *part) args.push_back(a);
     return args;
-}
-
-void WriteText(const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; }
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::string text;
-    for (std::string line; std::getline(in, line);) text += line + "\n";
-    return text;
 }
 
 // ID -> state of the check's records (devices not in the file under "+ID").
@@ -135,6 +129,17 @@ devices:
                                                    {"7", "ok"},       {"8", "missing"},  {"9", "missing"},
                                                    {"+6", "not-in-file"}};
     EXPECT_EQ(States(RunCli(Robot({"check"}, {file})).out), after);
+}
+
+TEST_F(RobotCommand, ASignalEndsTheApplyWithTheReportAndNothingWritten) {
+    ASSERT_TRUE(bus.started());
+    const auto file = (dir / "robot.yaml").string();
+    WriteText(file, "devices:\n  2: {model: AX-12, rate: 1000000, settings: {Return Delay Time: 10}}\n");
+    // The signal is sent as soon as the tool holds it, while it searches the bus: it ends there.
+    const ProcessResult r = runSignalled(Robot({"apply", "--port", bus.linkPath()}, {file}), SIGINT, dir.path());
+    EXPECT_EQ(r.exitCode, 128 + SIGINT) << r.err;
+    EXPECT_NE(r.err.find("stopped by SIGINT"), std::string::npos) << r.err;
+    EXPECT_EQ(States(RunCli(Robot({"check", "--port", bus.linkPath()}, {file})).out).at("2"), "differs");
 }
 
 // Each bad file: its line in the message, exit 2, and the port (which does not exist) never opened.
