@@ -5,6 +5,7 @@
 #include "grid/rules/ValueText.h"
 #include "ops/discovery/DeviceCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
