@@ -67,7 +67,7 @@ struct Rig {
 
 // What the user enters for the RAM item: a list's entry as its drop-down gives it, else the number.
 QString Entered(WindowHarness& h, const Model& m) {
-    const bool list = h->MemMapInfo.rows[static_cast<std::size_t>(m.ram.address)].EditType == edList;
+    const bool list = h->MemMapInfo().rows[static_cast<std::size_t>(m.ram.address)].EditType == edList;
     return QString::fromStdString(list ? m.ram.text : m.ram.value);
 }
 
@@ -77,7 +77,7 @@ std::string ListRow(const Model& m) { return std::to_string(m.id) + " " + m.name
 void ReadAll(Rig& r, const Model& m) {
     r.h->SetIDComboBox->setValue(m.id);
     r.h->ActionDXReadAll->trigger();
-    ASSERT_EQ(r.h->DXDeviceType, m.number);
+    ASSERT_EQ(r.h->DXDeviceType(), m.number);
     ASSERT_TRUE(r.h->DoEdit);
 }
 
@@ -131,8 +131,8 @@ void RunRoad(const Model& m, const std::string& road) {
         r.h->DeviceListColumnListBoxClick();
         EXPECT_EQ(r.h->COMUserBaudrate, m.rate);
         EXPECT_EQ(r.h->SetIDComboBox->value(), m.id);
-        EXPECT_EQ(r.h->DXDeviceType, m.number);
-        EXPECT_EQ(r.h->DXTableSize, m.tableSize);
+        EXPECT_EQ(r.h->DXDeviceType(), m.number);
+        EXPECT_EQ(r.h->DXTableSize(), m.tableSize);
         EXPECT_TRUE(r.h->DoEdit);
         EXPECT_EQ(r.h.valueText(m.idAddress), std::to_string(m.id));
         EXPECT_FALSE(r.h->busLock().heldByCurrentThread());
@@ -143,13 +143,13 @@ void RunRoad(const Model& m, const std::string& road) {
         Rig r(m);
         ASSERT_TRUE(r.h.openPort(bus, m.rate));
         ReadAll(r, m);
-        EXPECT_EQ(r.h->DXTableSize, m.tableSize);
+        EXPECT_EQ(r.h->DXTableSize(), m.tableSize);
         EXPECT_EQ(r.h.deviceList(), std::vector<std::string>{ListRow(m)});
-        EXPECT_EQ(r.h->MemMapInfo.visibleRows(), static_cast<int>(cli.size()));
+        EXPECT_EQ(r.h->MemMapInfo().visibleRows(), static_cast<int>(cli.size()));
         int settings = 0;
         for (const auto& [address, row] : cli) {
             EXPECT_EQ(Caption(r.h, address), row.first) << "address " << address;
-            if (r.h->MemMapInfo.rows[static_cast<std::size_t>(address)].ItemsDest != dsEEP) continue;
+            if (r.h->MemMapInfo().rows[static_cast<std::size_t>(address)].ItemsDest != dsEEP) continue;
             ++settings;
             EXPECT_EQ(r.h.valueText(address), row.second) << "address " << address << " (" << row.first << ")";
         }
