@@ -289,6 +289,7 @@ private:
     std::array<QColor, 8> lampColours_{};
     bool shownOnce_ = false;
     bool closeDone_ = false;
+    bool geometryNotSaved_ = false;  // the close query could not write the window's position and size
     bool settingBaudText_ = false;
     bool editLockHeld_ = false;
     bool imageHoldsDevice_ = false;
