@@ -30,15 +30,17 @@ const std::array<CommandSpec, 14>& specs() {
          0,
          0},
         {"write", RunWrite,
-         "--port PORT --protocol PROTOCOL --baud RATE --id ID --address ADDRESS [--clamp] [--offset MS] [--over3m] "
-         "VALUE",
-         "Write the item that starts at ADDRESS, as the grid's editor does, and print its new value. A value\n"
-         "      outside what the item allows is refused unless --clamp writes the nearest allowed value.",
+         "--port PORT --protocol PROTOCOL --baud RATE --id ID (--address ADDRESS | --item CAPTION) [--clamp]\n"
+         "      [--offset MS] [--over3m] VALUE",
+         "Write the item that starts at ADDRESS (or is called CAPTION, such as \"Goal Position\"), as the grid's\n"
+         "      editor does, and print its new value. A value outside what the item allows is refused unless\n"
+         "      --clamp writes the nearest allowed value.",
          {{"port", true},
           {"protocol", true},
           {"baud", true},
           {"id", true},
           {"address", true},
+          {"item", true},
           {"clamp", false},
           {"offset", true},
           {"over3m", false}},

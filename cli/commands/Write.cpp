@@ -9,9 +9,10 @@
 // A value outside what the item allows is refused too (exit 2, the allowed values named) unless --clamp
 // asks for the grid's way, which writes the nearest allowed value. Before a new ID or rate is written the
 // tool makes sure no other device answers where the device would go, and refuses with nothing written if
-// one does.
+// one does. --item names the item by its caption instead of --address (catalogue/ItemCaption).
 
 #include "cli/CliError.h"
+#include "catalogue/ItemCaption.h"
 #include "catalogue/ModelTable.h"
 #include "catalogue/servo/ServoRows.h"
 #include "cli/StatusText.h"
@@ -52,6 +53,15 @@ int itemRow(const DeviceView& view, int address) {
                          " is not the first address of a shown item.");
     if (row.ItemsDest == dsROM) throw UsageError("The item at " + itemName(address, row) + " is read-only.");
     return r;
+}
+
+// The first address of the item a caption names in the device's own table, or a usage error.
+int itemAddress(const DeviceView& view, const std::string& caption) {
+    const ItemCaptionMatch match = FindItemByCaption(view.table(), caption);
+    if (!match)
+        throw UsageError("--item: " + match.error + " in the control table of " +
+                         std::string(LookupModelName(view.table().deviceType)) + ".");
+    return match.address;
 }
 
 // A servo locks its EEPROM area while torque is on and refuses the write: say so, and how to switch it off,
@@ -106,7 +116,9 @@ int RunWrite(const Invocation& inv, std::ostream& out, std::ostream& err) {
     const int generation = ProtocolOption(inv);
     const std::uint32_t rate = *BaudOption(inv, true);
     const int id = IdOption(inv);
-    const int address = AddressOption(inv);
+    const auto caption = inv.get("item");
+    if (caption && inv.has("address")) throw UsageError("Give either --address or --item, not both.");
+    const int givenAddress = caption ? -1 : AddressOption(inv);  // -1: named by --item
     OffsetOption(inv);
     inv.require("port");
     const std::string& typed = inv.arguments.front();
@@ -115,6 +127,7 @@ int RunWrite(const Invocation& inv, std::ostream& out, std::ostream& err) {
     OpenCommandPort(conn, inv, rate);
     DeviceView view(generation, inv.has("over3m"));
     ReadDeviceOrFail(view, conn, id);
+    const int address = caption ? itemAddress(view, *caption) : givenAddress;
 
     const int gridRow = itemRow(view, address);
     const TMemMapInfo row = view.table().rows[static_cast<std::size_t>(address)];

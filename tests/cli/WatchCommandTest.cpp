@@ -129,7 +129,8 @@ TEST_F(WatchCommand, ItemsThatAreNotInEveryTableAreRefused) {
         int exit;
         const char* says;
     } const cases[] = {
-        {{"--id", "1", "--item", "Moving Speed"}, 2, "device 1 (AX-12): no item is called \"Moving Speed\""},
+        {{"--id", "1", "--item", "Moving Sped"}, 2,
+         "device 1 (AX-12): no item is called \"Moving Sped\"; near: \"Moving Speed (L)\" at 32"},
         {{"--id", "1", "--item", "33"}, 2, "no item starts at address 33"},
         {{"--id", "1,2", "--item", "1000"}, 2, "device 1 (AX-12): no item starts at address 1000"},
         {{"--id", "1", "--item", "32", "--count", "0"}, 2, "--count"},
