@@ -50,6 +50,7 @@ class SettingsBackupActions;
 class ServoActions;
 class DiscoveryActions;
 class PlotActions;
+class GenerationNotice;
 
 // Where the window finds its settings and outside parts; the defaults are the real ones.
 struct TForm1Options {
@@ -214,6 +215,8 @@ public:
     DiscoveryActions* discovery = nullptr;
     // "Plot" of the grid's chosen rows (the grid's context menu).
     PlotActions* plotActions = nullptr;
+    // The scan's word on devices of the other Protocol 2.0 generation (the status bar).
+    GenerationNotice* generationNotice = nullptr;
     // Disposes of the scan and auto-update workers (before the bus library goes, and when the window goes).
     void stopWorkers();
     int lastReadAllReads = 0;  // block reads sent by the last Read All

@@ -1,5 +1,6 @@
 #include "ScanRules.h"
 
+#include "catalogue/ModelTable.h"
 #include "catalogue/selection/Selection.h"
 #include "catalogue/servo/ServoFacts.h"
 #include "app/util/Rounding.h"
@@ -144,6 +145,21 @@ std::uint32_t ExpectedRate(int generation, const TDXAXRXMemoryMap& image) {
         return kHigh[v - 250];
     }
     return Protocol1Rate(v);
+}
+
+std::optional<int> ModelGeneration(std::uint16_t model) {
+    if (model == 0) return std::nullopt;
+    for (const TDXModelEntry& m : DXModelTable())
+        if (m.ModelNumber == model) return m.Protocol;
+    if (const ServoModel* servo = FindServoModel(model)) return servo->generation;
+    return std::nullopt;
+}
+
+std::optional<int> OtherGenerationOf(int generation, const TDXAXRXMemoryMap& image) {
+    if (generation != 2 && generation != 3) return std::nullopt;
+    const auto own = ModelGeneration(image.ModelNumber());
+    if (!own || (*own != 2 && *own != 3) || *own == generation) return std::nullopt;
+    return own;
 }
 
 bool AdmitDevice(int generation, const TDXAXRXMemoryMap& image, std::uint32_t portRate) {
