@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "app/widgets/Dialogs.h"
 #include "catalogue/ModelTable.h"
+#include "catalogue/registry/DeviceRegistry.h"
 #include "catalogue/servo/ServoRows.h"
 
 #include <QAction>
@@ -111,14 +112,13 @@ void ServoActions::actionDXRebootExecute() {
 }
 
 QString ServoActions::hardwareErrorText() const {
-    if (w_.VARNEL_VER != 3) return {};
-    const ServoModel* servo = FindServoModel(w_.MemMapInfo.deviceType);
+    const ServoModel* servo = ServoFactsOf(w_.VARNEL_VER, w_.MemMapInfo.deviceType);
     if (!servo || w_.DXMemoryMap.ModelNumber() != servo->number) return {};
     const std::string words = ServoHardwareErrorWords(
         *servo, std::span<const std::uint8_t>(w_.DXMemoryMap.bytes.data(), static_cast<std::size_t>(servo->tableSize())));
     if (words.empty()) return {};
     return QString("Device %1 (%2): hardware error: %3")
-        .arg(w_.DXMemoryMap.PRO_ID())
+        .arg(w_.DXMemoryMap[static_cast<std::size_t>(DeviceOf(w_.VARNEL_VER, w_.MemMapInfo.deviceType).identity.idAddress)])
         .arg(QString::fromStdString(servo->name), QString::fromStdString(words));
 }
 
@@ -130,11 +130,11 @@ void ServoActions::deviceDataApplied() {
     HardwareErrorPanel->setToolTip(text);
     HardwareErrorPanel->setAccessibleName(text.isEmpty() ? QString("No hardware error") : text);
     HardwareErrorPanel->setVisible(!text.isEmpty());
-    if (w_.VARNEL_VER != 3 || !FindServoModel(w_.MemMapInfo.deviceType) ||
+    if (!ServoFactsOf(w_.VARNEL_VER, w_.MemMapInfo.deviceType) ||
         w_.DXMemoryMap.ModelNumber() != w_.MemMapInfo.deviceType)
         return;
     // The device's rows in the list: red with the error in words as their tip, or back to normal.
-    const QString id = QString::number(w_.DXMemoryMap.PRO_ID());
+    const QString id = QString::number(w_.DXMemoryMap[static_cast<std::size_t>(DeviceOf(w_.VARNEL_VER, w_.MemMapInfo.deviceType).identity.idAddress)]);
     const QString name = QString::fromUtf8(LookupModelName(w_.MemMapInfo.deviceType).data(),
                                            static_cast<qsizetype>(LookupModelName(w_.MemMapInfo.deviceType).size()));
     QTreeWidget* list = w_.DeviceListColumnListBox;
@@ -151,15 +151,15 @@ void ServoActions::deviceDataApplied() {
 
 std::optional<ServoResetScope> ServoActions::resetScopeFor(std::uint16_t model, bool& cancelled) {
     cancelled = false;
-    if (w_.VARNEL_VER != 3 || !FindServoModel(model)) return std::nullopt;
+    if (!ServoFactsOf(w_.VARNEL_VER, model)) return std::nullopt;
     const auto scope = chooseResetScope ? chooseResetScope() : std::optional(ServoResetScope::All);
     if (!scope) cancelled = true;
     return scope;
 }
 
 bool ServoActions::clearEepromLock(int address) {
-    if (w_.VARNEL_VER != 3 || address < 0 || address >= w_.MemMapInfo.size()) return true;
-    const ServoModel* servo = FindServoModel(w_.MemMapInfo.deviceType);
+    if (address < 0 || address >= w_.MemMapInfo.size()) return true;
+    const ServoModel* servo = ServoFactsOf(w_.VARNEL_VER, w_.MemMapInfo.deviceType);
     const ServoItem* item = w_.MemMapInfo.rows[static_cast<std::size_t>(address)].Item;
     if (!servo || !item) return true;
     const std::span<const std::uint8_t> image(w_.DXMemoryMap.bytes.data(), static_cast<std::size_t>(servo->tableSize()));

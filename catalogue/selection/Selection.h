@@ -6,6 +6,7 @@
 #include "catalogue/ControlTables.h"
 #include "catalogue/DeviceImage.h"
 #include "catalogue/MemMapInfo.h"
+#include "catalogue/registry/DeviceRegistry.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,14 +14,6 @@
 #include <vector>
 
 namespace korven {
-
-// The six monitor windows, in the order they are updated after a table selection.
-enum class MonitorWindow { Servo, AXS1, Ultrasonic, Imu, IoModule, Thermal, None };
-inline constexpr MonitorWindow kMonitorOrder[] = {MonitorWindow::Servo, MonitorWindow::AXS1,
-                                                  MonitorWindow::Ultrasonic, MonitorWindow::Imu,
-                                                  MonitorWindow::IoModule, MonitorWindow::Thermal};
-// When the selected model's monitor window is shown: never, while the port is open, always.
-enum class MonitorShow { Never, WhilePortOpen, Always };
 
 struct TableSelection {
     const TControlTable* table;
@@ -31,11 +24,6 @@ struct TableSelection {
 // Source table and monitor window of a model number under a generation (1, 2 or 3; others act as 1).
 TableSelection SelectionFor(int generation, std::uint16_t model);
 const TControlTable& SourceTableFor(int generation, std::uint16_t model);
-
-// The twelve PRO servo models and the half range of their position rows.
-bool IsProServo(std::uint16_t model);
-std::optional<std::int32_t> ProPositionHalfRange(std::uint16_t model);
-bool IsMXSeries(std::uint16_t model);  // 29, 310, 320, 360
 
 // Identification: the model number of an image under a generation, updating `fd` as the model's factory
 // defaults say ("kept" fields keep their value). Returns 0 for an unknown generation-1/2 number.
@@ -74,9 +62,9 @@ inline constexpr int kMXPositionAddresses[] = {30, 31, 36, 37};
 // MX position rows by control mode; mdnone leaves them.
 void AdjustMXPositionRows(std::vector<TMemMapInfo>& rows, TDXCtrlMode mode, const TFactoryDefault& fd);
 
-// The port rate a generation's baud code stands for (a servo model of the servo facts: its own rate list) when the port follows the device; nothing for a code
-// without a rate (MX 255, generation-2 codes above 3, generation-3 codes above 8) or a model whose rate is
-// not followed.
+// The port rate a baud code of the model stands for when the port follows the device (DeviceRegistry.h);
+// nothing for a code without a rate (MX 255, generation-2 codes above 3, generation-3 codes above 8) or a
+// model whose rate is not followed.
 std::optional<std::uint32_t> FollowRate(int generation, std::uint16_t model, std::uint8_t code);
 
 // What the window does after bytes start..start+count-1 of the selected device arrived in the image.

@@ -14,6 +14,7 @@
 #include "cli/CliError.h"
 #include "catalogue/ItemCaption.h"
 #include "catalogue/ModelTable.h"
+#include "catalogue/registry/DeviceRegistry.h"
 #include "catalogue/servo/ServoRows.h"
 #include "cli/StatusText.h"
 #include "Commands.h"
@@ -67,7 +68,7 @@ int itemAddress(const DeviceView& view, const std::string& caption) {
 // A servo locks its EEPROM area while torque is on and refuses the write: say so, and how to switch it off,
 // before anything is sent.
 void refuseLockedEeprom(const DeviceView& view, int id, int address, const TMemMapInfo& row) {
-    const ServoModel* servo = FindServoModel(view.table().deviceType);
+    const ServoModel* servo = ServoFactsOf(view.table().generation, view.table().deviceType);
     if (servo == nullptr || row.Item == nullptr) return;
     const auto& image = view.image().bytes;
     if (!ServoEepromLocked(*servo, *row.Item, std::span<const std::uint8_t>(image.data(), image.size()))) return;
@@ -105,7 +106,8 @@ Destination destinationAfter(const DeviceView& view, int generation, int id, std
     const DeviceFollowUp follow = after.apply(bytes, address, false);
     Destination d{follow.targetId.value_or(id), follow.rate.value_or(rate)};
     // A rate code the window does not follow still moves the device: to where a scan would find it.
-    if (!follow.rate && address == ops::AddressOfCaption(view.table(), "Baudrate") && !bytes.empty())
+    const WorkingTable& t = view.table();
+    if (!follow.rate && address == DeviceOf(t.generation, t.deviceType).identity.rateAddress && !bytes.empty())
         d.rate = FollowRate(generation, view.modelWord(), bytes[0]).value_or(ExpectedRate(generation, after.image()));
     return d;
 }

@@ -41,8 +41,7 @@ Protocol2Items Protocol2ItemsOf(const ServoModel& m) {
 }
 
 const ServoModel* Protocol2ModelOf(int generation, std::uint16_t model) {
-    if (ServoGroupOf(generation, model) != ServoGroup::Protocol2) return nullptr;
-    return FindServoModel(model);
+    return ServoFactsOf(generation, model);
 }
 
 TDXCtrlMode Protocol2Mode(const ServoModel& model, const TDXAXRXMemoryMap& image) {

@@ -64,7 +64,7 @@ TForm2::Servo TForm2::currentServo() {
     MonitorHost& h = host();
     const std::uint16_t model = WhoAreYou(h.VARNEL_VER(), h.DXMemoryMap(), h.FactoryDefault());
     const ServoGroup group = ServoGroupOf(h.VARNEL_VER(), model);
-    return {group, model, group == ServoGroup::Protocol2 ? FindServoModel(model) : nullptr};
+    return {group, model, ServoFactsOf(h.VARNEL_VER(), model)};
 }
 
 TDXCtrlMode TForm2::modeOf(const Servo& s) {

@@ -1,23 +1,10 @@
 #include "monitors/servo/ServoRules.h"
 
-#include "catalogue/servo/ServoFacts.h"
-
 #include <algorithm>
 #include <array>
 
 namespace korven::monitors {
 namespace {
-
-constexpr std::array<std::uint16_t, 15> kProtocol1 = {10, 12, 18, 24, 28, 29, 64, 107, 113, 116, 117, 300, 310, 320, 360};
-constexpr std::array<std::uint16_t, 4> kMultiTurn = {29, 310, 320, 360};
-constexpr std::array<std::uint16_t, 3> kTenthDegree = {16432, 16433, 16434};
-constexpr std::array<std::uint16_t, 12> kPro = {35072, 37896, 37928, 38152, 38176, 43288,
-                                                46096, 46352, 51200, 53768, 54024, 54152};
-
-template <std::size_t N>
-bool among(const std::array<std::uint16_t, N>& set, std::uint16_t model) {
-    return std::find(set.begin(), set.end(), model) != set.end();
-}
 
 struct RowLimits {
     double min = 0;
@@ -31,19 +18,9 @@ RowLimits rowLimits(const WorkingTable& t, std::size_t address) {
 }  // namespace
 
 ServoGroup ServoGroupOf(int generation, std::uint16_t model) {
-    switch (generation) {
-        case 1:
-            if (model == 107) return ServoGroup::EX106;
-            if (among(kMultiTurn, model)) return ServoGroup::MultiTurn;
-            if (among(kProtocol1, model)) return ServoGroup::Protocol1;
-            if (among(kTenthDegree, model)) return ServoGroup::TenthDegree;
-            return ServoGroup::None;
-        case 2: return model == 350 ? ServoGroup::XL320 : ServoGroup::None;
-        case 3:
-            if (among(kPro, model)) return ServoGroup::Pro;
-            return FindServoModel(model) != nullptr ? ServoGroup::Protocol2 : ServoGroup::None;
-        default: return ServoGroup::None;
-    }
+    if (generation < 1 || generation > 3) return ServoGroup::None;
+    const DeviceModel* d = FindDevice(generation, model);
+    return d != nullptr ? d->servoGroup : ServoGroup::None;
 }
 
 bool IsProtocol1Servo(ServoGroup g) {

@@ -5,6 +5,7 @@
 
 #include "catalogue/DeviceImage.h"
 #include "catalogue/MemMapInfo.h"
+#include "catalogue/registry/DeviceRegistry.h"
 #include "catalogue/selection/Selection.h"
 
 #include <cstdint>
@@ -13,10 +14,9 @@
 
 namespace korven::monitors {
 
-// The most specific group of a model; MultiTurn and EX106 are protocol-1 servos too. Protocol2: the
-// generation-3 servos of the servo facts, whose rules take the model's items (Protocol2Servo.h).
-enum class ServoGroup { None, Protocol1, MultiTurn, EX106, TenthDegree, XL320, Pro, Protocol2 };
-
+// The most specific group of a model (the device registry's `ServoGroup`); MultiTurn and EX106 are
+// protocol-1 servos too. Protocol2: the servos of the servo facts, whose rules take the model's items
+// (Protocol2Servo.h).
 ServoGroup ServoGroupOf(int generation, std::uint16_t model);
 bool IsProtocol1Servo(ServoGroup g);
 

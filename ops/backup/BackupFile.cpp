@@ -2,6 +2,7 @@
 
 #include "catalogue/ItemCaption.h"
 #include "catalogue/ModelTable.h"
+#include "catalogue/registry/DeviceRegistry.h"
 #include "catalogue/selection/Selection.h"
 #include "ops/backup/DeviceSnapshot.h"
 #include "ops/backup/JsonDocument.h"
@@ -127,14 +128,14 @@ SavedDevice readDevice(Checker& c, const JsonValue& d, int generation, std::size
     TDXAXRXMemoryMap image;
     std::copy(s.image.begin(), s.image.end(), image.bytes.begin());
     if (image.word(0) != s.model) c.fail("image", "its model number bytes do not say " + std::to_string(s.model));
-    const auto identity = [&](std::string_view caption, int expected, const char* field) {
-        const int a = AddressOfCaption(table, caption);
-        if (a >= 0 && image[static_cast<std::size_t>(a)] != expected)
+    const DeviceIdentity& at = DeviceOf(generation, s.model).identity;
+    const auto identity = [&](std::string_view caption, int a, int expected, const char* field) {
+        if (image[static_cast<std::size_t>(a)] != expected)
             c.fail("image", "its " + std::string(caption) + " byte (" + std::to_string(image[static_cast<std::size_t>(a)]) +
                                 ") differs from \"" + field + "\"");
     };
-    identity("ID", s.id, "id");
-    identity("Version of Firmware", s.firmware, "firmware");
+    identity("ID", at.idAddress, s.id, "id");
+    identity("Version of Firmware", at.firmwareAddress, s.firmware, "firmware");
     // The rows are checked against the table as the grid shows this image (control-mode adjustments), and
     // every row's text against what the grid shows for the image: a file whose texts and image disagree
     // would restore values nobody read.
@@ -197,8 +198,7 @@ SavedDevice SaveDevice(const DeviceSnapshot& device, int id, std::uint32_t rate)
     s.id = id;
     s.model = device.modelWord();
     s.modelName = std::string(LookupModelName(s.model));
-    const int fw = AddressOfCaption(t, "Version of Firmware");
-    s.firmware = fw >= 0 ? device.image()[static_cast<std::size_t>(fw)] : 0;
+    s.firmware = device.image()[static_cast<std::size_t>(DeviceOf(t.generation, t.deviceType).identity.firmwareAddress)];
     s.rate = rate;
     s.image.assign(device.image().bytes.begin(), device.image().bytes.begin() + t.size());
     for (const int a : ItemAddresses(t)) {

@@ -1,7 +1,5 @@
 #include "ops/backup/DeviceSnapshot.h"
 
-#include "catalogue/servo/ServoFacts.h"
-
 #include <algorithm>
 
 namespace korven::ops {
@@ -66,14 +64,6 @@ const std::string& DeviceSnapshot::itemText(int address) const {
 int AddressOfCaption(const WorkingTable& table, std::string_view caption) {
     for (int a = 0; a < table.size(); ++a)
         if (table.rows[static_cast<std::size_t>(a)].Caption == caption) return a;
-    // The servo tables of the servo facts name two identity items their own way.
-    std::string_view alias;
-    if (caption == "Baudrate") alias = "Baud Rate";
-    if (caption == "Version of Firmware") alias = "Firmware Version";
-    if (!alias.empty())
-        for (int a = 0; a < table.size(); ++a)
-            if (const ServoItem* item = table.rows[static_cast<std::size_t>(a)].Item; item && item->caption == alias)
-                return a;
     return -1;
 }
 

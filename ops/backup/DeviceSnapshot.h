@@ -56,8 +56,8 @@ private:
     GridTextModel grid_;
 };
 
-// The first address of the row with this caption, or -1 (identity rows are found this way: every table
-// begins with them).
+// The first address of the row with this caption, or -1. Identity rows are the device registry's
+// (DeviceModel::identity).
 int AddressOfCaption(const WorkingTable& table, std::string_view caption);
 
 }  // namespace korven::ops

@@ -1,4 +1,5 @@
 #include "ops/backup/RestorePlan.h"
+#include "catalogue/registry/DeviceRegistry.h"
 
 #include "grid/rules/ValueText.h"
 #include "ops/rules/ScanRules.h"
@@ -54,8 +55,9 @@ RestorePlan PlanRestore(int generation, const SavedDevice& saved, const DeviceSn
     }
 
     const WorkingTable& t = device.table();
-    const int idAddress = AddressOfCaption(t, "ID");
-    const int rateAddress = AddressOfCaption(t, "Baudrate");
+    const DeviceIdentity& at = DeviceOf(t.generation, t.deviceType).identity;
+    const int idAddress = at.idAddress;
+    const int rateAddress = at.rateAddress;
     std::optional<PlannedWrite> identity;
     std::optional<PlannedWrite> rate;
     for (RowComparison& c : CompareSettings(saved, device, false)) {

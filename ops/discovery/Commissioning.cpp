@@ -27,6 +27,19 @@ void Pause(std::chrono::milliseconds span, const std::atomic<bool>& cancel) {
     while (!cancel.load() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+// The new ID and rate code into the model's own registers: one write where they are neighbours, so that
+// the device never holds one without the other.
+void WriteIdentity(LineProbe& probe, Family family, std::uint8_t id, const DeviceIdentity& at, std::uint8_t newId,
+                   std::uint8_t code) {
+    if (at.rateAddress == at.idAddress + 1) {
+        const std::uint8_t both[2] = {newId, code};
+        probe.write(family, id, static_cast<std::uint16_t>(at.idAddress), both);
+        return;
+    }
+    probe.write(family, id, static_cast<std::uint16_t>(at.rateAddress), std::span(&code, 1));
+    probe.write(family, id, static_cast<std::uint16_t>(at.idAddress), std::span(&newId, 1));
+}
+
 }  // namespace
 
 CommissioningResult RunCommissioning(LineProbe& probe, const CommissioningOptions& options,
@@ -67,9 +80,12 @@ CommissioningResult RunCommissioning(LineProbe& probe, const CommissioningOption
         if (!check.model) return finish(End::Failed, "the device at ID " + std::to_string(options.from) +
                                                           " does not tell its model number");
         const std::uint16_t model = *check.model;
-        const int generation = check.generation;
         const std::string name(LookupModelName(model));
-        const auto code = RateCode(generation, model, newRate);
+        if (check.device == nullptr)
+            return finish(End::Failed, "the model " + std::to_string(model) + " at ID " + std::to_string(options.from) +
+                                           " is not in the catalogue: where it keeps its ID is not known");
+        const DeviceModel& entry = *check.device;
+        const auto code = RateCode(entry, newRate);
         if (!code)
             return finish(End::Failed, "the " + name + " at ID " + std::to_string(options.from) + " cannot run at " +
                                            std::to_string(newRate) + " bit/s");
@@ -93,7 +109,7 @@ CommissioningResult RunCommissioning(LineProbe& probe, const CommissioningOption
         if (!target) return finish(End::ListUsedUp);
 
         // From here the device is seen through to its new ID and rate; a cancel waits for the next one.
-        const auto torque = TorqueEnableAddress(generation, model);
+        const auto torque = entry.torqueEnableAddress();
         bool torqueWasOn = false;
         if (torque) {
             const Heard state = probe.read(family, from, static_cast<std::uint16_t>(*torque), 1);
@@ -104,8 +120,7 @@ CommissioningResult RunCommissioning(LineProbe& probe, const CommissioningOption
                 probe.write(family, from, static_cast<std::uint16_t>(*torque), std::span(&off, 1));
             }
         }
-        const std::uint8_t identity[2] = {static_cast<std::uint8_t>(*target), *code};
-        probe.write(family, from, static_cast<std::uint16_t>(IdAddress(generation)), identity);
+        WriteIdentity(probe, family, from, entry.identity, static_cast<std::uint8_t>(*target), *code);
 
         if (newRate != options.rate) probe.setRate(newRate);
         const DeviceCheck moved = CheckDevice(probe, family, static_cast<std::uint8_t>(*target));

@@ -1,9 +1,5 @@
 #include "DeviceCheck.h"
 
-#include "app/util/Rounding.h"
-#include "catalogue/ModelTable.h"
-#include "catalogue/selection/Selection.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -20,30 +16,18 @@ bool Refused(Family family, const protocol::Packet& p) {
 
 }  // namespace
 
-int GenerationOf(Family family, std::optional<std::uint16_t> model) {
-    if (family == Family::P1) return 1;
-    if (model) {
-        for (const TDXModelEntry& m : DXModelTable())
-            if (m.ModelNumber == *model && m.Protocol == 3) return 3;
-    }
-    return 2;
+int GenerationOf(Family family, const DeviceModel* device) {
+    if (device != nullptr) return device->generation;
+    return family == Family::P1 ? 1 : 2;
 }
 
-int IdAddress(int generation) { return generation == 3 ? 7 : 3; }
-
-std::optional<std::uint32_t> CodeRate(int generation, std::uint16_t model, std::uint8_t code) {
-    if (auto rate = FollowRate(generation, model, code)) return rate;
-    if (generation == 1 && code <= 254) return static_cast<std::uint32_t>(RoundHalfAway(2000000.0 / (code + 1)));
-    return std::nullopt;
-}
-
-std::optional<std::uint8_t> RateCode(int generation, std::uint16_t model, std::uint32_t rate) {
+std::optional<std::uint8_t> RateCode(const DeviceModel& device, std::uint32_t rate) {
+    if (auto exact = device.codeOfRate(rate)) return exact;
     std::optional<std::uint8_t> nearest;
     double best = kBandTolerance;
     for (int code = 0; code <= 254; ++code) {
-        const auto r = CodeRate(generation, model, static_cast<std::uint8_t>(code));
+        const auto r = device.rateOfCode(code);
         if (!r) continue;
-        if (*r == rate) return static_cast<std::uint8_t>(code);
         const double off = std::fabs(static_cast<double>(*r) - rate) / *r;
         if (off <= best) {
             best = off;
@@ -51,13 +35,6 @@ std::optional<std::uint8_t> RateCode(int generation, std::uint16_t model, std::u
         }
     }
     return nearest;
-}
-
-std::optional<int> TorqueEnableAddress(int generation, std::uint16_t model) {
-    const TControlTable& table = SourceTableFor(generation, model);
-    for (int address = 0; address < table.size(); ++address)
-        if (table.Rows[static_cast<std::size_t>(address)].Caption == "Torque Enable") return address;
-    return std::nullopt;
 }
 
 DeviceCheck CheckDevice(LineProbe& probe, Family family, std::uint8_t id) {
@@ -83,21 +60,22 @@ DeviceCheck CheckDevice(LineProbe& probe, Family family, std::uint8_t id) {
                                                       [&](std::uint16_t m) { return m == models.front(); });
     if (agree) out.model = models.front();
     out.rate = probe.rate();
+    const int version = family == Family::P1 ? 1 : 2;
+    if (out.model) out.device = DeviceHeardAs(version, *out.model);
+    out.generation = GenerationOf(family, out.device);
     if (collided >= 2 || (clean >= 1 && !models.empty() && !agree)) {
         out.kind = DeviceCheck::Kind::Conflict;
-        out.generation = GenerationOf(family, out.model);
         return out;
     }
     if (clean == 0) return out;
     out.kind = DeviceCheck::Kind::Device;
-    out.generation = GenerationOf(family, out.model);
-    if (out.model) {
-        const int baudAddress = IdAddress(out.generation) + 1;
-        const Heard heard = probe.read(family, id, static_cast<std::uint16_t>(baudAddress), 1);
+    if (out.device != nullptr) {
+        const int rateAddress = out.device->identity.rateAddress;
+        const Heard heard = probe.read(family, id, static_cast<std::uint16_t>(rateAddress), 1);
         const auto replies = heard.from(id);
         if (replies.size() == 1 && !Refused(family, *replies.front()) && replies.front()->data().size() == 1) {
             out.baudCode = replies.front()->data()[0];
-            if (auto rate = CodeRate(out.generation, *out.model, *out.baudCode)) out.rate = *rate;
+            if (auto rate = out.device->rateOfCode(*out.baudCode)) out.rate = *rate;
         }
     }
     return out;

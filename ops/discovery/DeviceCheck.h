@@ -6,6 +6,8 @@
 
 #include "LineProbe.h"
 
+#include "catalogue/registry/DeviceRegistry.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -15,23 +17,20 @@ struct DeviceCheck {
     enum class Kind { Absent, Device, Conflict };
     Kind kind = Kind::Absent;
     std::optional<std::uint16_t> model;  // a conflict has one only when every clean reply agreed
-    int generation = 1;                  // 1, 2 or 3: the generation a user picks for it
+    // The registry's entry of the model; nullptr for a protocol 2.0 model the catalogue does not know.
+    const DeviceModel* device = nullptr;
+    int generation = 1;                  // 1, 2 or 3: the generation whose scan lists it
     std::optional<std::uint8_t> baudCode;
     std::uint32_t rate = 0;              // its exact rate from its baud register (else the probe rate)
 };
 
 DeviceCheck CheckDevice(LineProbe& probe, Family family, std::uint8_t id);
 
-// The generation of a protocol 2.0 model (3 for the PRO models of the catalogue, else 2); 1 for protocol 1.0.
-int GenerationOf(Family family, std::optional<std::uint16_t> model);
-// Where a generation keeps the ID; the baud-rate code follows it.
-int IdAddress(int generation);
-// The exact rate of a baud-rate code, or nothing.
-std::optional<std::uint32_t> CodeRate(int generation, std::uint16_t model, std::uint8_t code);
-// The code that stands for `rate` (each rate as CodeRate rounds it; else the nearest within the
-// tolerance, so that 57600 finds 57143), or nothing.
-std::optional<std::uint8_t> RateCode(int generation, std::uint16_t model, std::uint32_t rate);
-// Address of the model's "Torque Enable" row, or nothing for a model without one.
-std::optional<int> TorqueEnableAddress(int generation, std::uint16_t model);
+// The generation a device heard speaking `family` is listed under: its entry's, else 1 for protocol 1.0
+// and 2 for an unknown protocol 2.0 model.
+int GenerationOf(Family family, const DeviceModel* device);
+// The code of the model that stands for `rate` (each rate as the registry rounds it; else the nearest
+// within the tolerance, so that 57600 finds 57143), or nothing.
+std::optional<std::uint8_t> RateCode(const DeviceModel& device, std::uint32_t rate);
 
 }  // namespace korven::discovery

@@ -1,9 +1,7 @@
 #include "DeviceList.h"
 
 #include "catalogue/ModelTable.h"
-#include "ScanRules.h"
-#include "catalogue/selection/Selection.h"
-#include "catalogue/servo/ServoFacts.h"
+#include "catalogue/registry/DeviceRegistry.h"
 
 #include <algorithm>
 #include <charconv>
@@ -20,33 +18,15 @@ std::int64_t number(const std::string& s) {
 }  // namespace
 
 std::string DeviceListRateText(int generation, const TDXAXRXMemoryMap& image) {
-    if (generation == 2) {
-        static constexpr const char* kXL[] = {"9600", "57600", "115200", "1000000"};
-        const std::uint8_t b = image[4];
-        return b < std::size(kXL) ? kXL[b] : "";
-    }
-    if (generation == 3) {
-        if (const ServoModel* servo = FindServoModel(image.ModelNumber())) {
-            const auto rate = servo->rateOfCode(image[8]);
-            return rate ? std::to_string(*rate) : "";
-        }
-        static constexpr const char* kPRO[] = {"38400",   "57600",   "115200",  "1000000", "2000000",
-                                               "3000000", "4000000", "4500000", "10500000"};
-        const std::uint8_t b = image[8];
-        return b < std::size(kPRO) ? kPRO[b] : "";
-    }
-    const std::uint8_t v = image[4];
-    if (IsMXSeries(image.ModelNumber())) {
-        static constexpr const char* kHigh[] = {"2250000", "2500000", "3000000", "3500000", "4000000"};
-        if (v == 255) return "";
-        if (v >= 250) return kHigh[v - 250];
-    }
-    return std::to_string(Protocol1Rate(v));
+    const DeviceModel& d = DeviceOf(generation, image.ModelNumber());
+    const auto rate = d.rateOfCode(image[static_cast<std::size_t>(d.identity.rateAddress)]);
+    return rate ? std::to_string(*rate) : "";
 }
 
 DeviceListRow DeviceListRowFromImage(int generation, const TDXAXRXMemoryMap& image) {
-    return {std::to_string(generation == 3 ? image[7] : image[3]), std::string(LookupModelName(image.ModelNumber())),
-            DeviceListRateText(generation, image)};
+    const DeviceModel& d = DeviceOf(generation, image.ModelNumber());
+    return {std::to_string(image[static_cast<std::size_t>(d.identity.idAddress)]),
+            std::string(LookupModelName(image.ModelNumber())), DeviceListRateText(generation, image)};
 }
 
 DeviceListRow ScanListRow(int id, const TDXAXRXMemoryMap& image, std::uint32_t portRate) {

@@ -1,8 +1,6 @@
 #include "ScanRules.h"
 
-#include "catalogue/ModelTable.h"
-#include "catalogue/selection/Selection.h"
-#include "catalogue/servo/ServoFacts.h"
+#include "catalogue/registry/DeviceRegistry.h"
 #include "app/util/Rounding.h"
 
 #include <algorithm>
@@ -122,44 +120,15 @@ int ScanProgress(std::int32_t pingBaud) {
 }
 
 std::uint32_t ExpectedRate(int generation, const TDXAXRXMemoryMap& image) {
-    if (generation == 2) {
-        switch (image[4]) {
-            case 0: return 9600;
-            case 1: return 57600;
-            case 2: return 115200;
-            default: return 1000000;
-        }
-    }
-    if (generation == 3) {
-        // A servo model of the catalogue's servo facts keeps its own codes at byte 8 (0 = 9600).
-        if (const ServoModel* servo = FindServoModel(image.ModelNumber()))
-            return servo->rateOfCode(image[8]).value_or(1000000);
-        static constexpr std::uint32_t kPRO[] = {38400,   57600,   115200,  1000000, 2000000,
-                                                 3000000, 4000000, 4500000, 10500000};
-        const std::uint8_t b = image[8];
-        return b < std::size(kPRO) ? kPRO[b] : 1000000;
-    }
-    const std::uint8_t v = image[4];
-    if (IsMXSeries(image.ModelNumber()) && v >= 250 && v <= 254) {
-        static constexpr std::uint32_t kHigh[] = {2250000, 2500000, 3000000, 3500000, 4000000};
-        return kHigh[v - 250];
-    }
-    return Protocol1Rate(v);
-}
-
-std::optional<int> ModelGeneration(std::uint16_t model) {
-    if (model == 0) return std::nullopt;
-    for (const TDXModelEntry& m : DXModelTable())
-        if (m.ModelNumber == model) return m.Protocol;
-    if (const ServoModel* servo = FindServoModel(model)) return servo->generation;
-    return std::nullopt;
+    const DeviceModel& d = DeviceOf(generation, image.ModelNumber());
+    return d.admittedRate(image[static_cast<std::size_t>(d.identity.rateAddress)]);
 }
 
 std::optional<int> OtherGenerationOf(int generation, const TDXAXRXMemoryMap& image) {
     if (generation != 2 && generation != 3) return std::nullopt;
-    const auto own = ModelGeneration(image.ModelNumber());
-    if (!own || (*own != 2 && *own != 3) || *own == generation) return std::nullopt;
-    return own;
+    const DeviceModel* own = DeviceHeardAs(2, image.ModelNumber());
+    if (own == nullptr || own->generation == generation) return std::nullopt;
+    return own->generation;
 }
 
 bool AdmitDevice(int generation, const TDXAXRXMemoryMap& image, std::uint32_t portRate) {

@@ -60,10 +60,6 @@ std::uint32_t ExpectedRate(int generation, const TDXAXRXMemoryMap& image);
 // A device is listed by a plain pass only when its expected rate equals the port rate exactly.
 bool AdmitDevice(int generation, const TDXAXRXMemoryMap& image, std::uint32_t portRate);
 
-// The generation a model belongs to: its row of the model table, else its servo facts; none for a number
-// neither knows (0 included).
-std::optional<int> ModelGeneration(std::uint16_t model);
-
 // "DYNAMIXEL2" and "DYNAMIXEL2(PRO)" speak the same packets, so a scan under one hears the devices of the
 // other, but lists them by the wrong layout (or not at all). The generation to scan with for a device whose
 // identification read gave `image`, when that is the other one of the two; none otherwise.

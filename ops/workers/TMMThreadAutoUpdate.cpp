@@ -1,6 +1,7 @@
 #include "TMMThreadAutoUpdate.h"
 #include "bus/trace/TraceOrigin.h"
 
+#include "catalogue/registry/DeviceRegistry.h"
 #include "catalogue/selection/Selection.h"
 #include "catalogue/servo/ServoRows.h"
 
@@ -62,7 +63,7 @@ void TMMThreadAutoUpdate::Execute() {
         const int n = ctx_.TotalByteNum;
         bool ok = false;
         // A servo of the servo facts is read block by block, leaving out the long holes of its table.
-        const ServoModel* servo = generation_ == 3 ? FindServoModel(ctx_.mem.ModelNumber()) : nullptr;
+        const ServoModel* servo = ServoFactsOf(generation_, ctx_.mem.ModelNumber());
         if (servo != nullptr && servo->tableSize() == n) {
             ok = true;
             for (const ServoReadSpan& span : ServoReadSpans(*servo))

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <set>
 #include <thread>
@@ -43,6 +44,17 @@ Record ToRecord(const QJsonObject& o) {
             model.isNull() ? -1 : model.toInt(), Str(o, "name"), o.value("conflict").toBool()};
 }
 
+// The records of `discover --json`; a line that is no JSON object fails the test.
+std::set<Record> Records(const std::string& out) {
+    std::set<Record> records;
+    for (const std::string& line : Lines(out)) {
+        const auto o = JsonObject(line);
+        EXPECT_TRUE(o) << line;
+        if (o) records.insert(ToRecord(*o));
+    }
+    return records;
+}
+
 class DiscoverCommand : public ::testing::Test {
 protected:
     // AX-12 at 1000000 and an MX-28 at its factory 57143 (protocol 1.0); an XL-320 at 115200 and a PRO
@@ -55,12 +67,7 @@ TEST_F(DiscoverCommand, FindsAMixedBusWithItsConflictAndUnknownModel) {
     ASSERT_TRUE(bus.started());
     const ProcessResult r = RunCli({"discover", "--port", bus.linkPath(), "--ids", "0-12", "--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::set<Record> records;
-    for (const std::string& line : Lines(r.out)) {
-        const auto o = JsonObject(line);
-        ASSERT_TRUE(o) << line;
-        records.insert(ToRecord(*o));
-    }
+    const std::set<Record> records = Records(r.out);
     const std::set<Record> expected{
         {1, 1000000, 1, 12, "AX-12", false},     {1, 57143, 7, 29, "MX-28", false},
         {2, 115200, 3, 350, "XL-320", false},    {3, 3000000, 5, 54024, "H54-200-S500-R", false},
@@ -79,6 +86,46 @@ TEST_F(DiscoverCommand, NarrowsToFamiliesAndRatesAndPrintsATable) {
     EXPECT_EQ(lines[0].rfind("PROTOCOL  RATE      ID   MODEL  NAME", 0), 0U) << lines[0];
     EXPECT_EQ(lines[1], "2         115200    3    350    XL-320              no");
     EXPECT_EQ(lines[2], "3         3000000   5    54024  H54-200-S500-R      no");
+}
+
+// Today's servos of every Protocol 2.0 layout family, each at its own rate.
+struct TodaysServo {
+    const char* device;  // MODEL:ID:BAUDCODE:GEN
+    int id;
+    int model;
+    const char* name;
+    int rate;
+};
+const TodaysServo kTodaysServos[] = {
+    {"XM430-W350:1:3:3", 1, 1020, "XM430-W350", 1000000},
+    {"XL330-M288:2:1:3", 2, 1200, "XL330-M288", 57600},
+    {"MX-28(2.0):3:2:3", 3, 30, "MX-28(2.0)", 115200},
+    {"H54P-100-S500-R:4:4:3", 4, 2010, "H54P-100-S500-R", 2000000},
+    {"XW540-T140:5:3:3", 5, 1180, "XW540-T140", 1000000},
+};
+
+TEST(DiscoverCommandTodaysServos, ReportsTheGenerationWhoseScanListsThemAndTheirOwnRate) {
+    std::vector<std::string> devices;
+    for (const TodaysServo& s : kTodaysServos) devices.emplace_back(s.device);
+    VirtualBusProcess bus(WithLatency(devices));
+    ASSERT_TRUE(bus.started());
+    const ProcessResult r = RunCli({"discover", "--port", bus.linkPath(), "--ids", "0-6", "--protocols", "2",
+                                    "--rates", "57600,115200,1000000,2000000", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::set<Record> records = Records(r.out);
+    std::set<Record> expected;
+    for (const TodaysServo& s : kTodaysServos) expected.insert({3, s.rate, s.id, s.model, s.name, false});
+    EXPECT_EQ(records, expected) << r.out;
+
+    // The scan of the generation discover gave, at the rate it gave, lists each of them.
+    for (const TodaysServo& s : kTodaysServos) {
+        const ProcessResult scan = RunCli({"scan", "--port", bus.linkPath(), "--protocol", "3", "--baud",
+                                           std::to_string(s.rate), "--ids", "0-6"});
+        ASSERT_EQ(scan.exitCode, 0) << scan.err;
+        const std::string row = std::to_string(s.id) + "\t" + s.name + "\t" + std::to_string(s.rate);
+        const auto lines = Lines(scan.out);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), row), lines.end()) << row << " in\n" << scan.out;
+    }
 }
 
 TEST(DiscoverCommandLine, RefusesWhatItCannotDo) {
@@ -149,6 +196,56 @@ TEST(AssignCommand, CommissionsDevicesPluggedOneAtATimeAndSkipsATakenId) {
     // The bus holds them at their new IDs and rate code 3; the device that held ID 11 is untouched.
     EXPECT_EQ(Devices(bus),
               (std::vector<std::string>{"12:10:3:1 AX-12", "12:11:3:1 AX-12", "12:13:3:1 AX-12", "18:12:3:1 AX-18"}));
+}
+
+// The rows of a device's table as `korven-cli read` prints them, the first `count` of them.
+std::vector<std::string> Rows(const std::string& port, int rate, int id, std::size_t count) {
+    const ProcessResult r =
+        RunCli({"read", "--port", port, "--protocol", "3", "--baud", std::to_string(rate), "--id", std::to_string(id)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    auto lines = Lines(r.out);
+    lines.resize(std::min(lines.size(), count));
+    return lines;
+}
+
+TEST(AssignCommand, GivesTodaysServosTheirNewIdAndRateThroughTheirOwnRegisters) {
+    struct Case {
+        const char* model;
+        int number;
+    };
+    for (const Case& c : {Case{"XL330-M288", 1200}, Case{"XM430-W350", 1020}, Case{"MX-28(2.0)", 30},
+                          Case{"H54P-100-S500-R", 2010}}) {
+        SCOPED_TRACE(c.model);
+        // Factory-fresh: ID 1 at 57600 (code 1).
+        VirtualBusProcess bus(WithLatency({std::string(c.model) + ":1:1:3"}));
+        ASSERT_TRUE(bus.started());
+        const auto identityBefore = Rows(bus.linkPath(), 57600, 1, 7);  // model number, information, firmware
+        ASSERT_EQ(identityBefore.size(), 7U);
+        const ProcessResult r = RunCli({"assign", "--port", bus.linkPath(), "--protocol", "3", "--baud", "57600",
+                                        "--ids", "10", "--new-baud", "1000000", "--timeout", "20", "--json"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), 1U) << r.out << r.err;
+        const auto o = JsonObject(lines[0]);
+        ASSERT_TRUE(o) << lines[0];
+        EXPECT_EQ(o->value("id").toInt(), 10);
+        EXPECT_EQ(o->value("model").toInt(), c.number);
+        EXPECT_EQ(o->value("rate").toInt(), 1000000);
+        // ID 10 and code 3 (1 Mbit/s) in the device's own ID and Baud Rate registers; its identity bytes as they were.
+        EXPECT_EQ(Devices(bus), (std::vector<std::string>{std::to_string(c.number) + ":10:3:3 " + c.model}));
+        EXPECT_EQ(Rows(bus.linkPath(), 1000000, 10, 7), identityBefore);
+    }
+}
+
+TEST(AssignCommand, LeavesAProtocol2ModelItDoesNotKnowAlone) {
+    // Protocol 2.0 devices keep their ID at 3 or at 7: writing either could damage an unknown one.
+    VirtualBusProcess bus(WithLatency({"9999:1:1:2"}));
+    ASSERT_TRUE(bus.started());
+    const ProcessResult r = RunCli({"assign", "--port", bus.linkPath(), "--protocol", "2", "--baud", "57600", "--ids",
+                                    "10", "--timeout", "20"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("the model 9999 at ID 1 is not in the catalogue"), std::string::npos) << r.err;
+    EXPECT_EQ(Devices(bus), (std::vector<std::string>{"9999:1:1:2 Unknown"}));
 }
 
 TEST(AssignCommand, TwoDevicesPluggedAtOnceStopItWithoutAWrite) {

@@ -2,6 +2,7 @@
 
 #include "Behaviour.h"
 
+#include "catalogue/registry/DeviceRegistry.h"
 #include "catalogue/servo/ServoFacts.h"
 
 #include <string_view>
@@ -28,8 +29,7 @@ std::unique_ptr<Behaviour> MakeQuiet() { return std::make_unique<Quiet>(); }
 std::unique_ptr<Behaviour> MakeBehaviour(int generation, std::uint16_t model, const DeviceMemory& memory,
                                          std::uint32_t seed) {
     const std::string_view table = memory.table().Name;
-    if (const ServoModel* servo = FindServoModel(model);
-        servo != nullptr && servo->generation == generation && memory.size() >= servo->tableSize())
+    if (const ServoModel* servo = ServoFactsOf(generation, model); servo != nullptr && memory.size() >= servo->tableSize())
         return MakeProfileServo(model, seed);
     if (table == "MemMapAXRXDX" || table == "MemMapEX106" || table == "MemMapMX28" || table == "MemMapMX64" ||
         table == "MemMapMX106" || table == "MemMapMX12W" || table == "MemMapXL320")

@@ -8,7 +8,7 @@
 #include "Behaviour.h"
 #include "Kinematics.h"
 #include "Noise.h"
-#include "catalogue/selection/Selection.h"
+#include "catalogue/registry/DeviceRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,7 +104,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Behaviour> MakeProServo(std::uint16_t model, std::uint32_t seed) {
-    return std::make_unique<ProServo>(ProPositionHalfRange(model).value_or(250950), seed);
+    return std::make_unique<ProServo>(DeviceOf(3, model).proHalfRange.value_or(250950), seed);
 }
 
 }  // namespace korven::vbus

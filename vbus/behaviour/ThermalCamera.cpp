@@ -20,13 +20,21 @@ class ThermalCamera final : public Behaviour {
 public:
     explicit ThermalCamera(std::uint32_t seed) : noise_(seed) {}
 
-    void powerUp(DeviceMemory& /*m*/) override { nextFrame_ = 0; }
+    // A camera that answers already holds a frame: the first one is taken at power-up, not at the first tick.
+    void powerUp(DeviceMemory& m) override {
+        render(m, 0.0);
+        nextFrame_ = kFramePeriod;
+    }
 
     void tick(DeviceMemory& m, double t, double /*dt*/) override {
         m.setU32(kUptime, static_cast<std::uint32_t>(std::llround(t * 1000.0)));
         if (t < nextFrame_) return;
         nextFrame_ = t + kFramePeriod;
+        render(m, t);
+    }
 
+private:
+    void render(DeviceMemory& m, double t) {
         const double cx = 40 + 28 * std::sin(0.5 * t);
         const double cy = 30 + 18 * std::sin(0.37 * t + 0.8);
         for (int y = 0; y < kHeight; ++y) {
@@ -42,7 +50,6 @@ public:
         m.setS16(kFpa, static_cast<std::int16_t>(std::lround(3010 + 25 * std::sin(t / 45.0) + 3 * noise_.symmetric())));
     }
 
-private:
     Noise noise_;
     double nextFrame_ = 0;
 };

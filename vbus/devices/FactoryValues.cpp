@@ -1,7 +1,7 @@
 #include "FactoryValues.h"
 
 #include "BaudCodes.h"
-#include "DeviceLayout.h"
+#include "catalogue/registry/DeviceRegistry.h"
 #include "catalogue/selection/Selection.h"
 #include "catalogue/servo/ServoFacts.h"
 
@@ -132,7 +132,7 @@ void XL320Values(DeviceMemory& m) {
 }
 
 void PROValues(DeviceMemory& m, std::uint16_t model) {
-    const std::int32_t half = ProPositionHalfRange(model).value_or(250950);
+    const std::int32_t half = DeviceOf(3, model).proHalfRange.value_or(250950);
     m.setU32(2, 0);                     // Model Information
     m.setU8(9, 250);                    // Return Delay Time
     m.setU8(11, 3);                     // Operating Mode: position
@@ -255,10 +255,7 @@ int ServoSupplyTenths(const ServoModel& servo) {
     return best;
 }
 
-const ServoModel* ServoOf(int generation, std::uint16_t model) {
-    const ServoModel* servo = FindServoModel(model);
-    return servo != nullptr && servo->generation == generation ? servo : nullptr;
-}
+const ServoModel* ServoOf(int generation, std::uint16_t model) { return ServoFactsOf(generation, model); }
 
 void THERMCAMValues(DeviceMemory& m) {
     m.setS16(20, 2950);                 // AUX Temp 29.50
@@ -276,7 +273,7 @@ int FactoryBaudCode(int generation, std::uint16_t model) {
 
 std::uint8_t FirmwareVersion(int generation, std::uint16_t model) {
     if (generation == 3) {
-        if (IsProServo(model)) return 19;
+        if (DeviceOf(3, model).proHalfRange) return 19;
         if (ServoOf(generation, model) != nullptr) return 46;
         if (model == 20531) return 3;
         if (model == 20533) return 2;
@@ -314,11 +311,11 @@ int NominalVoltageTenths(int generation, std::uint16_t model) {
 }
 
 void ApplyFactoryValues(DeviceMemory& m, int generation, std::uint16_t model) {
-    const DeviceLayout layout = LayoutFor(generation);
+    const DeviceIdentity layout = DeviceOf(generation, model).identity;
     m.setU16(0, model);
-    m.setU8(layout.firmware, FirmwareVersion(generation, model));
-    m.setU8(layout.id, static_cast<std::uint8_t>(FactoryId(generation, model)));
-    m.setU8(layout.baud, static_cast<std::uint8_t>(FactoryBaudCode(generation, model)));
+    m.setU8(layout.firmwareAddress, FirmwareVersion(generation, model));
+    m.setU8(layout.idAddress, static_cast<std::uint8_t>(FactoryId(generation, model)));
+    m.setU8(layout.rateAddress, static_cast<std::uint8_t>(FactoryBaudCode(generation, model)));
 
     if (Is(m, "MemMapAXRXDX")) AXRXDXValues(m, model);
     else if (Is(m, "MemMapEX106")) EX106Values(m);

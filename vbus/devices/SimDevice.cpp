@@ -1,8 +1,8 @@
 #include "SimDevice.h"
 
 #include "BaudCodes.h"
-#include "DeviceLayout.h"
 #include "FactoryValues.h"
+#include "catalogue/registry/DeviceRegistry.h"
 #include "catalogue/selection/Selection.h"
 
 namespace korven::vbus {
@@ -17,9 +17,9 @@ SimDevice::SimDevice(const DeviceEntry& entry)
     ApplyFactoryValues(memory_, generation_, model_);
     const auto all = memory_.all();
     factory_.assign(all.begin(), all.end());
-    const DeviceLayout layout = LayoutFor(generation_);
-    memory_.setU8(layout.id, static_cast<std::uint8_t>(id_));
-    memory_.setU8(layout.baud, static_cast<std::uint8_t>(baudCode_));
+    const DeviceIdentity layout = DeviceOf(generation_, model_).identity;
+    memory_.setU8(layout.idAddress, static_cast<std::uint8_t>(id_));
+    memory_.setU8(layout.rateAddress, static_cast<std::uint8_t>(baudCode_));
     returnDelayRow_ = memory_.find("Return Delay Time");
     statusReturnRow_ = memory_.find("Status Return Level");
     registeredRow_ = memory_.find("Registed Instruction");
@@ -33,7 +33,7 @@ SimDevice::~SimDevice() = default;
 
 std::optional<double> SimDevice::rate() const { return BaudCodeRate(generation_, model_, baudCode_); }
 
-std::uint8_t SimDevice::firmware() const { return memory_.u8(LayoutFor(generation_).firmware); }
+std::uint8_t SimDevice::firmware() const { return memory_.u8(DeviceOf(generation_, model_).identity.firmwareAddress); }
 
 std::chrono::nanoseconds SimDevice::returnDelay() const {
     if (!returnDelayRow_) return std::chrono::nanoseconds{0};
@@ -43,13 +43,13 @@ std::chrono::nanoseconds SimDevice::returnDelay() const {
 int SimDevice::statusReturnLevel() const { return statusReturnRow_ ? memory_.u8(*statusReturnRow_) : 2; }
 
 bool SimDevice::acceptsIdentityWrite(int address, std::span<const std::uint8_t> data) const {
-    const DeviceLayout layout = LayoutFor(generation_);
+    const DeviceIdentity layout = DeviceOf(generation_, model_).identity;
     const auto at = [&](int row) -> std::optional<int> {
         if (row < address || row >= address + static_cast<int>(data.size())) return std::nullopt;
         return data[static_cast<std::size_t>(row - address)];
     };
-    if (auto id = at(layout.id); id && *id > MaxDeviceId(generation_)) return false;
-    if (auto code = at(layout.baud); code && !BaudCodeRate(generation_, model_, *code)) return false;
+    if (auto id = at(layout.idAddress); id && *id > MaxDeviceId(generation_)) return false;
+    if (auto code = at(layout.rateAddress); code && !BaudCodeRate(generation_, model_, *code)) return false;
     return true;
 }
 
@@ -77,17 +77,17 @@ void SimDevice::setRegisteredFlag(bool on) {
 }
 
 void SimDevice::adoptIdentity() {
-    const DeviceLayout layout = LayoutFor(generation_);
-    id_ = memory_.u8(layout.id);
-    baudCode_ = memory_.u8(layout.baud);
+    const DeviceIdentity layout = DeviceOf(generation_, model_).identity;
+    id_ = memory_.u8(layout.idAddress);
+    baudCode_ = memory_.u8(layout.rateAddress);
 }
 
 void SimDevice::factoryReset(ResetScope scope) {
-    const DeviceLayout layout = LayoutFor(generation_);
+    const DeviceIdentity layout = DeviceOf(generation_, model_).identity;
     for (int a = 0; a < memory_.size(); ++a) {
         if (memory_.storage(a) == dsROM) continue;
-        if (a == layout.id && scope != ResetScope::All) continue;
-        if (a == layout.baud && scope == ResetScope::KeepIdAndBaud) continue;
+        if (a == layout.idAddress && scope != ResetScope::All) continue;
+        if (a == layout.rateAddress && scope == ResetScope::KeepIdAndBaud) continue;
         memory_.setU8(a, factory_[static_cast<std::size_t>(a)]);
     }
     registered_.reset();

@@ -82,7 +82,7 @@ TEST(ServoRules, JogLimitsFromTheWorkingTable) {
     }
     // PRO: the position rows carry the model's own half range.
     const JogLimits pro = SetJogLimits(ServoGroup::Pro, SelectControlTable(3, 54024, false));
-    EXPECT_EQ(pro.PosMax, static_cast<double>(*ProPositionHalfRange(54024)));
+    EXPECT_EQ(pro.PosMax, static_cast<double>(*DeviceOf(3, 54024).proHalfRange));
     EXPECT_EQ(pro.PosMin, -pro.PosMax);
     EXPECT_EQ(pro.SpdMax, 2147483647.0);
     EXPECT_EQ(pro.TrqMin, -32768.0);
