@@ -32,12 +32,15 @@ struct CommandSpec {
     std::vector<OptionSpec> options;
     std::size_t minArguments = 0;
     std::size_t maxArguments = 0;
+    // --json prints one object per line as records come (a stream), not one array of them.
+    bool jsonLines = false;
 };
 
 class Invocation {
 public:
     const CommandSpec* command = nullptr;  // none when only help was asked for
     bool help = false;
+    bool version = false;  // "--version" alone
     bool json = false;
     std::vector<std::string> arguments;
 
@@ -54,7 +57,8 @@ private:
     std::map<std::string, std::vector<std::string>> repeated_;
 };
 
-// `args` without the program name. "--help" anywhere, or the command "help", asks for the usage text.
+// `args` without the program name. "--help" anywhere, or the command "help", asks for the usage text;
+// "--version" alone for the version.
 // "--" ends the options; other words beginning with "--" are options, everything else (also "-5") is an
 // argument. Throws a usage error for an unknown command or option, a missing or repeated value, or a
 // wrong number of arguments.

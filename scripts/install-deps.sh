@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth python3
+  bash-completion lintian desktop-file-utils appstream dpkg-dev fakeroot file
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,6 @@
 // korven-vbus: simulated bus devices behind a pseudo-terminal (see cli/CommandLine.h for the options).
 
+#include "app/util/ProductVersion.h"
 #include "common/VirtualBusDirectory.h"
 #include "common/VirtualBusLatency.h"
 #include "vbus/bus/SimulationClock.h"
@@ -93,6 +94,10 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::cout << korven::vbus::UsageText();
+        return 0;
+    }
+    if (options->version) {
+        std::cout << korven::VersionLine("korven-vbus");
         return 0;
     }
     try {

@@ -10,11 +10,13 @@ struct Parser {
         p.setApplicationDescription("Finds, configures and monitors the devices on a serial bus.");
         p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         p.addOption(help);
+        p.addOption(version);
         p.addOption(port);
         p.addOption(baud);
     }
     QCommandLineParser p;
     QCommandLineOption help{{"h", "help"}, "Shows this text."};
+    QCommandLineOption version{"version", "Shows the version and the commit it was built from."};
     QCommandLineOption port{"port", "Selects the port NAME (as the port list shows it, or its device path).",
                             "NAME"};
     QCommandLineOption baud{"baud", "Puts RATE (bits per second) into the rate box.", "RATE"};
@@ -34,6 +36,7 @@ std::optional<StartOptions> parseStartOptions(const QStringList& arguments, QStr
     }
     StartOptions out;
     out.help = parser.p.isSet(parser.help);
+    out.version = parser.p.isSet(parser.version);
     if (parser.p.isSet(parser.port)) {
         const QString name = parser.p.value(parser.port).trimmed();
         if (name.isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
-// The application's command line: `korven-configurator [--port NAME] [--baud RATE]`. Both are for the
-// session they start; the window stores them at close as it stores the user's own choice.
+// The application's command line: `korven-configurator [--port NAME] [--baud RATE]` (or `--help`,
+// `--version`). Port and rate are for the session they start; the window stores them at close as it
+// stores the user's own choice.
 
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@ namespace korven::gui {
 
 struct StartOptions {
     bool help = false;
+    bool version = false;
     std::optional<std::string> port;  // a port list name ("ttyUSB0", "demo") or a device path
     std::optional<std::string> baud;  // a rate in bits per second
 };

@@ -4,6 +4,7 @@
 #include "StartOptions.h"
 #include "monitors/MonitorWindows.h"
 #include "bus/instance/SingleInstance.h"
+#include "app/util/ProductVersion.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -11,11 +12,15 @@
 #include <QSessionManager>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <span>
 #include <unistd.h>
 
 namespace {
@@ -29,10 +34,33 @@ void onStopSignal(int) {
     errno = saved;
 }
 
+// --help and --version need no display: they are answered before the window system is reached. Nothing
+// when the arguments ask for something else, or hold the window system's own options.
+std::optional<int> AnswerWithoutDisplay(int argc, char* argv[]) {
+    const std::span<char*> args(argv, static_cast<std::size_t>(argc));
+    const bool asked = std::any_of(args.begin(), args.end(), [](const char* a) {
+        return std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0 || std::strcmp(a, "--version") == 0;
+    });
+    if (!asked) return std::nullopt;
+    QCoreApplication core(argc, argv);
+    QString error;
+    const auto start = korven::gui::parseStartOptions(QCoreApplication::arguments(), error);
+    if (!start || (!start->help && !start->version)) return std::nullopt;
+    if (start->help) {
+        std::fputs(qPrintable(korven::gui::startOptionsUsage()), stdout);
+        return 0;
+    }
+    std::fputs(korven::VersionLine("korven-configurator").c_str(), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (const auto answered = AnswerWithoutDisplay(argc, argv)) return *answered;
     QApplication app(argc, argv);
+    QApplication::setApplicationVersion(QString::fromUtf8(korven::ProductVersionText().data(),
+                                                          static_cast<qsizetype>(korven::ProductVersionText().size())));
     QApplication::setApplicationName("Korven Configurator");
 
     QString error;
@@ -43,6 +71,10 @@ int main(int argc, char* argv[]) {
     }
     if (start->help) {
         std::fputs(qPrintable(korven::gui::startOptionsUsage()), stdout);
+        return 0;
+    }
+    if (start->version) {
+        std::fputs(korven::VersionLine("korven-configurator").c_str(), stdout);
         return 0;
     }
     korven::gui::TForm1Options options;

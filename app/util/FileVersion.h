@@ -9,10 +9,10 @@ namespace korven {
 // is returned trimmed, or empty when there is no such part.
 std::string FileVersionPart(std::string_view versionText, int n);
 
-// Part n of the application's own version (the build's project version, e.g. "0.1.0.0").
+// Part n of the application's own version: the release and the commits since it, "0.2.0.5".
 std::string FileVersionPart(int n);
 
-// The application's version text as built.
+// The application's four-part version as built (the caption's; ProductVersion.h has the one users quote).
 std::string_view AppVersionText();
 
 // caption + " Ver." + the four parts of versionText joined by ".".

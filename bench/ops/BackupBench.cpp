@@ -76,8 +76,7 @@ void BM_Backup(benchmark::State& state) {
     const auto path = std::filesystem::temp_directory_path() / ("korven-bench-" + std::to_string(::getpid()) + ".json");
     const bool toFile = state.range(0) != 0;
     for (auto _ : state) {
-        BackupFile file;
-        file.date = BackupDateNow();
+        BackupFile file = NewBackupFile(1);
         for (DeviceBackup& d : BackupDevices(b.port, b.devices, false)) {
             if (!d.saved) state.SkipWithError(d.failure.c_str());
             else file.devices.push_back(std::move(*d.saved));

@@ -122,8 +122,14 @@ const std::array<CommandSpec, 14>& specs() {
          "      timer where the system does not tell it (default then 16 ms).",
          {{"port", true}, {"protocols", true}, {"rates", true}, {"ids", true}, {"latency", true}},
          0,
+<<<<<<< HEAD
          0},
         {"assign", RunAssign,
+=======
+         0,
+         true},
+        {"assign",
+>>>>>>> main
          "--port PORT --protocol PROTOCOL --baud RATE --ids LIST [--from ID] [--new-baud RATE] [--timeout S]\n"
          "      [--latency MS] [--json]",
          "Commission new devices plugged in one at a time: each that answers at --from (default 1) at --baud\n"
@@ -139,12 +145,19 @@ const std::array<CommandSpec, 14>& specs() {
           {"timeout", true},
           {"latency", true}},
          0,
+<<<<<<< HEAD
          0},
         {"sniff", RunSniff,
+=======
+         0,
+         true},
+        {"sniff",
+>>>>>>> main
          "--port PORT --baud RATE [--protocol auto|1|2] [--duration S] [--reply-window MS]",
          "Listen to the bus without ever sending: every transaction heard (instruction and replies), flagging\n"
          "      unanswered instructions, bad checksums and replies from IDs not asked; then a summary. A\n"
-         "      protocol 1.0 packet within MS (default 50) of an instruction is taken as its reply.",
+         "      protocol 1.0 packet is taken as a reply when it names the ID asked and comes within the reply\n"
+         "      window: the largest return delay, the reply's bytes at the rate and the adapter's latency, or MS.",
          {{"port", true}, {"baud", true}, {"protocol", true}, {"duration", true}, {"reply-window", true}},
          0,
          0},
@@ -153,7 +166,8 @@ const std::array<CommandSpec, 14>& specs() {
          "      [--duration S | --count N] [--raw] [--csv FILE] [--offset MS] [--over3m]",
          "Sample items of devices (1,2,5-7) as fast as the bus allows, or every --interval ms: one line per\n"
          "      sample (time, then each device's items as the grid shows them), JSON records with --json, or a\n"
-         "      CSV file (engineering units; raw values with --raw). Ctrl-C ends it with the file complete.",
+         "      CSV file (engineering units; raw values with --raw). Ctrl-C ends it with the file complete. A port\n"
+         "      that fails is opened again by its name when it is back within 10 s; else watch ends with exit 1.",
          {{"port", true},
           {"protocol", true},
           {"baud", true},

@@ -11,6 +11,7 @@
 #include "bus/binding/PortRates.h"
 #include "app/settings/BoundedRead.h"
 #include "app/settings/OutputFile.h"
+#include "app/util/ProductVersion.h"
 
 #include <algorithm>
 #include <chrono>
@@ -217,9 +218,18 @@ std::string BackupDateNow() {
     return text;
 }
 
+BackupFile NewBackupFile(int generation) {
+    BackupFile file;
+    file.writer = WriterText();
+    file.date = BackupDateNow();
+    file.generation = generation;
+    return file;
+}
+
 std::string FormatBackupFile(const BackupFile& file) {
     JsonValue doc = JsonValue::object();
     doc.set("version", JsonValue::integer(file.version));
+    if (!file.writer.empty()) doc.set("writer", JsonValue::string(file.writer));
     doc.set("date", JsonValue::string(file.date));
     doc.set("protocol", JsonValue::integer(file.generation));
     JsonValue& devices = doc.set("devices", JsonValue::array());
@@ -255,7 +265,7 @@ BackupFile ParseBackupFile(std::string_view text) {
     }
     Checker c;
     if (!doc.isObject()) c.fail("(document)", "not an object");
-    c.onlyKeys(doc, {"version", "date", "protocol", "devices"}, "");
+    c.onlyKeys(doc, {"version", "writer", "date", "protocol", "devices"}, "");
     BackupFile f;
     const auto version = c.member(doc, "version", "version").asInteger();
     if (!version) c.fail("version", "not a whole number");
@@ -263,6 +273,7 @@ BackupFile ParseBackupFile(std::string_view text) {
         c.fail("version", "version " + std::to_string(*version) + " is not one this tool reads (it reads version " +
                               std::to_string(kBackupFormatVersion) + ")");
     f.version = static_cast<int>(*version);
+    if (doc.find("writer") != nullptr) f.writer = c.text(doc, "writer", "writer");
     f.date = c.text(doc, "date", "date");
     f.generation = static_cast<int>(c.integer(doc, "protocol", "protocol", 1, 3));
     const JsonValue& devices = c.member(doc, "devices", "devices");

@@ -1,6 +1,7 @@
 #pragma once
 // The saved settings of a bus: one JSON document (UTF-8, pretty, members in a fixed order, one table row
-// per line) holding the format version, the date, the protocol generation and, per device, its ID, model
+// per line) holding the format version, the program and version that wrote it (files of earlier versions
+// have none), the date, the protocol generation and, per device, its ID, model
 // number and name, firmware, the rate it answered at, the control-table image as read (hex, 32 bytes a
 // line) and every shown item as the grid shows it (address, caption, storage class, text).
 //
@@ -45,7 +46,8 @@ struct SavedDevice {
 
 struct BackupFile {
     int version = kBackupFormatVersion;
-    std::string date;  // ISO 8601, UTC
+    std::string writer;  // "Korven Configurator 0.2.0"; empty: not recorded, and not written
+    std::string date;    // ISO 8601, UTC
     int generation = 1;
     std::vector<SavedDevice> devices;
 };
@@ -55,6 +57,9 @@ SavedDevice SaveDevice(const DeviceSnapshot& device, int id, std::uint32_t rate)
 
 // The current time as the file's date text.
 std::string BackupDateNow();
+
+// A file about to be filled: dated now, written by this build, for the generation.
+BackupFile NewBackupFile(int generation);
 
 std::string FormatBackupFile(const BackupFile& file);
 

@@ -10,9 +10,7 @@ BusBackupResult BackupBusToFile(BackupPort& port, std::span<const DeviceLocation
         out.message = "No device is listed; nothing was saved.";
         return out;
     }
-    BackupFile file;
-    file.date = BackupDateNow();
-    file.generation = port.generation();
+    BackupFile file = NewBackupFile(port.generation());
     std::string failures;
     const std::vector<DeviceBackup> read = BackupDevices(port, devices, over3m, progress, statusText);
     for (const DeviceBackup& b : read) {

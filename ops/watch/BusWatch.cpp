@@ -38,14 +38,29 @@ bool BusWatch::readSpans(WatchedDevice& d) {
         const bool ok = bus_.ReadBlockData(handle_, static_cast<std::uint8_t>(d.id), static_cast<std::uint16_t>(s.start),
                                            buffer_.data(), s.length, &status) != 0;
         d.lastStatus = status;
+        if (status == VARNEL_STATUS_IO_ERROR) portFailed_ = true;
         if (!ok) return false;
         d.snapshot->apply(buffer_, s.start, false);
     }
     return true;
 }
 
+std::optional<double> BusWatch::nextRetry() const {
+    std::optional<double> next;
+    for (const WatchedDevice& d : devices_)
+        if (d.lost && (!next || d.retryAt < *next)) next = d.retryAt;
+    return next;
+}
+
+bool BusWatch::allLost() const {
+    for (const WatchedDevice& d : devices_)
+        if (!d.lost) return false;
+    return !devices_.empty();
+}
+
 std::vector<DeviceEvent> BusWatch::sample(double seconds) {
     std::vector<DeviceEvent> events(devices_.size(), DeviceEvent::None);
+    portFailed_ = false;
     for (std::size_t i = 0; i < devices_.size(); ++i) {
         WatchedDevice& d = devices_[i];
         d.fresh = false;

@@ -65,6 +65,16 @@ public:
     // another try). Returns, per device, whether it stopped answering or answers again.
     std::vector<DeviceEvent> sample(double seconds);
 
+    // The port was opened again after it failed: the same devices on a new handle.
+    void setHandle(VarnelHandle handle) { handle_ = handle; }
+    // Seconds since the start when the earliest device that stopped answering is due for another try;
+    // nothing while every device answers.
+    std::optional<double> nextRetry() const;
+    // Every device has stopped answering: a sample before nextRetry() would read nothing.
+    bool allLost() const;
+    // The last sample met a failed port (write error, line hung up) rather than a silent device.
+    bool portFailed() const { return portFailed_; }
+
     const std::vector<WatchedDevice>& devices() const { return devices_; }
     std::size_t transactions() const { return transactions_; }
 
@@ -78,6 +88,7 @@ private:
     std::vector<WatchedDevice> devices_;
     std::vector<std::uint8_t> buffer_;
     std::size_t transactions_ = 0;
+    bool portFailed_ = false;
 };
 
 }  // namespace korven::ops

@@ -7,17 +7,20 @@ if(NOT rc EQUAL 0)
 endif()
 
 set(expected ${BINDIR}/korven-cli ${BINDIR}/korven-vbus
-             ${BUSLIBDIR}/varnel_x64.so ${BUSLIBDIR}/varnel2_x64.so ${BUSLIBDIR}/varnel2p_x64.so)
+             ${BUSLIBDIR}/varnel_x64.so ${BUSLIBDIR}/varnel2_x64.so ${BUSLIBDIR}/varnel2p_x64.so
+             ${MANDIR}/man1/korven-cli.1.gz ${MANDIR}/man1/korven-vbus.1.gz
+             ${DATADIR}/bash-completion/completions/korven-cli)
 if(APP)
   list(APPEND expected ${BINDIR}/korven-configurator ${DATADIR}/applications/korven-configurator.desktop
-       ${DATADIR}/icons/hicolor/scalable/apps/korven-configurator.svg)
+       ${DATADIR}/icons/hicolor/scalable/apps/korven-configurator.svg ${MANDIR}/man1/korven-configurator.1.gz
+       ${DATADIR}/metainfo/${APPSTREAM_ID}.metainfo.xml)
 endif()
 foreach(f IN LISTS expected)
   if(NOT EXISTS ${PREFIX}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
 endforeach()
-if(EXISTS ${PREFIX}/${UDEVDIR})
+if(EXISTS ${PREFIX}/${UDEVDIR} OR EXISTS ${PREFIX}/lib/udev)
   message(FATAL_ERROR "the udev rule is installed only on request")
 endif()
 

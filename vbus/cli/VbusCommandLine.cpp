@@ -28,6 +28,7 @@ std::string UsageText() {
            "  --tap NAME     a listening tap: a second terminal, published as <runtime folder>/<NAME>,\n"
            "                 that receives every byte on the bus in both directions\n"
            "  --help         this text\n"
+           "  --version      the version and the commit it was built from\n"
            "\n"
            "Control socket <runtime folder>/<NAME>.ctl takes: list, add DEVICE, remove ID GEN,\n"
            "fault ID GEN drop|corrupt|dup|none|delay MS, quit, and for a servo with a hardware\n"
@@ -52,6 +53,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
         };
         if (a == "--help" || a == "-h") {
             options.help = true;
+        } else if (a == "--version") {
+            options.version = true;
         } else if (a == "--demo") {
             demo = true;
         } else if (a == "--name") {
@@ -108,7 +111,7 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
             return std::nullopt;
         }
     }
-    if (options.help) return options;
+    if (options.help || options.version) return options;
     if (demo) options.devices = DemoDevices();
     if (file) {
         auto fromFile = ReadDeviceFile(*file, error);

@@ -4,6 +4,7 @@
 //               [--latency MS]
 //               [--tap NAME]
 //   korven-vbus --help
+//   korven-vbus --version
 // Devices come in this order: the demo set, then the file, then each --device.
 
 #include "vbus/devices/DeviceEntry.h"
@@ -17,6 +18,7 @@ namespace korven::vbus {
 struct Options {
     std::string name = "vbus0";
     bool help = false;
+    bool version = false;
     int latencyMs = 0;  // the USB adapter's latency timer; 0: no adapter, bytes reach the client at once
     std::vector<DeviceEntry> devices;
     std::string tap;  // name of the listening tap's link; empty: no tap

@@ -5,6 +5,10 @@
 //   open, close   press the port button        -> (the window's own reports below)
 //   state         -> "state open|closed LABEL"  (LABEL: the port-event text)
 //   popup menu    open the left panel's popup menu; popup ports: drop the port list down (for a look)
+//   scan N        press Scan Start, and Scan Stop once N devices are listed -> "scanned COUNT"
+//   pick ROW      click the device list's row (0 first)  -> "picked ID"
+//   readall       Read All                               -> "read"
+//   grab FILE     the window as shown, saved as PNG      -> "grabbed WIDTHxHEIGHT"
 //   quit          close the window and end
 // Reports: "ready" once shown, "opened NAME" / "closed NAME" at each open and close of the port, and
 // "dialog CAPTION: TEXT" for each message dialog (answered with OK).
@@ -14,9 +18,13 @@
 #include "app/gui/MainWindow.h"
 
 #include <QApplication>
+#include <QPixmap>
 #include <QSocketNotifier>
+#include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include <unistd.h>
@@ -51,18 +59,21 @@ int main(int argc, char** argv) {
 
     std::string pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char chunk[256];
-        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof(chunk));
-        if (n <= 0) {
-            input.setEnabled(false);
-            w.close();
-            QApplication::quit();
-            return;
-        }
-        pending.append(chunk, static_cast<std::size_t>(n));
-        // One command at a time: the next is read only when this one is done.
-        input.setEnabled(false);
+    int scanWanted = 0;  // devices a running "scan N" waits for; 0: none
+    std::function<void()> runPending;
+    const auto endScan = [&] {
+        if (scanWanted == 0) return;
+        const int listed = w.DeviceListColumnListBox->topLevelItemCount();
+        if (listed < scanWanted && w.scanRunning()) return;
+        scanWanted = 0;
+        if (w.scanRunning()) w.ScanButton->click();
+        Print("scanned " + QString::number(listed));
+        runPending();
+    };
+    QObject::connect(w.DeviceListColumnListBox->model(), &QAbstractItemModel::rowsInserted, &w, endScan,
+                     Qt::QueuedConnection);
+    QObject::connect(w.ScanButton, &QAbstractButton::toggled, &w, endScan, Qt::QueuedConnection);
+    runPending = [&] {
         for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
             const QString line = QString::fromStdString(pending.substr(0, nl)).trimmed();
             pending.erase(0, nl + 1);
@@ -81,6 +92,24 @@ int main(int argc, char** argv) {
                 w.SpTBXPopupMenu1->popup(w.Panel1->mapToGlobal(QPoint(20, 200)));
             } else if (line == "popup ports") {
                 w.ComboPortNum->showPopup();
+            } else if (line.startsWith("scan ")) {
+                scanWanted = std::max(1, line.mid(5).toInt());
+                w.ScanButton->click();
+                return;  // goes on when the devices are listed or the scan ends
+            } else if (line.startsWith("pick ")) {
+                QTreeWidgetItem* row = w.DeviceListColumnListBox->topLevelItem(line.mid(5).toInt());
+                if (row != nullptr) {
+                    w.DeviceListColumnListBox->setCurrentItem(row);
+                    w.DeviceListColumnListBoxClick();
+                }
+                Print(row != nullptr ? "picked " + row->text(0) : "missing row");
+            } else if (line == "readall") {
+                w.ActionDXReadAll->trigger();
+                Print("read");
+            } else if (line.startsWith("grab ")) {
+                const QPixmap shot = w.grab();
+                const bool saved = shot.save(line.mid(5), "PNG");
+                Print(saved ? QString("grabbed %1x%2").arg(shot.width()).arg(shot.height()) : "not saved");
             } else if (line == "quit") {
                 w.close();
                 QApplication::quit();
@@ -88,6 +117,20 @@ int main(int argc, char** argv) {
             }
         }
         input.setEnabled(true);
+    };
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char chunk[256];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof(chunk));
+        if (n <= 0) {
+            input.setEnabled(false);
+            w.close();
+            QApplication::quit();
+            return;
+        }
+        pending.append(chunk, static_cast<std::size_t>(n));
+        // One command at a time: the next is read only when this one is done.
+        input.setEnabled(false);
+        runPending();
     });
     Print("ready");
     return QApplication::exec();

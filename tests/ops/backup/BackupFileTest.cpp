@@ -3,6 +3,7 @@
 #include "ops/backup/BackupFile.h"
 #include "ops/backup/DeviceSnapshot.h"
 #include "ops/backup/JsonDocument.h"
+#include "app/util/ProductVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,30 @@ TEST(BackupFile, SavesEveryShownItemAsTheGridShowsItAndReadsItBack) {
     // reads as the grid's caption.
     const std::string byHand = replaced(text, "\"CW Angle Limit (L)\"", "\"cw angle limit\"");
     EXPECT_EQ(FormatBackupFile(ParseBackupFile(byHand)), text);
+}
+
+TEST(BackupFile, NamesItsWriterAndReadsFilesWrittenBeforeWritersWereNamed) {
+    BackupFile f = NewBackupFile(1);
+    EXPECT_EQ(f.writer, "Korven Configurator " + std::string(ProductVersionText()));
+    f.devices.push_back(SaveDevice(ax12(), 1, 1000000));
+    const std::string text = FormatBackupFile(f);
+    EXPECT_LT(text.find("\"version\": 1,\n  \"writer\": \"Korven Configurator "), text.find("\"date\"")) << text;
+    EXPECT_EQ(ParseBackupFile(text).writer, f.writer);
+
+    // A file of an earlier build has no writer: it loads, and is written again without one.
+    const std::string old = FormatBackupFile(fileOf(ax12()));
+    ASSERT_EQ(old.find("writer"), std::string::npos);
+    const BackupFile read = ParseBackupFile(old);
+    EXPECT_EQ(read.writer, "");
+    EXPECT_EQ(FormatBackupFile(read), old);
+
+    try {
+        ParseBackupFile(replaced(text, "\"writer\": \"Korven Configurator " + std::string(ProductVersionText()) + "\"",
+                                 "\"writer\": 3"));
+        ADD_FAILURE() << "a writer that is no text was accepted";
+    } catch (const BackupFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"writer\""), std::string::npos) << e.what();
+    }
 }
 
 TEST(BackupFile, RefusesWhatItCannotUseNamingTheDeviceAndTheField) {
