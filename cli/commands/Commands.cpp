@@ -122,14 +122,9 @@ const std::array<CommandSpec, 14>& specs() {
          "      timer where the system does not tell it (default then 16 ms).",
          {{"port", true}, {"protocols", true}, {"rates", true}, {"ids", true}, {"latency", true}},
          0,
-<<<<<<< HEAD
-         0},
-        {"assign", RunAssign,
-=======
          0,
          true},
-        {"assign",
->>>>>>> main
+        {"assign", RunAssign,
          "--port PORT --protocol PROTOCOL --baud RATE --ids LIST [--from ID] [--new-baud RATE] [--timeout S]\n"
          "      [--latency MS] [--json]",
          "Commission new devices plugged in one at a time: each that answers at --from (default 1) at --baud\n"
@@ -145,14 +140,9 @@ const std::array<CommandSpec, 14>& specs() {
           {"timeout", true},
           {"latency", true}},
          0,
-<<<<<<< HEAD
-         0},
-        {"sniff", RunSniff,
-=======
          0,
          true},
-        {"sniff",
->>>>>>> main
+        {"sniff", RunSniff,
          "--port PORT --baud RATE [--protocol auto|1|2] [--duration S] [--reply-window MS]",
          "Listen to the bus without ever sending: every transaction heard (instruction and replies), flagging\n"
          "      unanswered instructions, bad checksums and replies from IDs not asked; then a summary. A\n"
