@@ -99,10 +99,10 @@ class WindowReadAllHost : public ReadAllHost {
 public:
     explicit WindowReadAllHost(TForm1& w) : w_(w) {}
     int generation() const override { return w_.VARNEL_VER; }
-    int tableSize() const override { return w_.DXTableSize; }
-    std::uint16_t deviceType() const override { return w_.DXDeviceType; }
+    int tableSize() const override { return w_.DXTableSize(); }
+    std::uint16_t deviceType() const override { return w_.DXDeviceType(); }
     void selectControlTable(std::uint16_t model) override { w_.SelectControlTable(model); }
-    TFactoryDefault& factoryDefault() override { return w_.FactoryDefault; }
+    TFactoryDefault& factoryDefault() override { return w_.FactoryDefault(); }
     void sending() override { w_.SetCommIndicator("Sending", QColor(255, 255, 0)); }
     void showStatus(std::uint16_t s) override { w_.ShowDeviceStatus(s); }
 
@@ -123,14 +123,14 @@ void TForm1::ActionDXReadAllExecute() {
         lastReadAllReads = r.reads;
         if (!r.ok) return;
         DoEdit = true;
-        ApplyDeviceData(id, r.bytes.data(), 0, DXTableSize, r.status, false, false);
+        ApplyDeviceData(id, r.bytes.data(), 0, DXTableSize(), r.status, false, false);
         registerDevice();
     } catch (...) {
     }
 }
 
 void TForm1::registerDevice() {
-    const DeviceListRow row = DeviceListRowFromImage(VARNEL_VER, DXMemoryMap);
+    const DeviceListRow row = DeviceListRowFromImage(VARNEL_VER, DXMemoryMap());
     const auto rows = listRows(DeviceListColumnListBox);
     const int at = DeviceListInsertPosition(rows, row);
     if (at < 0) return;
@@ -198,22 +198,22 @@ void TForm1::ActionDXResetExecute() {
     const std::uint32_t old = COMUserBaudrate;
     ActionAutoUpdateStop->trigger();
     ActionDXReadAll->trigger();
-    const std::uint16_t model = WhoAreYou(VARNEL_VER, DXMemoryMap, FactoryDefault);
+    const std::uint16_t model = session_.identify();
     const auto target = static_cast<std::uint8_t>(SetIDComboBox->value());
     // A Protocol 2.0 servo resets all, all but its ID, or all but its ID and rate: what it keeps stays.
     bool cancelled = false;
     const std::optional<ServoResetScope> scope = servoActions->resetScopeFor(model, cancelled);
     if (cancelled) return;
-    if (scope && *scope != ServoResetScope::All) FactoryDefault.ID = target;
-    if (scope && *scope == ServoResetScope::AllButIdAndRate) FactoryDefault.Baud = static_cast<std::int32_t>(old);
+    if (scope && *scope != ServoResetScope::All) FactoryDefault().ID = target;
+    if (scope && *scope == ServoResetScope::AllButIdAndRate) FactoryDefault().Baud = static_cast<std::int32_t>(old);
 
     bool collision = false;
-    if (changecombaud(static_cast<std::uint32_t>(FactoryDefault.Baud))) {
+    if (changecombaud(static_cast<std::uint32_t>(FactoryDefault().Baud))) {
         std::uint16_t s = 0;
-        bool answered = bus_.entries().Ping(devid, static_cast<std::uint8_t>(FactoryDefault.ID), &s) != 0;
-        if (!answered) answered = bus_.entries().Ping(devid, static_cast<std::uint8_t>(FactoryDefault.ID), &s) != 0;
+        bool answered = bus_.entries().Ping(devid, static_cast<std::uint8_t>(FactoryDefault().ID), &s) != 0;
+        if (!answered) answered = bus_.entries().Ping(devid, static_cast<std::uint8_t>(FactoryDefault().ID), &s) != 0;
         const bool alreadyFactory =
-            target == FactoryDefault.ID && old == static_cast<std::uint32_t>(FactoryDefault.Baud);
+            target == FactoryDefault().ID && old == static_cast<std::uint32_t>(FactoryDefault().Baud);
         collision = answered && !alreadyFactory;
     }
     changecombaud(old);
@@ -244,9 +244,9 @@ void TForm1::ActionDXResetExecute() {
     blockingSleep(1000);
     {
         const QSignalBlocker block(SetIDComboBox);
-        SetIDComboBox->setValue(FactoryDefault.ID);
+        SetIDComboBox->setValue(FactoryDefault().ID);
     }
-    changecombaud(static_cast<std::uint32_t>(FactoryDefault.Baud));
+    changecombaud(static_cast<std::uint32_t>(FactoryDefault().Baud));
     DeviceListColumnListBox->clear();
     ActionDXReadAll->trigger();
 }
@@ -254,7 +254,7 @@ void TForm1::ActionDXResetExecute() {
 void TForm1::SysWriteButtonClick() {
     if (!comactive()) return;
     ActionDXReadAll->trigger();
-    WhoAreYou(VARNEL_VER, DXMemoryMap, FactoryDefault);
+    session_.identify();
     ActionAutoUpdateStop->trigger();
     if (ConfirmOkCancel(this, "Press a device for software reset.\n\n** Are you sure?") != dbOK) return;
     const auto target = static_cast<std::uint8_t>(SetIDComboBox->value());

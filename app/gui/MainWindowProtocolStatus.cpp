@@ -32,8 +32,8 @@ bool TForm1::SwitchProtocol(int g) {
     VARNEL_VER = v.generation;
     const bool ok = bus_.load(v.baseName, v.prefix);
     if (ok) StatusPanel0->setText(v.generation == 1 ? QString() : QString(v.menuCaption.data()));
-    SelectControlTable(DXDeviceType);
-    DXDeviceType = 0;
+    SelectControlTable(DXDeviceType());
+    session_.forgetDeviceType();
     updateActionEnables();
     return ok;
 }

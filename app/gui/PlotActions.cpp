@@ -52,7 +52,7 @@ QList<monitors::PlotWindow*> PlotActions::windows() const {
 }
 
 void PlotActions::actionPlotExecute() {
-    std::vector<ops::WatchItem> items = ops::NumericItemsOfGridRows(w_.MemMapInfo, w_.SG->selectedGridRows());
+    std::vector<ops::WatchItem> items = ops::NumericItemsOfGridRows(w_.MemMapInfo(), w_.SG->selectedGridRows());
     if (items.empty()) {
         ShowWarning(&w_, "Select one or more rows of numeric items in the grid to plot them.");
         return;

@@ -30,11 +30,16 @@ const std::array<CommandSpec, 14>& specs() {
          0,
          0},
         {"write", RunWrite,
-         "--port PORT --protocol PROTOCOL --baud RATE --id ID (--address ADDRESS | --item CAPTION) [--clamp]\n"
-         "      [--offset MS] [--over3m] VALUE",
-         "Write the item that starts at ADDRESS (or is called CAPTION, such as \"Goal Position\"), as the grid's\n"
-         "      editor does, and print its new value. A value outside what the item allows is refused unless\n"
-         "      --clamp writes the nearest allowed value.",
+         "--port PORT --protocol PROTOCOL --baud RATE --id ID (--address ADDRESS | --item CAPTION) [--clamp]
+"
+         "      [--torque-off] [--offset MS] [--over3m] VALUE",
+         "Write the item that starts at ADDRESS (or is called CAPTION, such as \"Goal Position\"), as the grid's
+"
+         "      editor does, and print its new value. A value outside what the item allows is refused unless
+"
+         "      --clamp writes the nearest allowed value; an EEPROM item of a servo whose torque is on is refused
+"
+         "      unless --torque-off switches torque off first.",
          {{"port", true},
           {"protocol", true},
           {"baud", true},
@@ -42,6 +47,7 @@ const std::array<CommandSpec, 14>& specs() {
           {"address", true},
           {"item", true},
           {"clamp", false},
+          {"torque-off", false},
           {"offset", true},
           {"over3m", false}},
          1,

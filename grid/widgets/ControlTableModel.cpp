@@ -5,13 +5,10 @@
 
 namespace korven::gui {
 
-void ControlTableModel::setTable(const WorkingTable* table) {
+void ControlTableModel::setTable(const WorkingTable* table, GridTextModel* texts) {
     beginResetModel();
     table_ = table;
-    if (table_ != nullptr)
-        texts_.reset(*table_);
-    else
-        texts_ = GridTextModel();
+    texts_ = table_ != nullptr && texts != nullptr ? texts : &none_;
     endResetModel();
 }
 
@@ -28,13 +25,13 @@ void ControlTableModel::valueRowsChanged(const std::vector<int>& gridRows) {
 }
 
 void ControlTableModel::setValueText(int gridRow, const std::string& text) {
-    texts_.setText(gridRow, text);
+    texts_->setText(gridRow, text);
     const int r = modelRow(gridRow);
     if (r >= 0 && r < rowCount()) emit dataChanged(index(r, 2), index(r, 2), {Qt::DisplayRole});
 }
 
 void ControlTableModel::clearValues() {
-    texts_.clearTexts();
+    texts_->clearTexts();
     if (rowCount() > 0) emit dataChanged(index(0, 2), index(rowCount() - 1, 2), {Qt::DisplayRole});
 }
 
@@ -67,7 +64,7 @@ QVariant ControlTableModel::data(const QModelIndex& index, int role) const {
                     return cap.left(static_cast<qsizetype>(kCaptionChars));
                 }
                 default: {
-                    const std::string& t = texts_.text(index.row() + 1);
+                    const std::string& t = texts_->text(index.row() + 1);
                     return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
                 }
             }

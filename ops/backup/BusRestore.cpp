@@ -53,7 +53,7 @@ std::string deviceLine(const DeviceRestore& r, const DeviceRestoreResult& res) {
 
 }  // namespace
 
-std::vector<DeviceRestore> PrepareRestores(BackupPort& port, const BackupFile& file, bool over3m,
+std::vector<DeviceRestore> PrepareRestores(DevicePort& port, const BackupFile& file, bool over3m,
                                            const StepProgress& progress, const StatusTextFn& statusText) {
     std::vector<DeviceRestore> out;
     const std::size_t n = file.devices.size();
@@ -85,7 +85,7 @@ std::vector<PreviewRow> PreviewRows(const std::vector<DeviceRestore>& restores) 
     return rows;
 }
 
-std::vector<DeviceRestoreResult> ApplyRestores(BackupPort& port, std::vector<DeviceRestore>& restores,
+std::vector<DeviceRestoreResult> ApplyRestores(DevicePort& port, std::vector<DeviceRestore>& restores,
                                                const LeftOutItems& leftOut, const StepProgress& progress,
                                                const StatusTextFn& statusText) {
     std::vector<RestorePlan> plans;

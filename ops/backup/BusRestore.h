@@ -20,7 +20,7 @@ namespace korven::ops {
 struct DeviceRestore {
     SavedDevice saved;
     DeviceLocation target;
-    std::optional<DeviceSnapshot> device;  // as read, kept in step with what is written
+    std::optional<DeviceSession> device;  // as read, kept in step with what is written
     RestorePlan plan;                      // meaningful once read; may carry a refusal
     std::string failure;                   // why the device could not be read
 };
@@ -29,7 +29,7 @@ struct DeviceRestore {
 // stops the work there.
 using StepProgress = std::function<bool(std::size_t index, std::size_t count, const std::string& what)>;
 
-std::vector<DeviceRestore> PrepareRestores(BackupPort& port, const BackupFile& file, bool over3m,
+std::vector<DeviceRestore> PrepareRestores(DevicePort& port, const BackupFile& file, bool over3m,
                                            const StepProgress& progress = {}, const StatusTextFn& statusText = {});
 
 // One item a restore would change: the device (index into the restores), the item and both values.
@@ -56,7 +56,7 @@ struct DeviceRestoreResult {
     bool stopped = false;                   // not started because the work was stopped
 };
 
-std::vector<DeviceRestoreResult> ApplyRestores(BackupPort& port, std::vector<DeviceRestore>& restores,
+std::vector<DeviceRestoreResult> ApplyRestores(DevicePort& port, std::vector<DeviceRestore>& restores,
                                                const LeftOutItems& leftOut, const StepProgress& progress = {},
                                                const StatusTextFn& statusText = {});
 

@@ -42,7 +42,7 @@ std::string_view PurposeName(PlannedWrite::Purpose p) {
     return "setting";
 }
 
-RestorePlan PlanRestore(int generation, const SavedDevice& saved, const DeviceSnapshot& device, int targetId,
+RestorePlan PlanRestore(int generation, const SavedDevice& saved, const DeviceSession& device, int targetId,
                         std::uint32_t targetRate) {
     RestorePlan plan;
     plan.generation = generation;

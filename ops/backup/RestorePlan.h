@@ -44,7 +44,7 @@ struct RestorePlan {
 };
 
 // The plan for `saved` onto `device`, which was read at targetId and targetRate.
-RestorePlan PlanRestore(int generation, const SavedDevice& saved, const DeviceSnapshot& device, int targetId,
+RestorePlan PlanRestore(int generation, const SavedDevice& saved, const DeviceSession& device, int targetId,
                         std::uint32_t targetRate);
 
 // Text of a purpose for printing: "torque off", "setting", "ID", "rate", "torque back".

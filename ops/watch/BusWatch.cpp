@@ -10,7 +10,7 @@ BusWatch::BusWatch(const BusEntries& bus, VarnelHandle handle, int generation, b
 void BusWatch::addDevice(int id, const std::vector<std::string>& itemSpecs) {
     WatchedDevice d;
     d.id = id;
-    d.snapshot = std::make_unique<DeviceSnapshot>(generation_, over3m_);
+    d.snapshot = std::make_unique<DeviceSession>(generation_, over3m_);
     const ReadAllResult r = d.snapshot->readAll(bus_, handle_, static_cast<std::uint8_t>(id));
     if (!r.ok)
         throw WatchSetupError(true, "device " + std::to_string(id) + " did not answer (status " +

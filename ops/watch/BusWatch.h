@@ -8,7 +8,7 @@
 #include "WatchItem.h"
 
 #include "bus/binding/BusLibrary.h"
-#include "ops/backup/DeviceSnapshot.h"
+#include "ops/device/DeviceSession.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +35,7 @@ private:
 struct WatchedDevice {
     int id = 0;
     std::string model;
-    std::unique_ptr<DeviceSnapshot> snapshot;
+    std::unique_ptr<DeviceSession> snapshot;
     std::vector<WatchItem> items;
     std::vector<ReadSpan> spans;
     bool fresh = false;      // this sample read the device's items

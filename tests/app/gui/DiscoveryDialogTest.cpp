@@ -85,7 +85,7 @@ private slots:
         QVERIFY(h->devid != 0);
         QCOMPARE(h->COMUserBaudrate, std::uint32_t{115200});
         QCOMPARE(h->SetIDComboBox->value(), 3);
-        QCOMPARE(h->DXDeviceType, std::uint16_t{350});
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{350});
     }
 
     void cancelEndsTheSearchAndTheSecondPressCloses() {

@@ -11,8 +11,8 @@ using namespace korven::gui::test;
 namespace {
 
 std::uint16_t word(const gui::TForm1& w, int address) {
-    return static_cast<std::uint16_t>(w.DXMemoryMap.bytes[static_cast<std::size_t>(address)] |
-                                      w.DXMemoryMap.bytes[static_cast<std::size_t>(address) + 1] << 8);
+    return static_cast<std::uint16_t>(w.DXMemoryMap().bytes[static_cast<std::size_t>(address)] |
+                                      w.DXMemoryMap().bytes[static_cast<std::size_t>(address) + 1] << 8);
 }
 
 std::int64_t cycles(gui::TForm1& w) { return w.MMThreadAutoUpdate ? w.MMThreadAutoUpdate->cycles() : -1; }
@@ -33,7 +33,7 @@ private slots:
         QVERIFY(h->AssignedMMThreadAutUpdate());
         QVERIFY(WaitFor([&] { return cycles(h.w()) > 3; }, 5000));
         QVERIFY(h->AutoUpdateButton->isChecked());
-        QCOMPARE(h->DXDeviceType, std::uint16_t{12});
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{12});
         QVERIFY(WaitFor([&] { return h.valueText(3) == "1"; }, 2000));  // results reach the grid queued
         QVERIFY(h->DoEdit);
 
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(h.openPort(bus, 500000));
         h->SetIDComboBox->setValue(5);
         h->ActionDXReadAll->trigger();
-        QCOMPARE(h->DXDeviceType, std::uint16_t{12});
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{12});
         h.dialogs.clear();
         h.answer = [](const gui::DialogRequest& r) {
             return r.text.startsWith("Device is found") ? gui::dbCancel : gui::dbOK;
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(h->COMUserBaudrate, 500000U);
         QCOMPARE(h->SetIDComboBox->value(), 5);
         h->ActionDXReadAll->trigger();
-        QCOMPARE(h->DXMemoryMap.bytes[3], std::uint8_t{5});
+        QCOMPARE(h->DXMemoryMap().bytes[3], std::uint8_t{5});
 
         // Cancel at "Are you sure?": nothing happens either.
         bus.control("remove 1 1");
@@ -136,7 +136,7 @@ private slots:
         QVERIFY(h.sawDialog("Parameters are changed into the default.\n\n** Are you sure?"));
         QCOMPARE(h->SetIDComboBox->value(), 1);
         QCOMPARE(h->COMUserBaudrate, 1000000U);
-        QCOMPARE(h->DXMemoryMap.bytes[3], std::uint8_t{1});
+        QCOMPARE(h->DXMemoryMap().bytes[3], std::uint8_t{1});
         QCOMPARE(h.deviceList(), std::vector<std::string>{"1 AX-12 1000000"});
 
         // Already at the factory ID and rate: the device answers its own collision ping; no question.

@@ -27,8 +27,8 @@ QString joined(const Lines& l) {
 }
 
 std::uint16_t word(const gui::TForm1& w, int address) {
-    return static_cast<std::uint16_t>(w.DXMemoryMap.bytes[static_cast<std::size_t>(address)] |
-                                      w.DXMemoryMap.bytes[static_cast<std::size_t>(address) + 1] << 8);
+    return static_cast<std::uint16_t>(w.DXMemoryMap().bytes[static_cast<std::size_t>(address)] |
+                                      w.DXMemoryMap().bytes[static_cast<std::size_t>(address) + 1] << 8);
 }
 
 }  // namespace
@@ -43,11 +43,11 @@ private slots:
     void readAllAndDeviceList() {
         WindowHarness h;
         QVERIFY(h.openPort(*bus_, 1000000));
-        QCOMPARE(h->DXTableSize, 5);
+        QCOMPARE(h->DXTableSize(), 5);
         h->ActionDXReadAll->trigger();
         QCOMPARE(h->lastReadAllReads, 2);  // the fall-back table, then the AX-12's own
-        QCOMPARE(h->DXDeviceType, std::uint16_t{12});
-        QCOMPARE(h->DXTableSize, 50);
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{12});
+        QCOMPARE(h->DXTableSize(), 50);
         QVERIFY(h->DoEdit);
         QCOMPARE(h.valueText(3), std::string("1"));
         QCOMPARE(QString::fromStdString(h.valueText(4)), QString("1 (1000000bps)"));
@@ -59,11 +59,11 @@ private slots:
         h->SetIDComboBox->setValue(100);
         QVERIFY(!h->DoEdit);
         QCOMPARE(h.valueText(3), std::string());
-        QCOMPARE(h->DXMemoryMap.bytes[3], std::uint8_t{0});
+        QCOMPARE(h->DXMemoryMap().bytes[3], std::uint8_t{0});
         h->ActionDXReadAll->trigger();
         QCOMPARE(h->lastReadAllReads, 2);
-        QCOMPARE(h->DXDeviceType, std::uint16_t{13});
-        QCOMPARE(h->DXTableSize, 54);
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{13});
+        QCOMPARE(h->DXTableSize(), 54);
         h->SetIDComboBox->setValue(2);
         h->ActionDXReadAll->trigger();
         QCOMPARE(joined(h.deviceList()), QString("1 AX-12 1000000, 2 AX-18 1000000, 100 AX-S1 1000000"));
@@ -86,11 +86,11 @@ private slots:
         WindowHarness h;
         QVERIFY(h.openPort(*bus_, 1000000));
         h->chooseModelByName("IOBOX2");
-        QCOMPARE(h->DXTableSize, 96);
+        QCOMPARE(h->DXTableSize(), 96);
         h->ActionDXReadAll->trigger();
         QCOMPARE(h->lastReadAllReads, 3);
-        QCOMPARE(h->DXDeviceType, std::uint16_t{12});
-        QCOMPARE(h->DXTableSize, 50);
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{12});
+        QCOMPARE(h->DXTableSize(), 50);
         QCOMPARE(h.valueText(3), std::string("1"));
         QVERIFY(h->DoEdit);
     }
@@ -115,15 +115,15 @@ private slots:
         h->DeviceListColumnListBoxClick();
         QCOMPARE(h->COMUserBaudrate, 57143U);
         QCOMPARE(h->SetIDComboBox->value(), 3);
-        QCOMPARE(h->DXDeviceType, std::uint16_t{29});
-        QCOMPARE(h->DXTableSize, 74);
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{29});
+        QCOMPARE(h->DXTableSize(), 74);
         QCOMPARE(h.valueText(3), std::string("3"));
         QVERIFY(h->AssignedMMThreadAutUpdate());
         h->ActionAutoUpdateStop->trigger();
         h->DeviceListColumnListBox->setCurrentItem(h->DeviceListColumnListBox->topLevelItem(2));
         h->DeviceListColumnListBoxClick();
         QCOMPARE(h->COMUserBaudrate, 3000000U);
-        QCOMPARE(h->DXDeviceType, std::uint16_t{310});
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{310});
         QVERIFY(!h->AssignedMMThreadAutUpdate());
         QVERIFY(!h->busLock().heldByCurrentThread());
     }
@@ -134,25 +134,25 @@ private slots:
         QVERIFY(h.openPort(*bus_, 57600));
         h->SetIDComboBox->setValue(2);
         h->ActionDXReadAll->trigger();
-        QCOMPARE(h->DXDeviceType, std::uint16_t{54024});
-        QCOMPARE(h->DXTableSize, 894);
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{54024});
+        QCOMPARE(h->DXTableSize(), 894);
         QAction* choice = nullptr;  // the grid's context menu
         for (QAction* a : h->SpTBXPopupMenu2->actions())
             if (a->text() == "THERMCAM") choice = a;
         QVERIFY(choice != nullptr);
         choice->trigger();
-        QCOMPARE(h->DXTableSize, 9624);
+        QCOMPARE(h->DXTableSize(), 9624);
         QCOMPARE(word(h.w(), 0), std::uint16_t{54024});  // the image keeps the servo's bytes
         const ControlTableGrid& g = *h->SG;
-        QCOMPARE(g.model()->rowCount(), h->MemMapInfo.visibleRows());
+        QCOMPARE(g.model()->rowCount(), h->MemMapInfo().visibleRows());
         QCOMPARE(g.columnWidth(0), 35);
         QCOMPARE(g.columnWidth(1), 170);
         QCOMPARE(g.columnWidth(2), 128);
         QCOMPARE(g.verticalHeader()->defaultSectionSize(), 20);
         QCOMPARE(g.model()->headerData(2, Qt::Horizontal).toString(), QString("Value"));
         int joined4 = 0;
-        for (int r = 1; r <= h->MemMapInfo.visibleRows(); ++r) {
-            const int span = h->MemMapInfo.gridSpan[static_cast<std::size_t>(r)];
+        for (int r = 1; r <= h->MemMapInfo().visibleRows(); ++r) {
+            const int span = h->MemMapInfo().gridSpan[static_cast<std::size_t>(r)];
             if (span > 1) {
                 QCOMPARE(g.rowSpan(r - 1, 2), span);
                 joined4 += span == 4 ? 1 : 0;
@@ -200,33 +200,33 @@ private slots:
         h.editCell(32, "-5");  // sign and magnitude
         QCOMPARE(word(h.w(), 32), std::uint16_t{0x0405});
         h.editCell(17, "1F");  // hexadecimal
-        QCOMPARE(h->DXMemoryMap.bytes[17], std::uint8_t{0x1F});
+        QCOMPARE(h->DXMemoryMap().bytes[17], std::uint8_t{0x1F});
         h.editCell(25, "1 (On)");  // list entry
-        QCOMPARE(h->DXMemoryMap.bytes[25], std::uint8_t{1});
+        QCOMPARE(h->DXMemoryMap().bytes[25], std::uint8_t{1});
         h.editCell(17, "xyz");  // not hexadecimal: nothing written, the cell shows the image again
         QCOMPARE(h.valueText(17), std::string("0x1F"));
         h.editCell(30, "abc");
         QCOMPARE(h.valueText(30).rfind("1023", 0), std::size_t{0});
         h->ActionDXReadAll->trigger();
         QCOMPARE(word(h.w(), 30), std::uint16_t{1023});
-        QCOMPARE(h->DXMemoryMap.bytes[17], std::uint8_t{0x1F});
+        QCOMPARE(h->DXMemoryMap().bytes[17], std::uint8_t{0x1F});
         QVERIFY(!h->editLockHeld());
         QVERIFY(!h->busLock().heldByCurrentThread());
 
         h.editCell(3, "7");  // new ID: the ID box follows
         QCOMPARE(h->SetIDComboBox->value(), 7);
         h->ActionDXReadAll->trigger();
-        QCOMPARE(h->DXMemoryMap.bytes[3], std::uint8_t{7});
+        QCOMPARE(h->DXMemoryMap().bytes[3], std::uint8_t{7});
         h.editCell(4, "3 (500000)");  // new rate: the port follows
         QCOMPARE(h->COMUserBaudrate, 500000U);
         h->ActionDXReadAll->trigger();
         QCOMPARE(h->commIndicatorHint(), QString("OK"));
-        QCOMPARE(h->DXMemoryMap.bytes[4], std::uint8_t{3});
+        QCOMPARE(h->DXMemoryMap().bytes[4], std::uint8_t{3});
         h.editCell(4, "1 (1000000)");  // the list editor's text: the number before its first blank
         QCOMPARE(h->COMUserBaudrate, 1000000U);
         h.editCell(3, "1");
         h->ActionDXReadAll->trigger();
-        QCOMPARE(h->DXMemoryMap.bytes[3], std::uint8_t{1});
+        QCOMPARE(h->DXMemoryMap().bytes[3], std::uint8_t{1});
     }
 
     // An MX-28 whose angle limits are both 4095 turns without end: its positions read as signed values from
@@ -243,7 +243,7 @@ private slots:
         QVERIFY(h->busEntries().WriteBlockData(h->devid, 3, 30, goal, 2, &status) != 0);
         for (int read = 0; read < 2; ++read) {
             h->ActionDXReadAll->trigger();
-            QCOMPARE(h->DXCtrlMode, mdMultiTurn);
+            QCOMPARE(h->DXCtrlMode(), mdMultiTurn);
             QVERIFY2(h.valueText(30).rfind("-28672 (", 0) == 0, h.valueText(30).c_str());
         }
     }
@@ -262,7 +262,7 @@ private slots:
         QCOMPARE(h.valueText(3), std::string("1"));
         QCOMPARE(h->SetIDComboBox->value(), 1);
         h->ActionDXReadAll->trigger();
-        QCOMPARE(h->DXMemoryMap.bytes[3], std::uint8_t{1});  // nothing was written
+        QCOMPARE(h->DXMemoryMap().bytes[3], std::uint8_t{1});  // nothing was written
 
         h.editCell(3, "5");  // free: no question
         QCOMPARE(h.dialogs.size(), std::size_t{1});
@@ -280,7 +280,7 @@ private slots:
         WindowHarness h;
         QVERIFY(h.openPort(own, 1000000));
         h->ActionDXReadAll->trigger();
-        QCOMPARE(h->DXTableSize, 50);
+        QCOMPARE(h->DXTableSize(), 50);
         own.control("fault 1 1 drop");
         const int row = h.gridRowOf(30);
         h->SGGetEditorType(row);
@@ -341,7 +341,7 @@ private slots:
         QVERIFY(WaitFor([&] { return !h->editLockHeld(); }, 1000));
         QVERIFY(!h->busLock().heldByCurrentThread());
         QCOMPARE(h.valueText(17), std::string("0x22"));
-        QVERIFY(h->DXMemoryMap.bytes[17] != 0x22);
+        QVERIFY(h->DXMemoryMap().bytes[17] != 0x22);
     }
 
     // Integer rows get a spin editor within the row's limits that still takes any typed number; a list

@@ -24,7 +24,7 @@ private slots:
         QVERIFY(h.openPort(bus, 1000000));
         h->SetIDComboBox->setValue(1);
         h->ActionDXReadAll->trigger();
-        QCOMPARE(h->DXDeviceType, std::uint16_t{1020});
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{1020});
         QCOMPARE(h.deviceList(), (std::vector<std::string>{"1 XM430-W350 1000000"}));
         QCOMPARE(h.valueText(8), std::string("3 (1 Mbit/s)"));
         QCOMPARE(h.valueText(11), std::string("3 (position control (single turn; factory setting))"));
@@ -34,16 +34,16 @@ private slots:
 
         // Torque on, then an EEPROM item: the window asks; No writes nothing, Yes switches torque off first.
         h.editCell(64, "1 (torque on (EEPROM locked))");  // as the drop-down gives it
-        QCOMPARE(int(h->DXMemoryMap[64]), 1);  // rows out of the grid's view keep their text until read
+        QCOMPARE(int(h->DXMemoryMap()[64]), 1);  // rows out of the grid's view keep their text until read
         h.dialogs.clear();
         h.editCell(9, "100");
         QVERIFY(h.sawDialog("Return Delay Time is in the EEPROM area, which the device locks while torque is on: it "
                             "would refuse the value.\n\nSwitch torque off and write the value?"));
         QCOMPARE(h.valueText(9), std::string("250 (500 us)"));
-        QCOMPARE(int(h->DXMemoryMap[9]), 250);
+        QCOMPARE(int(h->DXMemoryMap()[9]), 250);
         h.answer = [](const gui::DialogRequest&) { return int(gui::dbYes); };
         h.editCell(9, "100");
-        QCOMPARE(int(h->DXMemoryMap[64]), 0);
+        QCOMPARE(int(h->DXMemoryMap()[64]), 0);
         h->ActionDXReadAll->trigger();
         QCOMPARE(h.valueText(64), std::string("0 (torque off)"));
         QCOMPARE(h.valueText(9), std::string("100 (200 us)"));

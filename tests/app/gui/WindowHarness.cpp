@@ -99,7 +99,7 @@ std::vector<std::string> WindowHarness::deviceList() const {
 }
 
 int WindowHarness::gridRowOf(int address) const {
-    const WorkingTable& t = window_->MemMapInfo;
+    const WorkingTable& t = window_->MemMapInfo();
     if (address < 0 || address >= t.size()) return -1;
     return t.rows[static_cast<std::size_t>(address)].realrow;
 }
