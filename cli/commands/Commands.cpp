@@ -30,15 +30,11 @@ const std::array<CommandSpec, 14>& specs() {
          0,
          0},
         {"write", RunWrite,
-         "--port PORT --protocol PROTOCOL --baud RATE --id ID (--address ADDRESS | --item CAPTION) [--clamp]
-"
+         "--port PORT --protocol PROTOCOL --baud RATE --id ID (--address ADDRESS | --item CAPTION) [--clamp]\n"
          "      [--torque-off] [--offset MS] [--over3m] VALUE",
-         "Write the item that starts at ADDRESS (or is called CAPTION, such as \"Goal Position\"), as the grid's
-"
-         "      editor does, and print its new value. A value outside what the item allows is refused unless
-"
-         "      --clamp writes the nearest allowed value; an EEPROM item of a servo whose torque is on is refused
-"
+         "Write the item that starts at ADDRESS (or is called CAPTION, such as \"Goal Position\"), as the grid's\n"
+         "      editor does, and print its new value. A value outside what the item allows is refused unless\n"
+         "      --clamp writes the nearest allowed value; an EEPROM item of a servo whose torque is on is refused\n"
          "      unless --torque-off switches torque off first.",
          {{"port", true},
           {"protocol", true},
