@@ -7,7 +7,7 @@
 namespace korven {
 namespace {
 
-constexpr std::string_view kByteSuffixes[] = {" (L)", " (H)", " (LL)", " (LH)", " (HL)", " (HH)"};
+constexpr std::string_view kByteSuffixes[] = {"(L)", "(H)", "(LL)", "(LH)", "(HL)", "(HH)"};
 constexpr std::size_t kNearCaptions = 5;
 
 std::string lowered(std::string_view s) {
@@ -63,9 +63,11 @@ std::string listed(const std::vector<ShownItem>& items) {
 }  // namespace
 
 std::string_view BareCaption(std::string_view caption) {
-    for (const std::string_view suffix : kByteSuffixes)
-        if (caption.size() > suffix.size() && caption.ends_with(suffix))
-            return caption.substr(0, caption.size() - suffix.size());
+    for (const std::string_view suffix : kByteSuffixes) {
+        if (!caption.ends_with(suffix)) continue;
+        const std::string_view bare = trimmed(caption.substr(0, caption.size() - suffix.size()));
+        return bare.empty() ? caption : bare;
+    }
     return caption;
 }
 

@@ -11,7 +11,7 @@
 namespace korven {
 
 // A caption less the byte suffix that the rows of a multi-byte value carry (" (L)", " (H)", " (LL)",
-// " (LH)", " (HL)", " (HH)"); other captions as they are.
+// " (LH)", " (HL)", " (HH)", also without the space: "ADV 0(L)"); other captions as they are.
 std::string_view BareCaption(std::string_view caption);
 
 struct ItemCaptionMatch {

@@ -12,6 +12,7 @@ TEST(ItemCaption, TheByteSuffixIsDroppedOnlyWhereItIsOne) {
         {"Present Position (L)", "Present Position"}, {"Present Position (HH)", "Present Position"},
         {"Goal Position (LH)", "Goal Position"},      {"Secondary(Shadow) ID", "Secondary(Shadow) ID"},
         {"ID", "ID"},                                 {" (L)", " (L)"},
+        {"ADV 0(L)", "ADV 0"},  // IOBOX2 and MDRV write the suffix without the space
     };
     for (const auto& [caption, bare] : cases) EXPECT_EQ(BareCaption(caption), bare) << caption;
 }
