@@ -5,7 +5,9 @@
 #include "SpinMenuItem.h"
 #include "WindowWorkerHost.h"
 
+#include "app/widgets/Dialogs.h"
 #include "app/widgets/WindowMover.h"
+#include "monitors/buslog/BusLogWindow.h"
 #include "monitors/MonitorWindow.h"
 #include "ops/workers/TMMThreadAutoUpdate.h"
 #include "ops/workers/TMMThreadScan.h"
@@ -57,8 +59,7 @@ TForm1::~TForm1() {
     stopWorkers();
     if (!closeDone_) {
         // Destroyed without a close (a failed start-up): release what the window holds.
-        if (devid != 0 && bus_.loaded()) bus_.entries().ClosePort(devid);
-        devid = 0;
+        releasePortQuietly();
     }
     detachChildren(this);
 }
@@ -210,13 +211,17 @@ void TForm1::FormShow() {
 }
 
 void TForm1::FormCloseQuery() {
-    try {
-        TWindowGeometry g{x(), y(), width(), height()};
-        WriteMainWindowGeometry(ini_, g);
-    } catch (...) {
-    }
+    // The write is guarded key by key; what failed is told with the other settings at close.
+    geometryNotSaved_ = !WriteMainWindowGeometry(ini_, TWindowGeometry{x(), y(), width(), height()});
     for (auto* m : monitors_)
         if (m != nullptr) m->update(this, false);
+}
+
+void TForm1::releasePortQuietly() {
+    // The Bus Log listens to the library through the handle: it lets go first, while both still exist.
+    if (busLog_) busLog_->portClosed();
+    if (devid != 0 && bus_.loaded()) bus_.entries().ClosePort(devid);
+    devid = 0;
 }
 
 void TForm1::FormClose() {
@@ -227,8 +232,7 @@ void TForm1::FormClose() {
         ActionPortClose->trigger();
     } else if (devid != 0 && bus_.loaded()) {
         // The port went away underneath the session: let go of the handle quietly.
-        bus_.entries().ClosePort(devid);
-        devid = 0;
+        releasePortQuietly();
     }
     settings_.ProtocolVersion = VARNEL_VER;
     const QString port = selectedPortName();
@@ -239,9 +243,13 @@ void TForm1::FormClose() {
     settings_.TimeoutOffset = TSpinItem(0, 5000, TBXSETimeoutOffset->value());
     settings_.AutoUpdateIntervalItem = TSpinItem(2, 1000, TBXSETAutoUpdateInterval->value());
     settings_.Over3M = OVER3M;
-    try {
-        WriteKorvenSettings(ini_, settings_);
-    } catch (...) {
+    std::vector<std::string> notSaved = WriteKorvenSettings(ini_, settings_);
+    if (geometryNotSaved_) notSaved.emplace_back("POS");
+    if (!notSaved.empty()) {
+        QString keys;
+        for (const std::string& key : notSaved) keys += (keys.isEmpty() ? "" : ", ") + QString::fromStdString(key);
+        ShowError(this, "The settings could not all be saved to " + QString::fromStdString(ini_.FileName()) +
+                            ".\nNot saved: " + keys + ".");
     }
     stopWorkers();
     bus_.unload();
