@@ -48,7 +48,8 @@ TEST(LineOpener, TheSchemePicksTheTransport) {
         {"/dev/ttyUSB0", "", true},          {"/tmp/korven-0/vbus/vbus0", "", true},
         {"/tmp/a://b", "", true},            // a path that holds "://"
         {"COM3", "", true},                  {"xyz://host:4000", "xyz", false},
-        {"rfc2217://bridge:2217", "rfc2217", false}, {"1x://a", "", true},  // a scheme starts with a letter
+        {"rfc2217://bridge:2217", "rfc2217", true}, {"tcp://[::1]:4000", "tcp", true},
+        {"1x://a", "", true},  // a scheme starts with a letter
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SchemeOf(c.name), c.scheme) << c.name;
@@ -56,9 +57,9 @@ TEST(LineOpener, TheSchemePicksTheTransport) {
     }
     std::string error;
     EXPECT_EQ(OpenLine("xyz://host:4000", 57600, &error), nullptr);
-    EXPECT_EQ(error, "unknown scheme xyz:// (known: a device path such as /dev/ttyUSB0)");
+    EXPECT_EQ(error, "unknown scheme xyz:// (known: a device path such as /dev/ttyUSB0, rfc2217://, tcp://)");
     EXPECT_EQ(OpenLine("/dev/ttyKORVEN-NONE", 57600, &error), nullptr);
-    EXPECT_EQ(error, "");  // a transport's refusal is for the caller to explain
+    EXPECT_EQ(error, "");  // a local port's refusal is for the caller to explain
 }
 
 TEST(LineOpener, ALineInUseIsRefusedAndKeepsItsHoldersRate) {

@@ -322,7 +322,8 @@ TEST_F(CliBus, PortThatDoesNotOpenSaysWhy) {
         const ProcessResult r = RunCli(args);
         EXPECT_EQ(r.exitCode, 1) << args[0];
         EXPECT_EQ(r.err, "korven-cli: Cannot open COM port. " + unknown +
-                             " at 57600 bit/s: unknown scheme xyz:// (known: a device path such as /dev/ttyUSB0).\n")
+                             " at 57600 bit/s: unknown scheme xyz:// (known: a device path such as /dev/ttyUSB0, "
+                             "rfc2217://, tcp://).\n")
             << args[0];
     }
 
