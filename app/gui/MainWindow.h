@@ -134,7 +134,7 @@ public:
     QStatusBar* HTMLStatusBar1 = nullptr;
     QLabel* StatusPanel0 = nullptr;
     QProgressBar* StatusPanel1 = nullptr;
-    // "ID 9 (AX-12) at 1000000 bit/s not answering since 08:31:05", shown only while that holds.
+    // "ID 9 (AX-12) not answering since 08:31:05", shown only while that holds (its tip adds the rate).
     QLabel* NotAnsweringLabel = nullptr;
     QMenu* SpTBXPopupMenu1 = nullptr;
     QMenu* SpTBXPopupMenu2 = nullptr;

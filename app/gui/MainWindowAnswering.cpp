@@ -72,8 +72,9 @@ void TForm1::autoUpdateReadFailed(std::uint8_t id, std::uint16_t status, int fai
 void TForm1::showAnswerState() {
     if (NotAnsweringLabel == nullptr) return;
     const auto& silent = answers_.silentDevice();
-    const QString text = QString::fromStdString(answers_.text());
-    NotAnsweringLabel->setText(text);
+    const QString text = QString::fromStdString(answers_.longText());
+    NotAnsweringLabel->setText(QString::fromStdString(answers_.text()));
+    NotAnsweringLabel->setToolTip(text);
     NotAnsweringLabel->setVisible(silent.has_value());
     // The values the grid shows are the silent device's last ones: greyed, not live.
     SG->tableModel().setValuesStale(silent && session_.holdsDevice() && silent->id == SetIDComboBox->value() &&

@@ -173,6 +173,9 @@ void TForm1::DeviceListDeleteSelected() {
 }
 
 void TForm1::SetIDComboBoxChange() {
+    // A new target: what auto update read of the old one is no longer the device shown (its last image,
+    // shown when it stops, would take the ID box back).
+    deviceEpoch_.advance();
     if (!comactive() || MMThreadScan) return;
     ActionAutoUpdateStop->trigger();
     {

@@ -28,16 +28,31 @@ void AnswerWatch::reset() {
     failing_.reset();
 }
 
-std::string AnswerWatch::text() const {
-    if (!silent_) return {};
-    const std::time_t t = Clock::to_time_t(since_);
+namespace {
+
+std::string clockText(AnswerWatch::Clock::time_point at) {
+    const std::time_t t = AnswerWatch::Clock::to_time_t(at);
     std::tm local{};
     localtime_r(&t, &local);
     char clock[16] = {};
     std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+    return clock;
+}
+
+}  // namespace
+
+std::string AnswerWatch::text() const {
+    if (!silent_) return {};
     std::string s = "ID " + std::to_string(silent_->id);
     if (!silent_->model.empty()) s += " (" + silent_->model + ")";
-    return s + " at " + std::to_string(silent_->rate) + " bit/s not answering since " + clock;
+    return s + " not answering since " + clockText(since_);
+}
+
+std::string AnswerWatch::longText() const {
+    if (!silent_) return {};
+    std::string s = "ID " + std::to_string(silent_->id);
+    if (!silent_->model.empty()) s += " (" + silent_->model + ")";
+    return s + " at " + std::to_string(silent_->rate) + " bit/s not answering since " + clockText(since_);
 }
 
 }  // namespace korven::ops

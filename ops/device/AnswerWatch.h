@@ -34,8 +34,10 @@ public:
     bool silent() const { return silent_.has_value(); }
     const std::optional<Device>& silentDevice() const { return silent_; }
     Clock::time_point since() const { return since_; }
-    // "ID 9 (AX-12) at 1000000 bit/s not answering since 08:31:05" (local time); empty when it answers.
+    // "ID 9 (AX-12) not answering since 08:31:05" (local time); empty when it answers.
     std::string text() const;
+    // The same with the rate: "ID 9 (AX-12) at 1000000 bit/s not answering since 08:31:05".
+    std::string longText() const;
 
 private:
     std::optional<Device> silent_;

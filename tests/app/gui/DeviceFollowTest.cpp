@@ -98,6 +98,22 @@ private slots:
         QCOMPARE(h->COMUserBaudrate, want[2].toUInt());
     }
 
+    // An ID typed while auto update runs stops it; its last image, of the old target, leaves the typed ID.
+    void typedIdIsKeptWhileAutoUpdateRuns() {
+        VirtualBusProcess bus({"--device", "12:1:1:1", "--device", "18:2:1:1"});
+        WindowHarness h;
+        QVERIFY(h.openPort(bus, 1000000));
+        h->ActionDXReadAll->trigger();
+        QVERIFY(StartAutoUpdate(h));
+        QVERIFY(AnotherReadPending(h.w()));
+        h->SetIDComboBox->setValue(2);
+        QVERIFY(!h->AssignedMMThreadAutUpdate());
+        QCOMPARE(h->SetIDComboBox->value(), 2);
+        QCOMPARE(h.valueText(3), std::string());
+        h->ActionDXReadAll->trigger();
+        QCOMPARE(joined(h.deviceList()), QString("1 AX-12 1000000, 2 AX-18 1000000"));
+    }
+
     // Rows follow their device through moves of its ID and rate and through a factory reset; the other
     // devices stay listed. Up, Down and Enter select a row as a click does.
     void listRowsFollowTheirDevices() {
@@ -163,13 +179,12 @@ private slots:
         QVERIFY(bus.control("fault 1 1 drop").find("ok") != std::string::npos);
         QVERIFY(WaitFor([&] { return !h->NotAnsweringLabel->isHidden(); }, 10000));
         const QString text = h->NotAnsweringLabel->text();
-        QVERIFY2(QRegularExpression("^ID 1 \\(AX-12\\) at 1000000 bit/s not answering since \\d\\d:\\d\\d:\\d\\d$")
-                     .match(text)
-                     .hasMatch(),
+        QVERIFY2(QRegularExpression("^ID 1 \\(AX-12\\) not answering since \\d\\d:\\d\\d:\\d\\d$").match(text).hasMatch(),
                  qPrintable(text));
+        QCOMPARE(h->NotAnsweringLabel->toolTip(), QString(text).replace("(AX-12)", "(AX-12) at 1000000 bit/s"));
         const auto marked = [&](int row) {
             const QTreeWidgetItem* it = h->DeviceListColumnListBox->topLevelItem(row);
-            return it->toolTip(0) == text && it->foreground(0).color() == QColor(192, 0, 0) && it->font(1).italic();
+            return it->toolTip(0) == h->NotAnsweringLabel->toolTip() && it->foreground(0).color() == QColor(192, 0, 0) && it->font(1).italic();
         };
         QVERIFY(marked(0));
         QVERIFY(!marked(1));
