@@ -48,6 +48,7 @@ class TMMThreadAutoUpdate;
 namespace korven::gui {
 
 class SpinMenuItem;
+class GridFindBar;
 class PlatformLinks;
 class GridEditing;
 class WindowWorkerHost;
@@ -68,6 +69,9 @@ struct TForm1Options {
     std::optional<std::string> startPort;
     std::optional<std::string> startBaud;
 };
+
+// Property of a left-panel control that stays enabled while no port is open.
+inline constexpr const char* kEnabledWithoutPort = "enabledWithoutPort";
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -131,6 +135,7 @@ public:
     QPushButton* SysWriteButton = nullptr;
     QTreeWidget* DeviceListColumnListBox = nullptr;
     ControlTableGrid* SG = nullptr;
+    GridFindBar* SGFindBar = nullptr;  // the grid's find box (Ctrl+F in the grid)
     QStatusBar* HTMLStatusBar1 = nullptr;
     QLabel* StatusPanel0 = nullptr;
     QProgressBar* StatusPanel1 = nullptr;
@@ -230,6 +235,8 @@ public:
     void followListedDevice(int fromId, std::uint32_t fromRate, int toId, std::uint32_t toRate);
     // Up, Down and Enter in the device list: the row is selected as a click does. False for other keys.
     bool DeviceListKey(int key);
+    // A row for the device list where registering puts it; nothing when the same row is there.
+    void insertDeviceRow(const DeviceListRow& row);
     // Saving and restoring the listed devices' settings (the device list's context menu).
     SettingsBackupActions* settingsBackup = nullptr;
     // Reboot, the reset options, the hardware-error mark and the EEPROM lock of the Protocol 2.0 servos.
@@ -335,6 +342,7 @@ private:
         void operator()(monitors::BusLogWindow* w) const;
     };
     std::unique_ptr<monitors::BusLogWindow, BusLogDeleter> busLog_;  // goes before the bus library
+    bool busLogShownOnce_ = false;
 };
 
 }  // namespace korven::gui

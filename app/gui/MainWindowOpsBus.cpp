@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "ServoActions.h"
 #include "SettingsBackupActions.h"
+#include "TargetDevice.h"
 #include "WindowWorkerHost.h"
 
 #include "ops/core/ReadAll.h"
@@ -120,8 +121,9 @@ void TForm1::ActionDXReadAllExecute() {
     }
 }
 
-void TForm1::registerDevice() {
-    const DeviceListRow row = DeviceListRowFromImage(VARNEL_VER, DXMemoryMap());
+void TForm1::registerDevice() { insertDeviceRow(DeviceListRowFromImage(VARNEL_VER, DXMemoryMap())); }
+
+void TForm1::insertDeviceRow(const DeviceListRow& row) {
     const auto rows = deviceListRows();
     const int at = DeviceListInsertPosition(rows, row);
     if (at < 0) return;
@@ -213,10 +215,18 @@ void TForm1::ActionDXResetExecute() {
     }
     changecombaud(old);
     blockingSleep(200);
+    const QString device = TargetDeviceName(*this);
     if (collision &&
-        ConfirmOkCancel(this, "Device is found with the same ID as the factory setting.\n\nDo you continue?") != dbOK)
+        ConfirmOkCancel(this, "Device is found with the same ID as the factory setting.\n\nDo you continue?",
+                        Consequence{QString("%1 would answer at ID %2 like the device found there; every later "
+                                            "command would reach both.")
+                                        .arg(device)
+                                        .arg(FactoryDefault().ID)}) != dbOK)
         return;
-    if (ConfirmOkCancel(this, "Parameters are changed into the default.\n\n** Are you sure?") != dbOK) return;
+    if (ConfirmOkCancel(this, "Parameters are changed into the default.\n\n** Are you sure?",
+                        Consequence{device + ": its settings go back to the factory's; torque goes off and the joint "
+                                             "goes limp."}) != dbOK)
+        return;
 
     diagnostic(">RESET");
     std::uint16_t status = 0;
@@ -252,7 +262,10 @@ void TForm1::SysWriteButtonClick() {
     ActionDXReadAll->trigger();
     session_.identify();
     ActionAutoUpdateStop->trigger();
-    if (ConfirmOkCancel(this, "Press a device for software reset.\n\n** Are you sure?") != dbOK) return;
+    if (ConfirmOkCancel(this, "Press a device for software reset.\n\n** Are you sure?",
+                        Consequence{TargetDeviceName(*this) + " restarts: torque goes off and the joint goes limp."}) !=
+        dbOK)
+        return;
     const auto target = static_cast<std::uint8_t>(SetIDComboBox->value());
     bool success = false;
     std::uint16_t status = 0;

@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 #include "GridEditing.h"
 #include "ServoActions.h"
+#include "TargetDevice.h"
 
 #include "catalogue/EditLists.h"
 #include "catalogue/servo/ServoFacts.h"
@@ -54,14 +55,18 @@ public:
     // A servo's EEPROM item with torque left on: explained, and torque switched off when the user agrees.
     bool switchTorqueOff(const TMemMapInfo& row, const ServoItem&) override {
         const QString caption = QString::fromStdString(row.Item != nullptr ? row.Item->caption : std::string(row.Caption));
-        return AskYesNo(&w_, caption + " is in the EEPROM area, which the device locks while torque is on: it would "
-                                       "refuse the value.\n\nSwitch torque off and write the value?") == dbYes;
+        return AskYesNo(&w_,
+                        caption + " is in the EEPROM area, which the device locks while torque is on: it would "
+                                  "refuse the value.\n\nSwitch torque off and write the value?",
+                        Consequence{TargetDeviceName(w_) + ": torque goes off first, so the joint goes limp and no "
+                                                           "longer holds its position or its load."}) == dbYes;
     }
     // The user may mean it: both devices would take this write and every later one.
     bool writeOverOccupant(const std::string& occupied) override {
-        return ConfirmOkCancel(&w_, QString::fromStdString(occupied) +
-                                        ".\nBoth devices would take this write and every later one.\nWrite anyway?") ==
-               dbOK;
+        return ConfirmOkCancel(&w_,
+                               QString::fromStdString(occupied) +
+                                   ".\nBoth devices would take this write and every later one.\nWrite anyway?",
+                               Consequence{TargetDeviceName(w_) + " moves there; its joint stays as it is."}) == dbOK;
     }
     // The port cannot look at the new rate: the write goes as it always did.
     bool writeUnlooked(std::uint32_t) override { return true; }

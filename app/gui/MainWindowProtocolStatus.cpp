@@ -83,8 +83,10 @@ void TForm1::SetCommIndicator(const QString& text, const QColor& colour) {
 
 QColor TForm1::lampColour(int bit) const { return lampColours_[static_cast<std::size_t>(bit & 7)]; }
 
+// Controls that work without an open port (Find Devices opens the port itself) say so by a property.
 void TForm1::enablePanel1Children(bool enabled) {
-    for (QWidget* w : Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setEnabled(enabled);
+    for (QWidget* w : Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->property(kEnabledWithoutPort).toBool()) w->setEnabled(enabled);
 }
 
 void TForm1::updateActionEnables() {

@@ -51,6 +51,10 @@ QList<monitors::PlotWindow*> PlotActions::windows() const {
     return out;
 }
 
+void PlotActions::endRecordings(const QString& why) {
+    for (monitors::PlotWindow* p : windows()) p->endRecording(why);
+}
+
 void PlotActions::actionPlotExecute() {
     std::vector<ops::WatchItem> items = ops::NumericItemsOfGridRows(w_.MemMapInfo(), w_.SG->selectedGridRows());
     if (items.empty()) {

@@ -1,6 +1,7 @@
 #include "ServoActions.h"
 
 #include "MainWindow.h"
+#include "TargetDevice.h"
 #include "app/widgets/Dialogs.h"
 #include "catalogue/ModelTable.h"
 #include "catalogue/registry/DeviceRegistry.h"
@@ -26,15 +27,19 @@ QGridLayout* layoutHolding(QWidget& window, QWidget* widget) {
     return nullptr;
 }
 
-std::optional<ServoResetScope> askResetScope(QWidget* parent) {
+std::optional<ServoResetScope> askResetScope(QWidget* parent, const QString& device) {
     QMessageBox box(QMessageBox::Question, "Reset",
                     "Which parameters go back to the factory settings?", QMessageBox::Cancel, parent);
+    box.setInformativeText(device + ": torque goes off and the joint goes limp.");
     QPushButton* all = box.addButton("All", QMessageBox::AcceptRole);
     QPushButton* butId = box.addButton("All but ID", QMessageBox::AcceptRole);
     QPushButton* butIdRate = box.addButton("All but ID and rate", QMessageBox::AcceptRole);
     all->setAccessibleName("Reset all parameters");
     butId->setAccessibleName("Reset all parameters but the ID");
     butIdRate->setAccessibleName("Reset all parameters but the ID and the rate");
+    // Enter cancels: a reset is chosen by its own button.
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.button(QMessageBox::Cancel)->setFocus();
     box.exec();
     if (box.clickedButton() == all) return ServoResetScope::All;
     if (box.clickedButton() == butId) return ServoResetScope::AllButId;
@@ -73,7 +78,7 @@ ServoActions::ServoActions(TForm1& window) : QObject(&window), w_(window) {
     HardwareErrorPanel->setVisible(false);
     w_.HTMLStatusBar1->addPermanentWidget(HardwareErrorPanel);
 
-    chooseResetScope = [this] { return askResetScope(&w_); };
+    chooseResetScope = [this] { return askResetScope(&w_, TargetDeviceName(w_)); };
     updateEnabled();
 }
 
@@ -90,8 +95,10 @@ void ServoActions::actionDXRebootExecute() {
     w_.ActionAutoUpdateStop->trigger();
     const auto target = static_cast<std::uint8_t>(w_.SetIDComboBox->value());
     const QString device = QString("device %1").arg(target);
-    if (ConfirmOkCancel(&w_, "Reboot " + device + "?\n\nThe device restarts: torque goes off and a hardware error "
-                                                  "is cleared.") != dbOK) {
+    if (ConfirmOkCancel(&w_,
+                        "Reboot " + device + "?\n\nThe device restarts: torque goes off and a hardware error is cleared.",
+                        Consequence{TargetDeviceName(w_) + " restarts: the joint goes limp until torque is switched on "
+                                                           "again."}) != dbOK) {
         if (wasRunning) w_.ActionAutoUpdateStart->trigger();
         return;
     }

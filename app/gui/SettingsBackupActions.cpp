@@ -193,15 +193,26 @@ void SettingsBackupActions::actionSettingsRestoreExecute() {
     connect(dialog, &RestorePreviewDialog::stopRequested, this, [this] {
         if (worker_) worker_->requestTerminate();
     });
+    connect(dialog, &RestorePreviewDialog::includeRamToggled, this, [this](bool on) {
+        if (busy() || refused("Settings cannot be restored")) return;
+        includeRam_ = on;
+        preview_->showReading();
+        readRestores();
+    });
     preview_ = dialog;
     presentPreview(*dialog);
+    includeRam_ = false;
+    readRestores();
+}
 
+void SettingsBackupActions::readRestores() {
     restores_.clear();
     results_.clear();
     leftOut_.clear();
     const bool over3m = w_.OVER3M;
-    run(Stage::Read, [this, over3m](ops::DevicePort& port, const ops::SettingsWorker::Progress& step) {
-        restores_ = ops::PrepareRestores(port, file_, over3m, step);
+    const bool ram = includeRam_;
+    run(Stage::Read, [this, over3m, ram](ops::DevicePort& port, const ops::SettingsWorker::Progress& step) {
+        restores_ = ops::PrepareRestores(port, file_, over3m, step, {}, ram);
     });
 }
 
@@ -221,7 +232,7 @@ void SettingsBackupActions::finishRead(bool stopped) {
         else if (r.plan.settingWrites() == 0)
             notes << name + "every setting is as saved.";
     }
-    preview_->showPreview(ops::PreviewRows(restores_), notes);
+    preview_->showPreview(ops::PreviewRows(restores_), notes, includeRam_);
 }
 
 void SettingsBackupActions::applyChosen() {

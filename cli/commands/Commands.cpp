@@ -91,7 +91,7 @@ const std::array<CommandSpec, 14>& specs() {
         {"reboot",
          "--port PORT --protocol PROTOCOL --baud RATE --id ID [--offset MS]",
          "Reboot a Protocol 2.0 device (a hardware error such as overload clears only by a reboot), read it\n"
-         "      again and print its Hardware Error Status.",
+         "      again and print its Hardware Error Status (on the Y series its Error Code).",
          {{"port", true}, {"protocol", true}, {"baud", true}, {"id", true}, {"offset", true}, {"over3m", false}},
          0,
          0},

@@ -53,6 +53,9 @@ signals:
     void valueEdited(int modelRow, const QString& text);
 
 private:
+    // The last grid row a value cell starting at `gridRow` covers.
+    int lastRowOfCell(int gridRow) const;
+
     const WorkingTable* table_ = nullptr;
     GridTextModel none_;  // the texts of no table
     GridTextModel* texts_ = &none_;

@@ -29,14 +29,17 @@ struct DeviceRestore {
 // stops the work there.
 using StepProgress = std::function<bool(std::size_t index, std::size_t count, const std::string& what)>;
 
+// Every device of the file read and its restore planned; its RAM items too with `includeRam`.
 std::vector<DeviceRestore> PrepareRestores(DevicePort& port, const BackupFile& file, bool over3m,
-                                           const StepProgress& progress = {}, const StatusTextFn& statusText = {});
+                                           const StepProgress& progress = {}, const StatusTextFn& statusText = {},
+                                           bool includeRam = false);
 
 // One item a restore would change: the device (index into the restores), the item and both values.
 struct PreviewRow {
     std::size_t device = 0;
     int address = 0;
     std::string deviceName;
+    TItemsDest storage = dsEEP;
     std::string caption;
     std::string now;
     std::string saved;

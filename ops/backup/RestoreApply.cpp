@@ -164,7 +164,7 @@ RestoreOutcome ApplyRestore(DevicePort& port, DeviceSession& device, const Resto
                       writer.words(r.status) + ".";
         return out;
     }
-    for (const RowComparison& c : CompareSettings(plan.saved, device, false)) {
+    for (const RowComparison& c : CompareSettings(plan.saved, device, plan.includeRam)) {
         const bool checked = std::any_of(plan.checks.begin(), plan.checks.end(),
                                          [&](const RowComparison& k) { return k.address == c.address; });
         if (checked && !c.equal()) out.mismatches.push_back(c);

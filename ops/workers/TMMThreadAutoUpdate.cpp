@@ -13,7 +13,8 @@
 
 namespace korven::ops {
 
-TMMThreadAutoUpdate::TMMThreadAutoUpdate(AutoUpdateHost& host) : host_(host), lock_(host.busLock()), epoch_(host.deviceEpoch()) {
+TMMThreadAutoUpdate::TMMThreadAutoUpdate(AutoUpdateHost& host)
+    : host_(host), lock_(host.busLock()), epoch_(host.deviceEpoch()) {
     start();
 }
 

@@ -73,17 +73,6 @@ std::vector<std::uint8_t> CsvBytes(const std::string& path, std::size_t& rows) {
     return out;
 }
 
-// What a trace or sniff line says, without its time and round trip: direction, ID and summary.
-std::vector<std::string> Said(const std::string& text) {
-    static const std::regex kLine(R"(^ *\d+\.\d{6} (->|<-|!!) (\S+) +(.*?)(  \d+\.\d{3} ms)?$)");
-    std::vector<std::string> out;
-    for (const std::string& line : Lines(text)) {
-        std::smatch m;
-        if (std::regex_match(line, m, kLine)) out.push_back(m[1].str() + " " + m[2].str() + " " + m[3].str());
-    }
-    return out;
-}
-
 TEST(CliTrace, TraceOfAReadIsTheBytesOnTheWire) {
     TappedBus bus;
     ASSERT_TRUE(bus.ready());

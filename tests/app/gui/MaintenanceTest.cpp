@@ -114,7 +114,10 @@ private slots:
             return r.text.startsWith("Device is found") ? gui::dbCancel : gui::dbOK;
         };
         h->ActionDXReset->trigger();
-        QVERIFY(h.sawDialog("Device is found with the same ID as the factory setting.\n\nDo you continue?"));
+        const auto* found = h.dialog("Device is found with the same ID as the factory setting.\n\nDo you continue?");
+        QVERIFY(found);
+        QCOMPARE(found->defaultButton, std::optional(gui::dbCancel));  // an Enter does not reset
+        QVERIFY2(found->detail.startsWith("Device 5 (AX-12) would answer at ID 1"), qPrintable(found->detail));
         QVERIFY(!h.sawDialog("Parameters are changed into the default.\n\n** Are you sure?"));
         QCOMPARE(h->COMUserBaudrate, 500000U);
         QCOMPARE(h->SetIDComboBox->value(), 5);
@@ -133,7 +136,11 @@ private slots:
         h.answer = {};
         h->ActionDXReset->trigger();
         QVERIFY(!h.sawDialog("Device is found with the same ID as the factory setting.\n\nDo you continue?"));
-        QVERIFY(h.sawDialog("Parameters are changed into the default.\n\n** Are you sure?"));
+        const auto* sure = h.dialog("Parameters are changed into the default.\n\n** Are you sure?");
+        QVERIFY(sure);
+        QCOMPARE(sure->defaultButton, std::optional(gui::dbCancel));
+        QCOMPARE(sure->detail, QString("Device 5 (AX-12): its settings go back to the factory's; torque goes off and "
+                                       "the joint goes limp."));
         QCOMPARE(h->SetIDComboBox->value(), 1);
         QCOMPARE(h->COMUserBaudrate, 1000000U);
         QCOMPARE(h->DXMemoryMap().bytes[3], std::uint8_t{1});
@@ -166,7 +173,11 @@ private slots:
         QVERIFY(h.openPort(bus, static_cast<std::uint32_t>(rate)));
         h->SetIDComboBox->setValue(id);
         h->SysWriteButtonClick();
-        QVERIFY(h.sawDialog("Press a device for software reset.\n\n** Are you sure?"));
+        const auto* sure = h.dialog("Press a device for software reset.\n\n** Are you sure?");
+        QVERIFY(sure);
+        QCOMPARE(sure->defaultButton, std::optional(gui::dbCancel));
+        QVERIFY2(sure->detail.startsWith(QString("Device %1 (").arg(id)) && sure->detail.contains("limp"),
+                 qPrintable(sure->detail));
         QVERIFY(h.sawDialog("Success"));
         QCOMPARE(h->DeviceListColumnListBox->topLevelItemCount(), 0);
 

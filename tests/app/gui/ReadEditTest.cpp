@@ -2,13 +2,17 @@
 // largest table, and editing with write-back, all against the virtual bus.
 #include "WindowHarness.h"
 
+#include "app/gui/DiscoveryActions.h"
+#include "grid/widgets/GridFindBar.h"
 #include "grid/widgets/SpinCellEditor.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QElapsedTimer>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QTest>
 
 using namespace korven;
@@ -24,6 +28,25 @@ QString joined(const Lines& l) {
     QStringList out;
     for (const std::string& s : l) out << QString::fromStdString(s);
     return out.join(", ");
+}
+
+// What a widget has painted since it was last cleared.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* w) { w->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+int shownRows(const ControlTableGrid& g) {
+    int n = 0;
+    for (int r = 0; r < g.model()->rowCount(); ++r) n += g.isRowHidden(r) ? 0 : 1;
+    return n;
 }
 
 std::uint16_t word(const gui::TForm1& w, int address) {
@@ -400,6 +423,62 @@ private slots:
         QCOMPARE(g->currentIndex().column(), 2);
         QTest::keyClick(g, Qt::Key_Down);
         QCOMPARE(g->currentIndex().row(), h.gridRowOf(32) - 1);
+    }
+
+    // A joined value cell is redrawn whole when its value changes together with the row above it (it used
+    // to come out cut at its first row); every value cell has a tip; Ctrl+F in the grid finds items by
+    // caption, jumps from one to the next and filters the rows (Find Devices has Ctrl+Shift+F).
+    void gridRedrawsJoinedCellsTipsAndFinds() {
+        WindowHarness h;
+        QVERIFY(h.openPort(*bus_, 1000000));
+        h->ActionDXReadAll->trigger();
+        ControlTableGrid* g = h->SG;
+        QVERIFY(QTest::qWaitForWindowExposed(&h.w()));
+        const int delayRow = h.gridRowOf(5) - 1;  // Return Delay Time, one byte
+        const int limitRow = h.gridRowOf(6) - 1;  // CW Angle Limit, two rows joined, right below it
+        QCOMPARE(limitRow, delayRow + 1);
+        QCOMPARE(g->rowSpan(limitRow, 2), 2);
+        PaintRecorder paints(g->viewport());
+        QVERIFY(WaitFor([&] { return !paints.painted.isEmpty(); }, 5000));
+        QTest::qWait(50);
+        paints.painted = {};
+        const std::uint8_t bytes[] = {7, 0x10, 0x01};  // new values at 5, 6 and 7
+        h->ApplyDeviceData(1, bytes, 5, 3, 0, false, false);
+        const QRect cell = g->visualRect(g->model()->index(limitRow, 2));
+        QVERIFY(cell.height() > 30);  // both rows
+        QVERIFY2(WaitFor([&] { return QRegion(cell).subtracted(paints.painted).isEmpty(); }, 2000),
+                 qPrintable(QString("cell %1,%2 %3x%4 not repainted whole").arg(cell.x()).arg(cell.y())
+                                .arg(cell.width()).arg(cell.height())));
+
+        for (int r = 0; r < g->model()->rowCount(); ++r) {
+            const QString tip = g->model()->index(r, 2).data(Qt::ToolTipRole).toString();
+            QVERIFY2(tip.startsWith("Range: ") && tip.contains("\nStorage: "), qPrintable(QString::number(r) + ": " + tip));
+        }
+        QCOMPARE(g->model()->index(limitRow + 1, 2).data(Qt::ToolTipRole), g->model()->index(limitRow, 2).data(Qt::ToolTipRole));
+        QVERIFY(g->model()->index(limitRow, 2).data(Qt::ToolTipRole).toString().contains("Storage: EEPROM"));
+
+        gui::GridFindBar* find = h->SGFindBar;
+        h->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.w()));
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(find->isVisible());
+        QVERIFY(find->FindEdit->hasFocus());
+        QVERIFY(h->discovery->findDialog() == nullptr);
+        QCOMPARE(h->discovery->ActionFindDevices->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+        QTest::keyClicks(find->FindEdit, "angle LIMIT");
+        QCOMPARE(g->currentIndex().row(), limitRow);
+        QCOMPARE(find->MatchLabel->text(), QString("2 found"));
+        QTest::keyClick(find->FindEdit, Qt::Key_Return);
+        QCOMPARE(g->currentIndex().row(), h.gridRowOf(8) - 1);  // CCW Angle Limit
+        QTest::keyClick(find->FindEdit, Qt::Key_Return);
+        QCOMPARE(g->currentIndex().row(), limitRow);  // round again
+        find->FilterCheckBox->setChecked(true);
+        QCOMPARE(shownRows(*g), 4);  // both items, each with its two rows
+        QVERIFY(!g->isRowHidden(limitRow + 1));
+        QTest::keyClick(find->FindEdit, Qt::Key_Escape);
+        QVERIFY(!find->isVisible());
+        QCOMPARE(shownRows(*g), g->model()->rowCount());
     }
 
 private:
