@@ -2,7 +2,6 @@
 
 #include "catalogue/ModelTable.h"
 #include "catalogue/registry/DeviceRegistry.h"
-#include "ops/discovery/AdapterLatency.h"
 #include "ops/discovery/LinePort.h"
 #include "ops/discovery/IdList.h"
 #include "ops/workers/DiscoveryWorker.h"
@@ -139,7 +138,7 @@ void AssignDialog::start() {
     setInputsEnabled(false);
     const std::string path = portPath_.toStdString();
     worker_ = std::make_unique<ops::DiscoveryWorker>([this, options, path](ops::DiscoveryWorker& w) {
-        const auto port = LinePort::open(path, options.rate, AdapterLatencyOf(path).latency);
+        const auto port = LinePort::open(path, options.rate);
         if (!port) {
             CommissioningResult failed;
             failed.end = CommissioningResult::End::Failed;

@@ -5,8 +5,8 @@
 namespace korven::cli {
 namespace {
 
-const std::array<CommandSpec, 14>& specs() {
-    static const std::array<CommandSpec, 14> kSpecs{{
+const std::array<CommandSpec, 15>& specs() {
+    static const std::array<CommandSpec, 15> kSpecs{{
         {"ports", "", "List the serial ports and virtual buses.", {}, 0, 0},
         {"scan",
          "--port PORT --protocol PROTOCOL [--baud RATE | --rates LIST] [--ids LIST] [--adv] [--offset MS] [--over3m]",
@@ -147,7 +147,8 @@ const std::array<CommandSpec, 14>& specs() {
          "Listen to the bus without ever sending: every transaction heard (instruction and replies), flagging\n"
          "      unanswered instructions, bad checksums and replies from IDs not asked; then a summary. A\n"
          "      protocol 1.0 packet is taken as a reply when it names the ID asked and comes within the reply\n"
-         "      window: the largest return delay, the reply's bytes at the rate and the adapter's latency, or MS.",
+         "      window: the largest return delay, the reply's bytes at the rate and the adapter's latency, or MS.\n"
+         "      A port another program holds is refused, and its settings are left alone.",
          {{"port", true}, {"baud", true}, {"protocol", true}, {"duration", true}, {"reply-window", true}},
          0,
          0},
@@ -172,6 +173,25 @@ const std::array<CommandSpec, 14>& specs() {
           {"over3m", false}},
          0,
          0},
+        {"robot",
+         "init --port PORT --out FILE [--rates common|all|LIST] | check [--port PORT] [--rates ...] FILE |\n"
+         "      apply [--port PORT] [--rates ...] [--dry-run] FILE  [--latency MS] [--offset MS] [--over3m]",
+         "A robot file (YAML) describes a bus: each device's ID, model, protocol, rate, joint and the settings\n"
+         "      that matter. init discovers the bus and writes one (settings that differ from the factory's);\n"
+         "      check compares the bus with it: one record per device (ok, differs, missing, other-model,\n"
+         "      other-rate, other-protocol, conflict) and each device the file does not name, exit 3 when it\n"
+         "      differs; apply prints a plan, then moves devices to their rates, commissions a factory-fresh\n"
+         "      device into a missing one's place and writes the settings as restore does; --dry-run stops at\n"
+         "      the plan. The file's port is used unless --port names another.",
+         {{"port", true},
+          {"out", true},
+          {"rates", true},
+          {"dry-run", false},
+          {"latency", true},
+          {"offset", true},
+          {"over3m", false}},
+         1,
+         2},
     }};
     return kSpecs;
 }
@@ -195,6 +215,7 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     if (name == "discover") return RunDiscover(inv, out, err);
     if (name == "assign") return RunAssign(inv, out, err);
     if (name == "watch") return RunWatch(inv, out, err);
+    if (name == "robot") return RunRobot(inv, out, err);
     return RunTable(inv, out, err);
 }
 

@@ -17,7 +17,7 @@
 #include "cli/StatusText.h"
 #include "Commands.h"
 #include "DeviceCommand.h"
-#include "ListChoice.h"
+#include "grid/rules/ListChoice.h"
 #include "grid/rules/EditRules.h"
 #include "grid/rules/ValueText.h"
 #include "ops/device/ItemWrite.h"
