@@ -84,7 +84,8 @@ void TForm1::applyLiveData(std::uint8_t id, std::span<const std::uint8_t> bytes,
 void TForm1::applyFinalData(std::uint8_t, std::span<const std::uint8_t> bytes, std::uint16_t status,
                             std::uint64_t epoch) {
     // Bytes older than the window's own last change (a write, a new target) are not the device's any more.
-    if (epoch == deviceEpoch_.now()) takeDeviceBytes(bytes.data(), 0, static_cast<int>(bytes.size()), status, false, false);
+    if (epoch != deviceEpoch_.now()) return;
+    takeDeviceBytes(bytes.data(), 0, static_cast<int>(bytes.size()), status, false, false);
 }
 
 void TForm1::takeDeviceBytes(const std::uint8_t* bytes, int start, int count, std::uint16_t status,

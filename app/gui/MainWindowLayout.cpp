@@ -189,7 +189,8 @@ void TForm1::buildControls() {
     HTMLStatusBar1->addWidget(StatusPanel1, 1);
     NotAnsweringLabel = new QLabel(HTMLStatusBar1);
     NotAnsweringLabel->setObjectName("NotAnsweringLabel");
-    NotAnsweringLabel->setStyleSheet("QLabel { background: #c00000; color: white; font-weight: bold; padding: 0 6px; }");
+    NotAnsweringLabel->setStyleSheet(
+        "QLabel { background: #c00000; color: white; font-weight: bold; padding: 0 6px; }");
     NotAnsweringLabel->hide();
     // The progress bar gives the room the label needs at the window's opening size.
     StatusPanel1->setMinimumWidth(40);
