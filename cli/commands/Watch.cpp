@@ -127,7 +127,7 @@ int RunWatch(const Invocation& inv, std::ostream& out, std::ostream& err) {
 
     BusConnection conn(generation);
     OpenCommandPort(conn, inv, rate);
-    ops::BusWatch watch(conn.bus(), conn.handle(), generation, inv.has("over3m"));
+    ops::BusWatch watch(conn.bus(), conn.handle(), generation, inv.has("over3m"), conn.rate());
     for (const int id : ids) {
         try {
             watch.addDevice(id, specs);
