@@ -5,8 +5,8 @@
 namespace korven::cli {
 namespace {
 
-const std::array<CommandSpec, 14>& specs() {
-    static const std::array<CommandSpec, 14> kSpecs{{
+const std::array<CommandSpec, 15>& specs() {
+    static const std::array<CommandSpec, 15> kSpecs{{
         {"ports", "", "List the serial ports and virtual buses.", {}, 0, 0},
         {"scan",
          "--port PORT --protocol PROTOCOL [--baud RATE | --rates LIST] [--ids LIST] [--adv] [--offset MS] [--over3m]",
@@ -166,6 +166,23 @@ const std::array<CommandSpec, 14>& specs() {
           {"over3m", false}},
          0,
          0},
+        {"top",
+         "--port PORT --protocol PROTOCOL --baud RATE [--ids LIST] [--interval MS] [--count N] [--offset MS]\n"
+         "      [--over3m]",
+         "Show every device (those of --ids, or those a multi-device ping finds) in one table: torque, mode,\n"
+         "      goal and present position, velocity, load or current, voltage, temperature and hardware error,\n"
+         "      as the grid shows them; redrawn as fast as the bus allows (or every --interval ms) until\n"
+         "      --count refreshes or Ctrl-C. One JSON record per refresh with --json.",
+         {{"port", true},
+          {"protocol", true},
+          {"baud", true},
+          {"ids", true},
+          {"interval", true},
+          {"count", true},
+          {"offset", true},
+          {"over3m", false}},
+         0,
+         0},
     }};
     return kSpecs;
 }
@@ -189,6 +206,7 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     if (name == "discover") return RunDiscover(inv, out, err);
     if (name == "assign") return RunAssign(inv, out, err);
     if (name == "watch") return RunWatch(inv, out, err);
+    if (name == "top") return RunTop(inv, out, err);
     return RunTable(inv, out, err);
 }
 

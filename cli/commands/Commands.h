@@ -28,5 +28,6 @@ int RunReboot(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunDiscover(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunAssign(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunWatch(const Invocation& inv, std::ostream& out, std::ostream& err);
+int RunTop(const Invocation& inv, std::ostream& out, std::ostream& err);
 
 }  // namespace korven::cli

@@ -9,6 +9,7 @@
 #include "grid/rules/ValueText.h"
 #include "ops/watch/BusWatch.h"
 #include "ops/watch/CsvRecorder.h"
+#include "SamplingLoop.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,67 +24,6 @@ namespace korven::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-volatile std::sig_atomic_t gStopRequested = 0;
-
-void requestStop(int) { gStopRequested = 1; }
-
-// Ctrl-C and SIGTERM end the sampling after the sample under way; the previous handlers come back after.
-class StopOnSignal {
-public:
-    StopOnSignal() {
-        gStopRequested = 0;
-        struct sigaction sa {};
-        sa.sa_handler = requestStop;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = 0;  // no restart: a pause between samples ends at once
-        sigaction(SIGINT, &sa, &oldInt_);
-        sigaction(SIGTERM, &sa, &oldTerm_);
-    }
-    ~StopOnSignal() {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-    StopOnSignal(const StopOnSignal&) = delete;
-    StopOnSignal& operator=(const StopOnSignal&) = delete;
-    bool requested() const { return gStopRequested != 0; }
-
-private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-};
-
-// Waits until `when` or a stop signal, whichever comes first.
-void pauseUntil(Clock::time_point when, const StopOnSignal& stop) {
-    while (!stop.requested()) {
-        const auto left = when - Clock::now();
-        if (left <= Clock::duration::zero()) return;
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-        if (nanosleep(&ts, nullptr) == 0) return;
-    }
-}
-
-// "1,2,5-7": device IDs in the order given, each once.
-std::vector<int> deviceIds(std::string_view text) {
-    std::vector<int> ids;
-    const auto bad = [&] {
-        return UsageError("--id must list device IDs from 0 to 253, such as 1,2,5-7, not '" + std::string(text) + "'.");
-    };
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        const std::size_t comma = std::min(text.find(',', pos), text.size());
-        const std::string_view part = text.substr(pos, comma - pos);
-        const auto dash = part.find('-');
-        const auto lo = ParseDecimal(part.substr(0, dash), 0, 253);
-        const auto hi = dash == std::string_view::npos ? lo : ParseDecimal(part.substr(dash + 1), 0, 253);
-        if (!lo || !hi || *hi < *lo) throw bad();
-        for (long long id = *lo; id <= *hi; ++id)
-            if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(static_cast<int>(id));
-        pos = comma + 1;
-    }
-    return ids;
-}
 
 std::optional<double> seconds(const Invocation& inv, std::string_view option) {
     const auto text = inv.get(option);
@@ -106,7 +46,7 @@ std::string timeText(double t) {
 int RunWatch(const Invocation& inv, std::ostream& out, std::ostream& err) {
     const int generation = ProtocolOption(inv);
     const std::uint32_t rate = *BaudOption(inv, true);
-    const std::vector<int> ids = deviceIds(inv.require("id"));
+    const std::vector<int> ids = DeviceIdList(inv.require("id"), "--id");
     const std::vector<std::string> specs = inv.getAll("item");
     if (specs.empty()) throw UsageError("Give at least one --item (an address or a caption).");
     OffsetOption(inv);
@@ -207,7 +147,7 @@ int RunWatch(const Invocation& inv, std::ostream& out, std::ostream& err) {
                 csv.flush();
                 out.flush();
             }
-            pauseUntil(next, stop);
+            PauseUntil(next, stop);
         }
     }
     if (json) json->finish();

@@ -24,6 +24,24 @@ BusWatch::BusWatch(const BusEntries& bus, VarnelHandle handle, int generation, b
     : bus_(bus), handle_(handle), generation_(generation), over3m_(over3m), lineRate_(lineRate) {}
 
 void BusWatch::addDevice(int id, const std::vector<std::string>& itemSpecs) {
+    addDevice(id, [&](const WorkingTable& table) {
+        std::vector<WatchItem> items;
+        for (const std::string& itemText : itemSpecs) {
+            std::string error;
+            auto item = FindItem(table, itemText, error);
+            if (!item) {
+                const std::string model(LookupModelName(table.deviceType));
+                throw WatchSetupError(false, "device " + std::to_string(id) + " (" +
+                                                 (model.empty() ? "model " + std::to_string(table.deviceType) : model) +
+                                                 "): " + error);
+            }
+            items.push_back(std::move(*item));
+        }
+        return items;
+    });
+}
+
+void BusWatch::addDevice(int id, const ItemPicker& pick) {
     WatchedDevice d;
     d.id = id;
     d.snapshot = std::make_unique<DeviceSnapshot>(generation_, over3m_);
@@ -37,14 +55,9 @@ void BusWatch::addDevice(int id, const std::vector<std::string>& itemSpecs) {
     if (d.model.empty()) d.model = "model " + std::to_string(model);
     const DeviceModel* entry = FindDevice(generation_, model);
     d.groupReads = entry != nullptr && entry->groupReads;
+    d.items = pick(d.snapshot->table());
     std::vector<ItemPlace> places;
-    for (const std::string& itemText : itemSpecs) {
-        std::string error;
-        auto item = FindItem(d.snapshot->table(), itemText, error);
-        if (!item) throw WatchSetupError(false, "device " + std::to_string(id) + " (" + d.model + "): " + error);
-        places.push_back({item->address, item->width});
-        d.items.push_back(std::move(*item));
-    }
+    for (const WatchItem& item : d.items) places.push_back({item.address, item.width});
     const int joinGap = SeparateReadCostBytes(generation_, ReturnDelayUs(*d.snapshot), lineRate_);
     d.spans = PlanReadSpans(places, joinGap, LongestRead(generation_));
     devices_.push_back(std::move(d));

@@ -15,6 +15,7 @@
 #include "ops/backup/DeviceSnapshot.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -66,6 +67,9 @@ public:
 
     // Reads device `id` whole and looks its items up (addresses or captions); throws WatchSetupError.
     void addDevice(int id, const std::vector<std::string>& itemSpecs);
+    // The same with the items that `pick` chooses in the device's table.
+    using ItemPicker = std::function<std::vector<WatchItem>(const WorkingTable&)>;
+    void addDevice(int id, const ItemPicker& pick);
 
     // One sample at `seconds` since the start: the spans of every device that answers (or is due for
     // another try). Returns, per device, whether it stopped answering or answers again.
