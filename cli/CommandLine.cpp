@@ -144,6 +144,9 @@ std::string UsageText(std::span<const CommandSpec> commands, const CommandSpec* 
         if (!c.synopsis.empty()) out += " " + std::string(c.synopsis);
         const bool onPort = c.name != "sniff" && findOption(c, "port") != nullptr;
         out += std::string(onPort ? " [--trace] [--trace-file FILE]" : "") + " [--json]\n      " + std::string(c.summary) + "\n";
+        if (only != nullptr)
+            out += c.jsonLines ? "      --json prints one JSON object per line, each as soon as it is known.\n"
+                               : "      --json prints one JSON array of objects.\n";
     }
     if (only == nullptr) {
         out += "  korven-cli help [COMMAND]\n      Print this text, or only COMMAND's (as COMMAND --help does).\n"
@@ -152,7 +155,7 @@ std::string UsageText(std::span<const CommandSpec> commands, const CommandSpec* 
                "from 'korven-cli ports'. --offset adds MS to every reply time-out (default " +
                std::to_string(kDefaultTimeoutOffset) +
                ", as in the window);\nraise it above the USB adapter's latency timer. --json prints an array of "
-               "objects.\n--trace prints every packet on the bus to stderr, decoded, with its time and round trip;\n"
+               "objects;\n'discover' and 'assign' print one object per line instead.\n--trace prints every packet on the bus to stderr, decoded, with its time and round trip;\n"
                "--trace-file FILE writes them as CSV.\nExit status: 0 success, 1 the port, bus or device failed, 2 usage or file error, 3 'diff' found\n"
                "differences, 128 + the signal's number when 'restore' or 'backup' was stopped by Ctrl-C or SIGTERM.\n";
     }

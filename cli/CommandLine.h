@@ -26,6 +26,8 @@ struct CommandSpec {
     std::vector<OptionSpec> options;
     std::size_t minArguments = 0;
     std::size_t maxArguments = 0;
+    // --json prints one object per line as records come (a stream), not one array of them.
+    bool jsonLines = false;
 };
 
 class Invocation {

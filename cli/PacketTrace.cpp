@@ -1,7 +1,9 @@
 #include "PacketTrace.h"
 
+#include "CheckedOutput.h"
 #include "CliError.h"
 #include "CommandLine.h"
+#include "app/settings/OutputFile.h"
 #include "bus/trace/TraceLines.h"
 
 namespace korven::cli {
@@ -16,11 +18,10 @@ PacketTrace::PacketTrace(const Invocation& inv, std::ostream& err) : err_(err) {
     if (inv.command == nullptr) return;
     toStderr_ = inv.has("trace");
     if (const auto file = inv.get("trace-file")) {
-        csv_.emplace(*file, std::ios::out | std::ios::trunc);
-        if (!*csv_) throw UsageError("Cannot write the trace file " + *file + ".");
-        *csv_ << trace::CsvHeader() << '\n';
+        if (const auto problem = OutputPathProblem(*file)) throw FileError("Cannot write the trace file " + *file + ": " + *problem + ".");
+        csvPath_ = *file;
     }
-    if (toStderr_ || csv_) gCurrent = this;
+    if (toStderr_ || csvPath_) gCurrent = this;
 }
 
 PacketTrace::~PacketTrace() {
@@ -30,8 +31,24 @@ PacketTrace::~PacketTrace() {
 
 PacketTrace* PacketTrace::current() { return gCurrent; }
 
+void PacketTrace::openFile() {
+    if (!csvPath_ || csv_.isOpen() || csv_.failed()) return;
+    std::string error;
+    if (!csv_.open(*csvPath_, error)) throw FileError(Sentence(error));
+    if (!csv_.append(std::string(trace::CsvHeader()) + '\n')) NoteOutputFailure(Sentence(*csv_.error()));
+    CheckOutput();
+}
+
+void PacketTrace::finish() {
+    detach();
+    openFile();
+    if (csv_.isOpen() && !csv_.close()) NoteOutputFailure(Sentence(*csv_.error()));
+    CheckOutput();
+}
+
 void PacketTrace::attach(const BusEntries& bus, VarnelHandle handle, int generation) {
     detach();
+    openFile();
     protocol_ = generation == 1 ? 1 : 2;
     captions_ = std::make_unique<trace::CaptionBook>(generation);
     recorder_ = std::make_unique<trace::TraceRecorder>(protocol_, [this](trace::TraceRecord&& r) { write(std::move(r)); });
@@ -44,7 +61,8 @@ void PacketTrace::attach(const BusEntries& bus, VarnelHandle handle, int generat
 void PacketTrace::detach() {
     if (recorder_) recorder_->detach();
     recorder_.reset();
-    if (csv_) csv_->flush();
+    std::lock_guard lock(mutex_);
+    if (csv_.isOpen() && !csv_.flush()) NoteOutputFailure(Sentence(*csv_.error()));
 }
 
 void PacketTrace::write(trace::TraceRecord&& record) {
@@ -52,7 +70,8 @@ void PacketTrace::write(trace::TraceRecord&& record) {
     for (const trace::TraceLine& line : trace::LinesOf(record, protocol_, captions_.get())) {
         if (!originUs_) originUs_ = line.timeUs;
         if (toStderr_) err_ << trace::TextLine(line, *originUs_) << '\n';
-        if (csv_) *csv_ << trace::CsvLine(line) << '\n';
+        if (csv_.isOpen() && !csv_.failed() && !csv_.append(trace::CsvLine(line) + '\n'))
+            NoteOutputFailure(Sentence(*csv_.error()));
     }
 }
 

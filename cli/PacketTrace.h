@@ -1,13 +1,16 @@
 #pragma once
 // --trace and --trace-file: every packet of the command's bus connections, decoded, one line each on
 // stderr and as CSV in a file. One per run of the tool; each BusConnection attaches it to the port it
-// opens.
+// opens. The file is made only once the command has checked its options and opens its first port (or
+// at its end), so that a refused command line leaves an existing file alone; a failed write of it ends
+// the command (CheckedOutput.h) with the file ending on a whole line.
 
 #include "bus/binding/BusLibrary.h"
 #include "bus/trace/CaptionBook.h"
 #include "bus/trace/TraceRecorder.h"
 
-#include <fstream>
+#include "app/settings/LineFile.h"
+
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,7 +22,7 @@ class Invocation;
 
 class PacketTrace {
 public:
-    // Nothing to do unless the invocation asks for a trace; a usage error when the file cannot be written.
+    // Nothing to do unless the invocation asks for a trace; a file error when the file cannot be written.
     PacketTrace(const Invocation& inv, std::ostream& err);
     ~PacketTrace();
     PacketTrace(const PacketTrace&) = delete;
@@ -31,13 +34,17 @@ public:
     // Traces an open port; says once on stderr when the library has no trace.
     void attach(const BusEntries& bus, VarnelHandle handle, int generation);
     void detach();
+    // The command went well: the file exists (also when no port was opened) and holds every line.
+    void finish();
 
 private:
     void write(trace::TraceRecord&& record);
+    void openFile();
 
     bool toStderr_ = false;
     std::ostream& err_;
-    std::optional<std::ofstream> csv_;
+    std::optional<std::string> csvPath_;
+    LineFile csv_;
     std::mutex mutex_;
     int protocol_ = 1;
     std::unique_ptr<trace::CaptionBook> captions_;

@@ -1,6 +1,8 @@
 #include "RecordOutput.h"
 
+#include "CheckedOutput.h"
 #include "Json.h"
+#include "ShownText.h"
 
 #include <sstream>
 
@@ -16,7 +18,7 @@ Overloaded(F...) -> Overloaded<F...>;
 
 std::string textOf(const FieldValue& v) {
     return std::visit(Overloaded{
-                          [](const std::string& s) { return s; },
+                          [](const std::string& s) { return Shown(s); },
                           [](std::int64_t n) { return std::to_string(n); },
                           [](double d) {
                               const std::string s = JsonNumber(d);
@@ -71,6 +73,7 @@ RecordOutput::~RecordOutput() {
 
 void RecordOutput::write(const Record& record) {
     if (finished_) return;
+    CheckOutput();
     if (json_) {
         out_ << (count_ == 0 ? "[\n" : ",\n");
         JsonWriter w(out_);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,13 +68,41 @@ bool EnsureVirtualBusDirectory(fs::path& dir, std::string& error) {
 
 bool IsValidBusName(std::string_view name) {
     if (name.empty() || name.size() > 64 || name.front() == '.') return false;
-    if (name.size() >= kControlSocketSuffix.size() &&
-        name.substr(name.size() - kControlSocketSuffix.size()) == kControlSocketSuffix)
-        return false;
+    for (const std::string_view suffix : {kControlSocketSuffix, kLatencySuffix})
+        if (name.size() >= suffix.size() && name.substr(name.size() - suffix.size()) == suffix) return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
                c == '.' || c == '-';
     });
+}
+
+fs::path VirtualBusLockFile(const fs::path& link) {
+    return link.parent_path() / ("." + link.filename().string() + ".lock");
+}
+
+namespace {
+
+struct flock WholeFile(short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return lock;
+}
+
+}  // namespace
+
+bool LockVirtualBusName(int fd) {
+    struct flock lock = WholeFile(F_WRLCK);
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool VirtualBusLinkLive(const fs::path& link) {
+    const int fd = ::open(VirtualBusLockFile(link).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return true;  // no lock file: not a bus of ours, or one that publishes no lock
+    struct flock lock = WholeFile(F_WRLCK);
+    const bool asked = ::fcntl(fd, F_OFD_GETLK, &lock) == 0;
+    ::close(fd);
+    return !asked || lock.l_type != F_UNLCK;
 }
 
 std::vector<VirtualBusEntry> ListVirtualBusLinks(const fs::path& dir) {
@@ -90,7 +119,7 @@ std::vector<VirtualBusEntry> ListVirtualBusLinks(const fs::path& dir) {
         if (target.is_relative()) target = dir / target;
         std::error_code existsEc;
         const bool exists = fs::exists(target, existsEc);
-        out.push_back({name, it->path(), target, !exists});
+        out.push_back({name, it->path(), target, !exists || !VirtualBusLinkLive(it->path())});
     }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return out;

@@ -21,11 +21,22 @@ std::filesystem::path VirtualBusDirectory();
 bool EnsureVirtualBusDirectory(std::filesystem::path& dir, std::string& error);
 
 // A bus name is 1..64 characters of [A-Za-z0-9_.-]; it does not start with "." (the folder's own
-// hidden files) nor end in ".ctl" (that suffix names control sockets).
+// hidden files) nor end in ".ctl" or ".latency" (the suffixes of the files a bus publishes beside its
+// link), so that no bus's name is another bus's file.
 bool IsValidBusName(std::string_view name);
 
 inline constexpr std::string_view kDefaultBusName = "vbus0";
 inline constexpr std::string_view kControlSocketSuffix = ".ctl";
+inline constexpr std::string_view kLatencySuffix = ".latency";
+
+// The file a running bus keeps a write lock on (an open-file-description lock): "<folder>/.<name>.lock".
+std::filesystem::path VirtualBusLockFile(const std::filesystem::path& link);
+// Takes the lock of a bus name on `fd` (the lock file opened for writing); false when a running bus holds it.
+bool LockVirtualBusName(int fd);
+// False when `link` belongs to a bus that has ended: its lock file is there and nobody holds it. A link
+// left by a bus that was killed may point at a terminal number already given to another program.
+// Only asks; takes no lock.
+bool VirtualBusLinkLive(const std::filesystem::path& link);
 
 struct VirtualBusEntry {
     std::string name;              // bus name (the link's file name)

@@ -20,6 +20,7 @@ LAYERS = [
     ("ops/rules/", 3),
     ("bus/", 3),
     ("ops/", 4),
+    ("ops/device/", 4),  # the device session, shared by backup, watch, the tool and the window
     ("vbus/", 4),
     ("cli/", 5),
     ("grid/widgets/", 5),

@@ -7,7 +7,7 @@ packages=(
   libudev-dev libftdi1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth python3
+  xvfb xauth openbox python3
   bash-completion lintian desktop-file-utils appstream dpkg-dev fakeroot file
 )
 missing=()

@@ -62,10 +62,10 @@ public:
 
 private:
     QWidget* makeEditor(QWidget* parent, int gridRow) const {
-        const int a = w_.MemMapInfo.addressOfGridRow(gridRow);
+        const int a = w_.MemMapInfo().addressOfGridRow(gridRow);
         if (a < 0) return new QLineEdit(parent);
-        const TMemMapInfo& row = w_.MemMapInfo.rows[static_cast<std::size_t>(a)];
-        const EditorSpec editorSpec = EditorFor(row, w_.MemMapInfo.gridSpan[static_cast<std::size_t>(gridRow)]);
+        const TMemMapInfo& row = w_.MemMapInfo().rows[static_cast<std::size_t>(a)];
+        const EditorSpec editorSpec = EditorFor(row, w_.MemMapInfo().gridSpan[static_cast<std::size_t>(gridRow)]);
         switch (editorSpec.kind) {
             case EditorKind::Spin:
                 return new SpinCellEditor(editorSpec.spinMin, editorSpec.spinMax, parent);

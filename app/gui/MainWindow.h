@@ -1,12 +1,14 @@
 #pragma once
-// The main window `TForm1`: the bus session, the selected device's catalogue state, the grid, the device
-// list and the worker threads.
+// The main window `TForm1`: the bus session, the selected device (a device session, ops/device), the grid,
+// the device list and the worker threads.
 
 #include "bus/binding/BusLibrary.h"
 #include "bus/ports/PortEntry.h"
 #include "grid/widgets/ControlTableGrid.h"
 #include "catalogue/DeviceImage.h"
 #include "ops/core/BusLock.h"
+#include "ops/device/DeviceSession.h"
+#include "ops/rules/DeviceList.h"
 #include "catalogue/selection/Selection.h"
 #include "app/settings/IniGT.h"
 #include "app/settings/KorvenSettings.h"
@@ -43,6 +45,7 @@ class TMMThreadAutoUpdate;
 namespace korven::gui {
 
 class SpinMenuItem;
+class GridFindBar;
 class PlatformLinks;
 class GridEditing;
 class WindowWorkerHost;
@@ -64,6 +67,9 @@ struct TForm1Options {
     std::optional<std::string> startBaud;
 };
 
+// Property of a left-panel control that stays enabled while no port is open.
+inline constexpr const char* kEnabledWithoutPort = "enabledWithoutPort";
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -79,7 +85,6 @@ public:
     std::int32_t TargetAdr = -1;
     bool ReadNowAllData = false;
     bool OldPortOpen = false;
-    std::uint16_t DXDeviceType = 0;
     bool RemotePortCloseAction = false;
     QString OldPortNum;  // name of the last opened port; empty before the first open
     bool WriteOnlyIsntIt = false;
@@ -90,14 +95,19 @@ public:
     std::int32_t CancelCnt = 0;
     std::int32_t VARNEL_VER = 0;
     bool DoEdit = false;
-    std::int32_t DXTableSize = 0;
-    TFactoryDefault FactoryDefault;
-    TDXAXRXMemoryMap DXMemoryMap;
-    TDXCtrlMode DXCtrlMode = mdnone;
     VarnelHandle devid = 0;
     std::uint32_t COMUserBaudrate = 0;
-    WorkingTable MemMapInfo;
     QString COM;  // the port the session holds (name)
+
+
+    // --- the selected device: the device session's state under the window's names (read-only: bytes enter
+    //     through ApplyDeviceData, tables through SelectControlTable) ---
+    std::uint16_t DXDeviceType() const { return session_.deviceType(); }
+    std::int32_t DXTableSize() const { return session_.tableSize(); }
+    TFactoryDefault& FactoryDefault() { return session_.factoryDefault(); }
+    const TDXAXRXMemoryMap& DXMemoryMap() const { return session_.image(); }
+    TDXCtrlMode DXCtrlMode() const { return session_.ctrlMode(); }
+    const WorkingTable& MemMapInfo() const { return session_.table(); }
 
     BusLibrary& busLibrary() { return bus_; }
     BusLock& busLock() { return busLock_; }
@@ -122,6 +132,7 @@ public:
     QPushButton* SysWriteButton = nullptr;
     QTreeWidget* DeviceListColumnListBox = nullptr;
     ControlTableGrid* SG = nullptr;
+    GridFindBar* SGFindBar = nullptr;  // the grid's find box (Ctrl+F in the grid)
     QStatusBar* HTMLStatusBar1 = nullptr;
     QLabel* StatusPanel0 = nullptr;
     QProgressBar* StatusPanel1 = nullptr;
@@ -206,6 +217,8 @@ public:
     void ActionDXResetExecute();
     void SysWriteButtonClick();
     void registerDevice();
+    // A row for the device list where registering puts it; nothing when the same row is there.
+    void insertDeviceRow(const DeviceListRow& row);
     // Saving and restoring the listed devices' settings (the device list's context menu).
     SettingsBackupActions* settingsBackup = nullptr;
     // Reboot, the reset options, the hardware-error mark and the EEPROM lock of the Protocol 2.0 servos.
@@ -231,7 +244,6 @@ public:
     void Timer2Timer();
     bool editLockHeld() const { return editLockHeld_; }
     void restoreCellText(int gridRow, const std::string& text);
-    bool confirmMoveOfDevice(int id, const std::vector<std::uint8_t>& bytes);
 
     // Platform hooks that tests and the process start use.
     void setStopRequestedHandler(std::function<void()> h) { stopRequested_ = std::move(h); }
@@ -276,12 +288,14 @@ private:
 
     void updateMonitors();
     void applyFollowUp(const DeviceFollowUp& f);
+    void restoreFromImage(int gridRow, bool engineeringSuffix);
 
     TForm1Options options_;
     TIniGT ini_;
     TKorvenSettings settings_;
     BusLibrary bus_;
     BusLock busLock_;
+    ops::DeviceSession session_{1, false};
     std::array<monitors::TMonitorForm*, 6> monitors_{};
     std::unique_ptr<PlatformLinks> platform_;
     QString commHint_;
@@ -291,7 +305,6 @@ private:
     bool closeDone_ = false;
     bool settingBaudText_ = false;
     bool editLockHeld_ = false;
-    bool imageHoldsDevice_ = false;
     std::vector<ports::PortEntry> listedPorts_;  // the port list's entries, in its order
     std::unique_ptr<GridEditing> editing_;
     std::unique_ptr<WindowWorkerHost> workerHost_;  // outlives the workers: they are stopped before it goes
@@ -302,6 +315,7 @@ private:
         void operator()(monitors::BusLogWindow* w) const;
     };
     std::unique_ptr<monitors::BusLogWindow, BusLogDeleter> busLog_;  // goes before the bus library
+    bool busLogShownOnce_ = false;
 };
 
 }  // namespace korven::gui

@@ -1,4 +1,5 @@
-// The "Bus Log" command: the packet log window of the open port, created when first asked for.
+// The "Bus Log" command: the packet log window of the open port. It is made with the window and traces
+// every port from its opening, so that the packets before the window is first shown are there.
 
 #include "MainWindow.h"
 #include "monitors/buslog/BusLogWindow.h"
@@ -12,18 +13,15 @@ void TForm1::buildBusLog() {
     ActionBusLog = SpTBXPopupMenu1->addAction("Bus Log");
     ActionBusLog->setObjectName("ActionBusLog");
     connect(ActionBusLog, &QAction::triggered, this, [this] { showBusLog(); });
-    connect(this, &TForm1::portOpened, this, [this] {
-        if (busLog_) busLog_->portOpened(bus_.entries(), devid, VARNEL_VER);
-    });
-    connect(this, &TForm1::portClosed, this, [this] {
-        if (busLog_) busLog_->portClosed();
-    });
+    busLog_.reset(new monitors::BusLogWindow());
+    connect(this, &TForm1::portOpened, this, [this] { busLog_->portOpened(bus_.entries(), devid, VARNEL_VER); });
+    connect(this, &TForm1::portClosed, this, [this] { busLog_->portClosed(); });
 }
 
 void TForm1::showBusLog() {
-    if (!busLog_) {
-        busLog_.reset(new monitors::BusLogWindow());
-        if (devid != 0) busLog_->portOpened(bus_.entries(), devid, VARNEL_VER);
+    if (!busLogShownOnce_) {
+        busLogShownOnce_ = true;
+        busLog_->placeBeside(*this);
     }
     busLog_->show();
     busLog_->raise();

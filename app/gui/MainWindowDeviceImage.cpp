@@ -35,13 +35,11 @@ void TForm1::chooseModelByName(const QString& name) {
 }
 
 void TForm1::SelectControlTable(std::uint16_t model) {
-    DXDeviceType = model;
-    MemMapInfo = korven::SelectControlTable(VARNEL_VER, model, OVER3M);
-    DXTableSize = MemMapInfo.size();
+    session_.setGeneration(VARNEL_VER);
+    session_.setOver3m(OVER3M);
+    session_.selectControlTable(model);
     updateMonitors();
-    SG->rebuild(&MemMapInfo);
-    // The new rows show what the image holds, once something of the device has been read.
-    if (imageHoldsDevice_ && MemMapInfo.size() > 0) SG->tableModel().texts().renderAll(DXMemoryMap, MemMapInfo);
+    SG->rebuild(&session_.table(), &session_.texts());
 }
 
 void TForm1::updateMonitors() {
@@ -49,17 +47,16 @@ void TForm1::updateMonitors() {
     for (std::size_t i = 0; i < monitors_.size(); ++i) {
         if (monitors_[i] == nullptr) continue;
         bool en = false;
-        if (MemMapInfo.selection.monitor == kMonitorOrder[i]) {
-            en = MemMapInfo.selection.show == MonitorShow::Always ||
-                 (MemMapInfo.selection.show == MonitorShow::WhilePortOpen && port);
+        const TableSelection& selection = MemMapInfo().selection;
+        if (selection.monitor == kMonitorOrder[i]) {
+            en = selection.show == MonitorShow::Always || (selection.show == MonitorShow::WhilePortOpen && port);
         }
         monitors_[i]->update(this, en);
     }
 }
 
 void TForm1::ClearDeviceImage() {
-    DXMemoryMap.clear();
-    imageHoldsDevice_ = false;
+    session_.clear();
     SG->tableModel().clearValues();
     CanEditCnt = 0;
     CancelCnt = 0;
@@ -69,17 +66,11 @@ void TForm1::ApplyDeviceData(int /*id*/, const std::uint8_t* bytes, int start, i
                              bool visibleOnly, bool force) {
     SetCommIndicator("OK", vclLime());
     ShowDeviceStatus(status);
-    if (count > 0 && start >= 0) {
-        imageHoldsDevice_ = true;
-        const auto rows = SG->tableModel().texts().storeAndShow(
-            DXMemoryMap, MemMapInfo, std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(count)), start,
-            visibleOnly, force, SG->visibleWindow());
-        SG->tableModel().valueRowsChanged(rows);
-    }
-    const DeviceFollowUp f = FollowDevice(VARNEL_VER, MemMapInfo, DXMemoryMap, start, count, FactoryDefault);
-    // Rows the follow-up switched (signed multi-turn positions) are rendered again with their new form.
-    SG->tableModel().valueRowsChanged(SG->tableModel().texts().renderAdjustedRows(DXMemoryMap, MemMapInfo, f));
-    applyFollowUp(f);
+    const std::span<const std::uint8_t> taken(bytes, count > 0 ? static_cast<std::size_t>(count) : 0);
+    const ops::DeviceSession::Taken t = session_.take(taken, start, visibleOnly, force, SG->visibleWindow());
+    SG->tableModel().valueRowsChanged(t.shownRows);
+    SG->tableModel().valueRowsChanged(t.adjustedRows);
+    applyFollowUp(t.followUp);
     if (servoActions) servoActions->deviceDataApplied();
 }
 
@@ -89,7 +80,6 @@ void TForm1::applyFollowUp(const DeviceFollowUp& f) {
         SetIDComboBox->setValue(*f.targetId);
     }
     if (f.rate) changecombaud(*f.rate);
-    if (f.ctrlMode) DXCtrlMode = *f.ctrlMode;
 }
 
 }  // namespace korven::gui

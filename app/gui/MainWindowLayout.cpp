@@ -8,6 +8,7 @@
 #include "SpinMenuItem.h"
 #include "app/widgets/WindowMover.h"
 #include "app/util/Rounding.h"
+#include "grid/widgets/GridFindBar.h"
 
 #include <QActionGroup>
 #include <QGridLayout>
@@ -161,9 +162,18 @@ void TForm1::buildControls() {
     left->addWidget(DeviceListColumnListBox, 1);
     middle->addWidget(Panel1);
 
-    SG = new ControlTableGrid(Panel2);
+    // The grid, with its find box above it (shown by Ctrl+F in the grid).
+    auto* gridPane = new QWidget(Panel2);
+    gridPane->setObjectName("GridPane");
+    auto* gridColumn = new QVBoxLayout(gridPane);
+    gridColumn->setContentsMargins(0, 0, 0, 0);
+    gridColumn->setSpacing(2);
+    SG = new ControlTableGrid(gridPane);
     SG->setObjectName("SG");
-    middle->addWidget(SG, 1);
+    SGFindBar = new GridFindBar(*SG, gridPane);
+    gridColumn->addWidget(SGFindBar);
+    gridColumn->addWidget(SG, 1);
+    middle->addWidget(gridPane, 1);
     outer->addWidget(Panel2, 1);
     setCentralWidget(central);
 

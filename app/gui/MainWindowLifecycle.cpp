@@ -70,7 +70,7 @@ void TForm1::FormCreate() {
 
     // 3. Lock, lists, edit state, factory defaults.
     DoEdit = false;
-    FactoryDefault = TFactoryDefault{1023, 0, 1, 57143};
+    session_.setFactoryDefault(TFactoryDefault{1023, 0, 1, 57143});
     OldPortNum.clear();
     OldPortOpen = false;
     RemotePortCloseAction = false;
@@ -85,7 +85,7 @@ void TForm1::FormCreate() {
     enablePanel1Children(false);
 
     // 7. Port list.
-    DXDeviceType = 0;
+    session_.forgetDeviceType();
     RefreshPortList();
 
     // 8. Bind the stored generation; the process ends when that fails.
@@ -206,7 +206,7 @@ void TForm1::FormShow() {
     // 5. Actions by library entries.
     updateActionEnables();
     // 6. Fall-back table of the generation.
-    SelectControlTable(DXDeviceType);
+    SelectControlTable(DXDeviceType());
 }
 
 void TForm1::FormCloseQuery() {

@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "ServoActions.h"
 #include "SettingsBackupActions.h"
+#include "TargetDevice.h"
 #include "WindowWorkerHost.h"
 
 #include "ops/core/ReadAll.h"
@@ -99,10 +100,10 @@ class WindowReadAllHost : public ReadAllHost {
 public:
     explicit WindowReadAllHost(TForm1& w) : w_(w) {}
     int generation() const override { return w_.VARNEL_VER; }
-    int tableSize() const override { return w_.DXTableSize; }
-    std::uint16_t deviceType() const override { return w_.DXDeviceType; }
+    int tableSize() const override { return w_.DXTableSize(); }
+    std::uint16_t deviceType() const override { return w_.DXDeviceType(); }
     void selectControlTable(std::uint16_t model) override { w_.SelectControlTable(model); }
-    TFactoryDefault& factoryDefault() override { return w_.FactoryDefault; }
+    TFactoryDefault& factoryDefault() override { return w_.FactoryDefault(); }
     void sending() override { w_.SetCommIndicator("Sending", QColor(255, 255, 0)); }
     void showStatus(std::uint16_t s) override { w_.ShowDeviceStatus(s); }
 
@@ -123,14 +124,15 @@ void TForm1::ActionDXReadAllExecute() {
         lastReadAllReads = r.reads;
         if (!r.ok) return;
         DoEdit = true;
-        ApplyDeviceData(id, r.bytes.data(), 0, DXTableSize, r.status, false, false);
+        ApplyDeviceData(id, r.bytes.data(), 0, DXTableSize(), r.status, false, false);
         registerDevice();
     } catch (...) {
     }
 }
 
-void TForm1::registerDevice() {
-    const DeviceListRow row = DeviceListRowFromImage(VARNEL_VER, DXMemoryMap);
+void TForm1::registerDevice() { insertDeviceRow(DeviceListRowFromImage(VARNEL_VER, DXMemoryMap())); }
+
+void TForm1::insertDeviceRow(const DeviceListRow& row) {
     const auto rows = listRows(DeviceListColumnListBox);
     const int at = DeviceListInsertPosition(rows, row);
     if (at < 0) return;
@@ -198,30 +200,38 @@ void TForm1::ActionDXResetExecute() {
     const std::uint32_t old = COMUserBaudrate;
     ActionAutoUpdateStop->trigger();
     ActionDXReadAll->trigger();
-    const std::uint16_t model = WhoAreYou(VARNEL_VER, DXMemoryMap, FactoryDefault);
+    const std::uint16_t model = session_.identify();
     const auto target = static_cast<std::uint8_t>(SetIDComboBox->value());
     // A Protocol 2.0 servo resets all, all but its ID, or all but its ID and rate: what it keeps stays.
     bool cancelled = false;
     const std::optional<ServoResetScope> scope = servoActions->resetScopeFor(model, cancelled);
     if (cancelled) return;
-    if (scope && *scope != ServoResetScope::All) FactoryDefault.ID = target;
-    if (scope && *scope == ServoResetScope::AllButIdAndRate) FactoryDefault.Baud = static_cast<std::int32_t>(old);
+    if (scope && *scope != ServoResetScope::All) FactoryDefault().ID = target;
+    if (scope && *scope == ServoResetScope::AllButIdAndRate) FactoryDefault().Baud = static_cast<std::int32_t>(old);
 
     bool collision = false;
-    if (changecombaud(static_cast<std::uint32_t>(FactoryDefault.Baud))) {
+    if (changecombaud(static_cast<std::uint32_t>(FactoryDefault().Baud))) {
         std::uint16_t s = 0;
-        bool answered = bus_.entries().Ping(devid, static_cast<std::uint8_t>(FactoryDefault.ID), &s) != 0;
-        if (!answered) answered = bus_.entries().Ping(devid, static_cast<std::uint8_t>(FactoryDefault.ID), &s) != 0;
+        bool answered = bus_.entries().Ping(devid, static_cast<std::uint8_t>(FactoryDefault().ID), &s) != 0;
+        if (!answered) answered = bus_.entries().Ping(devid, static_cast<std::uint8_t>(FactoryDefault().ID), &s) != 0;
         const bool alreadyFactory =
-            target == FactoryDefault.ID && old == static_cast<std::uint32_t>(FactoryDefault.Baud);
+            target == FactoryDefault().ID && old == static_cast<std::uint32_t>(FactoryDefault().Baud);
         collision = answered && !alreadyFactory;
     }
     changecombaud(old);
     blockingSleep(200);
+    const QString device = TargetDeviceName(*this);
     if (collision &&
-        ConfirmOkCancel(this, "Device is found with the same ID as the factory setting.\n\nDo you continue?") != dbOK)
+        ConfirmOkCancel(this, "Device is found with the same ID as the factory setting.\n\nDo you continue?",
+                        Consequence{QString("%1 would answer at ID %2 like the device found there; every later "
+                                            "command would reach both.")
+                                        .arg(device)
+                                        .arg(FactoryDefault().ID)}) != dbOK)
         return;
-    if (ConfirmOkCancel(this, "Parameters are changed into the default.\n\n** Are you sure?") != dbOK) return;
+    if (ConfirmOkCancel(this, "Parameters are changed into the default.\n\n** Are you sure?",
+                        Consequence{device + ": its settings go back to the factory's; torque goes off and the joint "
+                                             "goes limp."}) != dbOK)
+        return;
 
     diagnostic(">RESET");
     std::uint16_t status = 0;
@@ -244,9 +254,9 @@ void TForm1::ActionDXResetExecute() {
     blockingSleep(1000);
     {
         const QSignalBlocker block(SetIDComboBox);
-        SetIDComboBox->setValue(FactoryDefault.ID);
+        SetIDComboBox->setValue(FactoryDefault().ID);
     }
-    changecombaud(static_cast<std::uint32_t>(FactoryDefault.Baud));
+    changecombaud(static_cast<std::uint32_t>(FactoryDefault().Baud));
     DeviceListColumnListBox->clear();
     ActionDXReadAll->trigger();
 }
@@ -254,9 +264,12 @@ void TForm1::ActionDXResetExecute() {
 void TForm1::SysWriteButtonClick() {
     if (!comactive()) return;
     ActionDXReadAll->trigger();
-    WhoAreYou(VARNEL_VER, DXMemoryMap, FactoryDefault);
+    session_.identify();
     ActionAutoUpdateStop->trigger();
-    if (ConfirmOkCancel(this, "Press a device for software reset.\n\n** Are you sure?") != dbOK) return;
+    if (ConfirmOkCancel(this, "Press a device for software reset.\n\n** Are you sure?",
+                        Consequence{TargetDeviceName(*this) + " restarts: torque goes off and the joint goes limp."}) !=
+        dbOK)
+        return;
     const auto target = static_cast<std::uint8_t>(SetIDComboBox->value());
     bool success = false;
     std::uint16_t status = 0;

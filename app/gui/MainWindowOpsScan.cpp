@@ -28,7 +28,7 @@ void TForm1::ActionScanStartExecute() {
     if (MMThreadScan) return;
     if (AskYesNo(this, "Do you scan it from the max baudrate?") == dbYes) changecombaud(SysMaxBaudrate);
     ClearDeviceImage();
-    DXDeviceType = 0;
+    session_.forgetDeviceType();
     SelectControlTable(0);
     MMThreadScan = std::make_unique<ops::TMMThreadScan>(*workerHost_);
     // The button stops the scan from now on, also before the worker's start step has run.

@@ -32,8 +32,8 @@ bool TForm1::SwitchProtocol(int g) {
     VARNEL_VER = v.generation;
     const bool ok = bus_.load(v.baseName, v.prefix);
     if (ok) StatusPanel0->setText(v.generation == 1 ? QString() : QString(v.menuCaption.data()));
-    SelectControlTable(DXDeviceType);
-    DXDeviceType = 0;
+    SelectControlTable(DXDeviceType());
+    session_.forgetDeviceType();
     updateActionEnables();
     return ok;
 }
@@ -83,8 +83,10 @@ void TForm1::SetCommIndicator(const QString& text, const QColor& colour) {
 
 QColor TForm1::lampColour(int bit) const { return lampColours_[static_cast<std::size_t>(bit & 7)]; }
 
+// Controls that work without an open port (Find Devices opens the port itself) say so by a property.
 void TForm1::enablePanel1Children(bool enabled) {
-    for (QWidget* w : Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setEnabled(enabled);
+    for (QWidget* w : Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->property(kEnabledWithoutPort).toBool()) w->setEnabled(enabled);
 }
 
 void TForm1::updateActionEnables() {

@@ -4,11 +4,11 @@
 
 namespace korven::gui {
 
-const TDXAXRXMemoryMap& MonitorHostAdapter::DXMemoryMap() const { return w_.DXMemoryMap; }
-const WorkingTable& MonitorHostAdapter::MemMapInfo() const { return w_.MemMapInfo; }
-TFactoryDefault& MonitorHostAdapter::FactoryDefault() { return w_.FactoryDefault; }
+const TDXAXRXMemoryMap& MonitorHostAdapter::DXMemoryMap() const { return w_.DXMemoryMap(); }
+const WorkingTable& MonitorHostAdapter::MemMapInfo() const { return w_.MemMapInfo(); }
+TFactoryDefault& MonitorHostAdapter::FactoryDefault() { return w_.FactoryDefault(); }
 int MonitorHostAdapter::VARNEL_VER() const { return w_.VARNEL_VER; }
-TDXCtrlMode MonitorHostAdapter::DXCtrlMode() const { return w_.DXCtrlMode; }
+TDXCtrlMode MonitorHostAdapter::DXCtrlMode() const { return w_.DXCtrlMode(); }
 bool MonitorHostAdapter::comactive() { return w_.comactive(); }
 bool MonitorHostAdapter::DoEdit() const { return w_.DoEdit; }
 int MonitorHostAdapter::TargetID() const { return w_.SetIDComboBox->value(); }

@@ -51,8 +51,12 @@ QList<monitors::PlotWindow*> PlotActions::windows() const {
     return out;
 }
 
+void PlotActions::endRecordings(const QString& why) {
+    for (monitors::PlotWindow* p : windows()) p->endRecording(why);
+}
+
 void PlotActions::actionPlotExecute() {
-    std::vector<ops::WatchItem> items = ops::NumericItemsOfGridRows(w_.MemMapInfo, w_.SG->selectedGridRows());
+    std::vector<ops::WatchItem> items = ops::NumericItemsOfGridRows(w_.MemMapInfo(), w_.SG->selectedGridRows());
     if (items.empty()) {
         ShowWarning(&w_, "Select one or more rows of numeric items in the grid to plot them.");
         return;

@@ -29,6 +29,8 @@ public:
 
     // The plot windows open now, oldest first.
     QList<monitors::PlotWindow*> windows() const;
+    // Ends every running recording, each saying why.
+    void endRecordings(const QString& why);
 
 private:
     TForm1& w_;

@@ -1,5 +1,6 @@
 #include "RestorePreviewDialog.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,7 +18,8 @@ constexpr int kRowRole = Qt::UserRole;  // index into the preview rows; -1 on a 
 
 }  // namespace
 
-RestorePreviewDialog::RestorePreviewDialog(const QString& fileName, QWidget* parent) : QDialog(parent) {
+RestorePreviewDialog::RestorePreviewDialog(const QString& fileName, QWidget* parent)
+    : QDialog(parent), fileName_(QFileInfo(fileName).fileName()) {
     setObjectName("RestorePreviewDialog");
     setWindowTitle("Restore Settings - " + QFileInfo(fileName).fileName());
     resize(860, 440);
@@ -45,8 +47,13 @@ RestorePreviewDialog::RestorePreviewDialog(const QString& fileName, QWidget* par
     apply_->setObjectName("RestoreApplyButton");
     close_ = new QPushButton("Close", this);
     close_->setObjectName("RestoreCloseButton");
+    includeRam_ = new QCheckBox("Include RAM items", this);
+    includeRam_->setObjectName("IncludeRamCheckBox");
+    includeRam_->setToolTip("Compare the RAM items of the file too (gains, limits, goals); they are listed unchecked, "
+                            "as a RAM item acts at once");
 
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(includeRam_);
     buttons->addStretch(1);
     buttons->addWidget(apply_);
     buttons->addWidget(close_);
@@ -63,8 +70,16 @@ RestorePreviewDialog::RestorePreviewDialog(const QString& fileName, QWidget* par
     });
     connect(close_, &QPushButton::clicked, this, [this] { reject(); });
     connect(lines_, &QTreeWidget::itemChanged, this, [this] { updateApply(); });
+    connect(includeRam_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!busy_ && !applied_) emit includeRamToggled(on);
+    });
 
-    state_->setText("Reading the devices of " + QFileInfo(fileName).fileName() + " ...");
+    showReading();
+}
+
+void RestorePreviewDialog::showReading() {
+    state_->setText("Reading the devices of " + fileName_ + " ...");
+    progress_->setValue(0);
     setBusy(true);
 }
 
@@ -73,6 +88,7 @@ void RestorePreviewDialog::setBusy(bool busy) {
     close_->setText(busy ? "Stop" : "Close");
     progress_->setVisible(busy);
     lines_->setEnabled(!busy && !applied_);
+    includeRam_->setEnabled(!busy && !applied_);
     updateApply();
 }
 
@@ -91,7 +107,8 @@ void RestorePreviewDialog::showProgress(std::size_t index, std::size_t count, co
     progress_->setTextVisible(true);
 }
 
-void RestorePreviewDialog::showPreview(const std::vector<ops::PreviewRow>& rows, const QStringList& notes) {
+void RestorePreviewDialog::showPreview(const std::vector<ops::PreviewRow>& rows, const QStringList& notes,
+                                       bool ramIncluded) {
     rows_ = rows;
     const QSignalBlocker block(lines_);
     lines_->clear();
@@ -99,12 +116,13 @@ void RestorePreviewDialog::showPreview(const std::vector<ops::PreviewRow>& rows,
         const ops::PreviewRow& r = rows[i];
         auto* it = new QTreeWidgetItem(lines_);
         it->setText(0, QString::fromStdString(r.deviceName));
-        it->setText(1, QString::fromStdString(r.caption));
+        const bool ram = r.storage == dsRAM;
+        it->setText(1, QString::fromStdString(r.caption) + (ram ? " (RAM)" : ""));
         it->setText(2, QString::fromStdString(r.now));
         it->setText(3, QString::fromStdString(r.saved));
         it->setData(0, kRowRole, static_cast<int>(i));
         it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-        it->setCheckState(0, Qt::Checked);
+        it->setCheckState(0, ram ? Qt::Unchecked : Qt::Checked);
     }
     for (int c = 0; c < 3; ++c) lines_->resizeColumnToContents(c);
     // Devices with nothing to choose: one grey line each, across the columns.
@@ -116,10 +134,16 @@ void RestorePreviewDialog::showPreview(const std::vector<ops::PreviewRow>& rows,
         it->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
         it->setFirstColumnSpanned(true);
     }
-    state_->setText(rows.empty() ? "Nothing to restore: every saved setting is as on the devices."
-                                 : QString("%1 item(s) differ from the file. Clear the check box of an item to "
-                                           "leave it as it is, then Apply.")
-                                       .arg(rows.size()));
+    const QString compared = ramIncluded ? QString(" The EEPROM and RAM items were compared; check a RAM item to "
+                                                   "write it.")
+                                         : QString(" Only the EEPROM settings were compared: check \"Include RAM "
+                                                   "items\" to compare the RAM items (gains, limits) too.");
+    state_->setText((rows.empty() ? QString("Nothing to restore: every saved setting is as on the devices.")
+                                  : QString("%1 item(s) differ from the file. Clear the check box of an item to "
+                                            "leave it as it is, then Apply.")
+                                        .arg(rows.size())) +
+                    compared);
+    state_->setWordWrap(true);
     setBusy(false);
 }
 

@@ -1,6 +1,7 @@
 #include "ServoActions.h"
 
 #include "MainWindow.h"
+#include "TargetDevice.h"
 #include "app/widgets/Dialogs.h"
 #include "catalogue/ModelTable.h"
 #include "catalogue/registry/DeviceRegistry.h"
@@ -26,15 +27,19 @@ QGridLayout* layoutHolding(QWidget& window, QWidget* widget) {
     return nullptr;
 }
 
-std::optional<ServoResetScope> askResetScope(QWidget* parent) {
+std::optional<ServoResetScope> askResetScope(QWidget* parent, const QString& device) {
     QMessageBox box(QMessageBox::Question, "Reset",
                     "Which parameters go back to the factory settings?", QMessageBox::Cancel, parent);
+    box.setInformativeText(device + ": torque goes off and the joint goes limp.");
     QPushButton* all = box.addButton("All", QMessageBox::AcceptRole);
     QPushButton* butId = box.addButton("All but ID", QMessageBox::AcceptRole);
     QPushButton* butIdRate = box.addButton("All but ID and rate", QMessageBox::AcceptRole);
     all->setAccessibleName("Reset all parameters");
     butId->setAccessibleName("Reset all parameters but the ID");
     butIdRate->setAccessibleName("Reset all parameters but the ID and the rate");
+    // Enter cancels: a reset is chosen by its own button.
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.button(QMessageBox::Cancel)->setFocus();
     box.exec();
     if (box.clickedButton() == all) return ServoResetScope::All;
     if (box.clickedButton() == butId) return ServoResetScope::AllButId;
@@ -73,7 +78,7 @@ ServoActions::ServoActions(TForm1& window) : QObject(&window), w_(window) {
     HardwareErrorPanel->setVisible(false);
     w_.HTMLStatusBar1->addPermanentWidget(HardwareErrorPanel);
 
-    chooseResetScope = [this] { return askResetScope(&w_); };
+    chooseResetScope = [this] { return askResetScope(&w_, TargetDeviceName(w_)); };
     updateEnabled();
 }
 
@@ -90,8 +95,10 @@ void ServoActions::actionDXRebootExecute() {
     w_.ActionAutoUpdateStop->trigger();
     const auto target = static_cast<std::uint8_t>(w_.SetIDComboBox->value());
     const QString device = QString("device %1").arg(target);
-    if (ConfirmOkCancel(&w_, "Reboot " + device + "?\n\nThe device restarts: torque goes off and a hardware error "
-                                                  "is cleared.") != dbOK) {
+    if (ConfirmOkCancel(&w_,
+                        "Reboot " + device + "?\n\nThe device restarts: torque goes off and a hardware error is cleared.",
+                        Consequence{TargetDeviceName(w_) + " restarts: the joint goes limp until torque is switched on "
+                                                           "again."}) != dbOK) {
         if (wasRunning) w_.ActionAutoUpdateStart->trigger();
         return;
     }
@@ -112,13 +119,13 @@ void ServoActions::actionDXRebootExecute() {
 }
 
 QString ServoActions::hardwareErrorText() const {
-    const ServoModel* servo = ServoFactsOf(w_.VARNEL_VER, w_.MemMapInfo.deviceType);
-    if (!servo || w_.DXMemoryMap.ModelNumber() != servo->number) return {};
+    const ServoModel* servo = ServoFactsOf(w_.VARNEL_VER, w_.MemMapInfo().deviceType);
+    if (!servo || w_.DXMemoryMap().ModelNumber() != servo->number) return {};
     const std::string words = ServoHardwareErrorWords(
-        *servo, std::span<const std::uint8_t>(w_.DXMemoryMap.bytes.data(), static_cast<std::size_t>(servo->tableSize())));
+        *servo, std::span<const std::uint8_t>(w_.DXMemoryMap().bytes.data(), static_cast<std::size_t>(servo->tableSize())));
     if (words.empty()) return {};
     return QString("Device %1 (%2): hardware error: %3")
-        .arg(w_.DXMemoryMap[static_cast<std::size_t>(DeviceOf(w_.VARNEL_VER, w_.MemMapInfo.deviceType).identity.idAddress)])
+        .arg(w_.DXMemoryMap()[static_cast<std::size_t>(DeviceOf(w_.VARNEL_VER, w_.MemMapInfo().deviceType).identity.idAddress)])
         .arg(QString::fromStdString(servo->name), QString::fromStdString(words));
 }
 
@@ -130,13 +137,13 @@ void ServoActions::deviceDataApplied() {
     HardwareErrorPanel->setToolTip(text);
     HardwareErrorPanel->setAccessibleName(text.isEmpty() ? QString("No hardware error") : text);
     HardwareErrorPanel->setVisible(!text.isEmpty());
-    if (!ServoFactsOf(w_.VARNEL_VER, w_.MemMapInfo.deviceType) ||
-        w_.DXMemoryMap.ModelNumber() != w_.MemMapInfo.deviceType)
+    if (!ServoFactsOf(w_.VARNEL_VER, w_.MemMapInfo().deviceType) ||
+        w_.DXMemoryMap().ModelNumber() != w_.MemMapInfo().deviceType)
         return;
     // The device's rows in the list: red with the error in words as their tip, or back to normal.
-    const QString id = QString::number(w_.DXMemoryMap[static_cast<std::size_t>(DeviceOf(w_.VARNEL_VER, w_.MemMapInfo.deviceType).identity.idAddress)]);
-    const QString name = QString::fromUtf8(LookupModelName(w_.MemMapInfo.deviceType).data(),
-                                           static_cast<qsizetype>(LookupModelName(w_.MemMapInfo.deviceType).size()));
+    const QString id = QString::number(w_.DXMemoryMap()[static_cast<std::size_t>(DeviceOf(w_.VARNEL_VER, w_.MemMapInfo().deviceType).identity.idAddress)]);
+    const QString name = QString::fromUtf8(LookupModelName(w_.MemMapInfo().deviceType).data(),
+                                           static_cast<qsizetype>(LookupModelName(w_.MemMapInfo().deviceType).size()));
     QTreeWidget* list = w_.DeviceListColumnListBox;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = list->topLevelItem(i);
@@ -155,33 +162,6 @@ std::optional<ServoResetScope> ServoActions::resetScopeFor(std::uint16_t model, 
     const auto scope = chooseResetScope ? chooseResetScope() : std::optional(ServoResetScope::All);
     if (!scope) cancelled = true;
     return scope;
-}
-
-bool ServoActions::clearEepromLock(int address) {
-    if (address < 0 || address >= w_.MemMapInfo.size()) return true;
-    const ServoModel* servo = ServoFactsOf(w_.VARNEL_VER, w_.MemMapInfo.deviceType);
-    const ServoItem* item = w_.MemMapInfo.rows[static_cast<std::size_t>(address)].Item;
-    if (!servo || !item) return true;
-    const std::span<const std::uint8_t> image(w_.DXMemoryMap.bytes.data(), static_cast<std::size_t>(servo->tableSize()));
-    if (!ServoEepromLocked(*servo, *item, image)) return true;
-    const ServoItem* torque = ServoTorqueItem(*servo);
-    const QString caption = QString::fromStdString(item->caption);
-    if (AskYesNo(&w_, caption + " is in the EEPROM area, which the device locks while torque is on: it would "
-                                "refuse the value.\n\nSwitch torque off and write the value?") != dbYes)
-        return false;
-    const auto id = static_cast<std::uint8_t>(w_.SetIDComboBox->value());
-    const std::uint8_t off = 0;
-    std::uint16_t status = 0;
-    w_.SetCommIndicator("Sending", QColor(255, 255, 0));
-    const bool ok = w_.busEntries().WriteBlockData(w_.devid, id, static_cast<std::uint16_t>(torque->address), &off, 1,
-                                                   &status) != 0;
-    w_.ShowDeviceStatus(status);
-    if (!ok) {
-        ShowError(&w_, "Cannot switch torque off: nothing was written.");
-        return false;
-    }
-    w_.ApplyDeviceData(id, &off, torque->address, 1, status, true, false);
-    return true;
 }
 
 }  // namespace korven::gui

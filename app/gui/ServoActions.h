@@ -1,7 +1,7 @@
 #pragma once
 // What the window does for the Protocol 2.0 servo models of the servo facts beyond the generic table work:
 // the Reboot command beside Reset (any Protocol 2.0 device), the factory reset's options, the hardware-error
-// mark in the device list and the status bar, and the EEPROM write while torque is on.
+// mark in the device list and the status bar.
 
 #include "ops/core/ServoInstructions.h"
 
@@ -39,10 +39,6 @@ public:
     // Factory reset: the option of a servo model (asked), or nothing for the other devices (the library's
     // reset). Sets `cancelled` when the user cancelled.
     std::optional<ServoResetScope> resetScopeFor(std::uint16_t model, bool& cancelled);
-
-    // An edit of the item at `address` is about to be written: a servo's EEPROM item with torque on is
-    // explained, and torque switched off when the user agrees. False: write nothing.
-    bool clearEepromLock(int address);
 
     // The hardware-error text of the selected device; empty when none.
     QString hardwareErrorText() const;

@@ -143,7 +143,7 @@ void SettingsBackupActions::actionSettingsSaveExecute() {
     saved_ = {};
     const bool over3m = w_.OVER3M;
     const std::filesystem::path file = path.toStdString();
-    run(Stage::Save, [this, devices = std::move(devices), over3m, file](ops::BackupPort& port,
+    run(Stage::Save, [this, devices = std::move(devices), over3m, file](ops::DevicePort& port,
                                                                          const ops::SettingsWorker::Progress& step) {
         const ops::BackupProgress progressOf = [&](std::size_t i, std::size_t n, const ops::DeviceLocation& at) {
             return step(i, n, "device " + std::to_string(at.id) + " at " + std::to_string(at.rate) + " bit/s");
@@ -193,15 +193,26 @@ void SettingsBackupActions::actionSettingsRestoreExecute() {
     connect(dialog, &RestorePreviewDialog::stopRequested, this, [this] {
         if (worker_) worker_->requestTerminate();
     });
+    connect(dialog, &RestorePreviewDialog::includeRamToggled, this, [this](bool on) {
+        if (busy() || refused("Settings cannot be restored")) return;
+        includeRam_ = on;
+        preview_->showReading();
+        readRestores();
+    });
     preview_ = dialog;
     presentPreview(*dialog);
+    includeRam_ = false;
+    readRestores();
+}
 
+void SettingsBackupActions::readRestores() {
     restores_.clear();
     results_.clear();
     leftOut_.clear();
     const bool over3m = w_.OVER3M;
-    run(Stage::Read, [this, over3m](ops::BackupPort& port, const ops::SettingsWorker::Progress& step) {
-        restores_ = ops::PrepareRestores(port, file_, over3m, step);
+    const bool ram = includeRam_;
+    run(Stage::Read, [this, over3m, ram](ops::DevicePort& port, const ops::SettingsWorker::Progress& step) {
+        restores_ = ops::PrepareRestores(port, file_, over3m, step, {}, ram);
     });
 }
 
@@ -221,7 +232,7 @@ void SettingsBackupActions::finishRead(bool stopped) {
         else if (r.plan.settingWrites() == 0)
             notes << name + "every setting is as saved.";
     }
-    preview_->showPreview(ops::PreviewRows(restores_), notes);
+    preview_->showPreview(ops::PreviewRows(restores_), notes, includeRam_);
 }
 
 void SettingsBackupActions::applyChosen() {
@@ -229,7 +240,7 @@ void SettingsBackupActions::applyChosen() {
     if (refused("Settings cannot be restored")) return;
     leftOut_ = preview_->leftOut();
     preview_->showApplying();
-    run(Stage::Apply, [this](ops::BackupPort& port, const ops::SettingsWorker::Progress& step) {
+    run(Stage::Apply, [this](ops::DevicePort& port, const ops::SettingsWorker::Progress& step) {
         results_ = ops::ApplyRestores(port, restores_, leftOut_, step);
     });
 }

@@ -60,6 +60,7 @@ private:
     void finishRead(bool stopped);
     void finishApply(bool byWindow);
     void applyChosen();
+    void readRestores();
     void followMovedDevices();
 
     // ops::SettingsWorkerHost
@@ -85,6 +86,7 @@ private:
     std::vector<ops::DeviceRestore> restores_;
     std::vector<ops::DeviceRestoreResult> results_;
     ops::LeftOutItems leftOut_;
+    bool includeRam_ = false;
 };
 
 }  // namespace korven::gui

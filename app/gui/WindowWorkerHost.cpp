@@ -75,10 +75,10 @@ void WindowWorkerHost::scanEnded() { w_.CancelTimer->start(); }
 BusLock& WindowWorkerHost::busLock() { return w_.busLock(); }
 std::uint8_t WindowWorkerHost::targetId() const { return static_cast<std::uint8_t>(w_.SetIDComboBox->value()); }
 int WindowWorkerHost::updateInterval() const { return w_.AutoUpdateInterval; }
-int WindowWorkerHost::tableSize() const { return w_.DXTableSize; }
-std::uint16_t WindowWorkerHost::deviceType() const { return w_.DXDeviceType; }
-TFactoryDefault WindowWorkerHost::factoryDefault() const { return w_.FactoryDefault; }
-const TDXAXRXMemoryMap& WindowWorkerHost::deviceImage() const { return w_.DXMemoryMap; }
+int WindowWorkerHost::tableSize() const { return w_.DXTableSize(); }
+std::uint16_t WindowWorkerHost::deviceType() const { return w_.DXDeviceType(); }
+TFactoryDefault WindowWorkerHost::factoryDefault() const { return w_.FactoryDefault(); }
+const TDXAXRXMemoryMap& WindowWorkerHost::deviceImage() const { return w_.DXMemoryMap(); }
 void WindowWorkerHost::selectControlTable(std::uint16_t model) { w_.SelectControlTable(model); }
 
 void WindowWorkerHost::showAutoUpdateRunning() { w_.AutoUpdateButton->setChecked(true); }

@@ -2,6 +2,7 @@
 
 #include "app/util/ScreenPlacement.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -42,6 +43,16 @@ private:
     QWidget* main_;
 };
 
+QMessageBox::StandardButton standardButton(DialogButton b) {
+    switch (b) {
+        case dbOK: return QMessageBox::Ok;
+        case dbCancel: return QMessageBox::Cancel;
+        case dbYes: return QMessageBox::Yes;
+        case dbNo: return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
+}
+
 }  // namespace
 
 void SetDialogResponder(DialogResponder responder) {
@@ -52,13 +63,14 @@ void SetDialogResponder(DialogResponder responder) {
 void Beep(DialogKind) { QApplication::beep(); }
 
 int ShowCenteredDialog(QWidget* mainWindow, const QString& text, const QString& caption, DialogKind kind,
-                       std::initializer_list<DialogButton> buttons) {
+                       std::initializer_list<DialogButton> buttons, const QString& detail,
+                       std::optional<DialogButton> defaultButton) {
     DialogResponder responder;
     {
         std::lock_guard l(gResponderMutex);
         responder = gResponder;
     }
-    if (responder) return responder({caption, text, kind});
+    if (responder) return responder({caption, text, kind, detail, defaultButton});
     try {
         CenteredMessageBox box(mainWindow);
         switch (kind) {
@@ -69,17 +81,16 @@ int ShowCenteredDialog(QWidget* mainWindow, const QString& text, const QString& 
             case DialogKind::Custom: box.setIcon(QMessageBox::NoIcon); break;
         }
         box.setText(text);
+        if (!detail.isEmpty()) box.setInformativeText(detail);
         box.setWindowTitle(caption);
         QMessageBox::StandardButtons sb;
-        for (DialogButton b : buttons) {
-            switch (b) {
-                case dbOK: sb |= QMessageBox::Ok; break;
-                case dbCancel: sb |= QMessageBox::Cancel; break;
-                case dbYes: sb |= QMessageBox::Yes; break;
-                case dbNo: sb |= QMessageBox::No; break;
-            }
-        }
+        for (DialogButton b : buttons) sb |= standardButton(b);
         box.setStandardButtons(sb);
+        if (defaultButton) {
+            box.setDefaultButton(standardButton(*defaultButton));
+            // The default button also takes the focus: a key press that reaches the box answers it.
+            if (QAbstractButton* b = box.button(standardButton(*defaultButton))) b->setFocus();
+        }
         Beep(kind);
         switch (box.exec()) {
             case QMessageBox::Ok: return dbOK;
@@ -106,5 +117,12 @@ int ConfirmOkCancel(QWidget* w, const QString& text) {
     return ShowCenteredDialog(w, text, "WARNING", DialogKind::Warning, {dbOK, dbCancel});
 }
 void ShowError(QWidget* w, const QString& text) { ShowCenteredDialog(w, text, "ERROR", DialogKind::Error, {dbOK}); }
+
+int AskYesNo(QWidget* w, const QString& text, const Consequence& c) {
+    return ShowCenteredDialog(w, text, "INFORMATION", DialogKind::Information, {dbYes, dbNo}, c.text, dbNo);
+}
+int ConfirmOkCancel(QWidget* w, const QString& text, const Consequence& c) {
+    return ShowCenteredDialog(w, text, "WARNING", DialogKind::Warning, {dbOK, dbCancel}, c.text, dbCancel);
+}
 
 }  // namespace korven::gui

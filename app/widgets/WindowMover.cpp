@@ -23,13 +23,31 @@ WindowMover::WindowMover(QWidget& window, std::initializer_list<QWidget*> dragSu
 
 void WindowMover::place(QPoint topLeft) {
     placedAt_ = topLeft;
+    if (!window_.testAttribute(Qt::WA_Mapped)) {
+        framePending_ = true;
+        if (QWindow* handle = window_.windowHandle()) handle->installEventFilter(this);
+    }
     moving_ = true;
     window_.move(topLeft);
     moving_ = false;
 }
 
+void WindowMover::settleFrame() {
+    framePending_ = false;
+    if (!placedAt_ || !window_.isVisible()) return;
+    const QScreen* s = window_.screen() != nullptr ? window_.screen() : QGuiApplication::primaryScreen();
+    if (s == nullptr) return;
+    // The frame as placed, at the size the window system gives it now; one move puts it there.
+    const QRect f(*placedAt_, window_.frameGeometry().size());
+    const TRect r = KeepOnVirtualScreen(toRect(f), toRect(s->virtualGeometry()), kPlacementMargin);
+    if (r.height() != f.height())
+        window_.resize(window_.width(), static_cast<int>(r.height()) - (f.height() - window_.height()));
+    if (QPoint(r.Left, r.Top) != window_.frameGeometry().topLeft()) place({r.Left, r.Top});
+}
+
 void WindowMover::keepInside() {
-    if (moving_ || !window_.isVisible()) return;
+    // Until the frame is settled, the window system's moves are its framing, not the user's.
+    if (moving_ || framePending_ || !window_.isVisible()) return;
     const QRect frame = window_.frameGeometry();
     // The window system reports our own placement back: that is not the user's move.
     if (placedAt_ && frame.topLeft() == *placedAt_) return;
@@ -42,6 +60,13 @@ void WindowMover::keepInside() {
 bool WindowMover::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &window_) {
         if (event->type() == QEvent::Move) keepInside();
+        // Placed before it had a window of its own: the window is there once it is shown.
+        if (event->type() == QEvent::Show && framePending_ && window_.windowHandle() != nullptr)
+            window_.windowHandle()->installEventFilter(this);
+        return false;
+    }
+    if (watched == window_.windowHandle()) {
+        if (event->type() == QEvent::Expose && framePending_ && window_.windowHandle()->isExposed()) settleFrame();
         return false;
     }
     switch (event->type()) {

@@ -34,7 +34,7 @@ void BM_SelectThermcamTable(benchmark::State& state) {
         h->SG->viewport()->repaint();
         QCoreApplication::processEvents();
     }
-    state.counters["rows"] = h->MemMapInfo.visibleRows();
+    state.counters["rows"] = h->MemMapInfo().visibleRows();
 }
 BENCHMARK(BM_SelectThermcamTable)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -45,7 +45,7 @@ void BM_VisibleRowsRenderStep(benchmark::State& state) {
     h->resize(560, 700);
     h->SelectControlTable(kThermcam);
     QCoreApplication::processEvents();
-    std::vector<std::uint8_t> frame(h->DXMemoryMap.bytes.begin(), h->DXMemoryMap.bytes.begin() + h->DXTableSize);
+    std::vector<std::uint8_t> frame(h->DXMemoryMap().bytes.begin(), h->DXMemoryMap().bytes.begin() + h->DXTableSize());
     if (frame.size() < 64) {
         state.SkipWithError("table");
         return;
@@ -60,6 +60,26 @@ void BM_VisibleRowsRenderStep(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_VisibleRowsRenderStep)->Unit(benchmark::kMicrosecond);
+
+// Read All through the window (the whole road: block read, identification, image, every row rendered, the
+// follow-ups and the device list) of an MX-28 under "DYNAMIXEL" and an XM430-W350 under "DYNAMIXEL2(PRO)",
+// both at 1 Mbps with their return delay set to 0.
+void BM_WindowReadAll(benchmark::State& state) {
+    const bool xm430 = state.range(0) != 0;
+    VirtualBusProcess bus(xm430 ? VirtualBusProcess::deviceArgs({"1020:1:3:3"})
+                                : std::vector<std::string>{"--device", "MX-28:1:1:1"});
+    WindowHarness h({.generation = xm430 ? 3 : 1});
+    if (!h.openPort(bus, 1000000, 3)) {
+        state.SkipWithError("port");
+        return;
+    }
+    h->ActionDXReadAll->trigger();
+    h.editCell(xm430 ? 9 : 5, "0");
+    for (auto _ : state) h->ActionDXReadAll->trigger();
+    state.counters["rows"] = h->MemMapInfo().visibleRows();
+    state.counters["reads"] = h->lastReadAllReads;
+}
+BENCHMARK(BM_WindowReadAll)->ArgName("xm430")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 // The MX-28 of `bus` opened at 1 Mbps with reply allowance `offsetMs` and read; its return delay time set
 // to 0 (the factory 250 adds 0.5 ms to every reply), written as the user would; the auto update's interval

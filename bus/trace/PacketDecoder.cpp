@@ -137,6 +137,13 @@ std::optional<DecodedPacket> DecodePacket(std::span<const std::uint8_t> raw, Rol
     }
 }
 
+bool IsInstructionCode(std::uint8_t code) {
+    DecodedPacket p;
+    p.role = Role::Instruction;
+    p.instruction = code;
+    return !InstructionName(p).starts_with("instruction 0x");
+}
+
 std::string InstructionName(const DecodedPacket& p) {
     if (p.role == Role::Status) return "status";
     switch (p.instruction) {

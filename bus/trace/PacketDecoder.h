@@ -24,6 +24,10 @@ int ProtocolOfHeader(std::span<const std::uint8_t> raw);
 // themselves.
 std::optional<DecodedPacket> DecodePacket(std::span<const std::uint8_t> raw, Role role);
 
+// An instruction code a controller sends (ping, read, write, ... bulk write): a protocol 1.0 packet whose
+// fifth byte is none of these cannot be an instruction, so it is a status packet.
+bool IsInstructionCode(std::uint8_t code);
+
 // "ping", "read", "write", "reg write", "action", "factory reset", "reboot", "sync read", "sync write",
 // "bulk read", "bulk write", "status", ... and "instruction 0x2A" for one without a name.
 std::string InstructionName(const DecodedPacket& p);

@@ -28,8 +28,16 @@ std::vector<std::uint8_t> AskedIds(const DecodedPacket& p) {
 
 }  // namespace
 
+std::uint64_t ReplyWindowUs(const ReplyTiming& timing, std::size_t replyBytes) {
+    const std::uint64_t onLine = timing.rate == 0 ? 0 : (static_cast<std::uint64_t>(replyBytes) * 10'000'000 + timing.rate - 1) / timing.rate;
+    return std::uint64_t{VARNEL_MAX_RETURN_DELAY_US} + onLine + timing.slackUs;
+}
+
 SniffAnalyzer::SniffAnalyzer(StreamProtocol protocol, Sink sink, std::uint64_t replyWindowUs)
     : splitter_(protocol, 65542 + 1), sink_(std::move(sink)), replyWindowUs_(replyWindowUs) {}
+
+SniffAnalyzer::SniffAnalyzer(StreamProtocol protocol, Sink sink, const ReplyTiming& timing)
+    : splitter_(protocol, 65542 + 1), sink_(std::move(sink)), replyWindowUs_(0), timing_(timing) {}
 
 void SniffAnalyzer::feed(std::span<const std::uint8_t> bytes, std::uint64_t timeUs) {
     counts_.bytes += bytes.size();
@@ -50,8 +58,14 @@ bool SniffAnalyzer::waiting() const {
     return pending_ && (pending_->anyReplier || pending_->answers < pending_->expected.size());
 }
 
-bool SniffAnalyzer::replyExpected(std::uint64_t timeUs) const {
-    return waiting() && timeUs - std::min(timeUs, pending_->record.startUs) <= replyWindowUs_;
+bool SniffAnalyzer::isReply1(const std::vector<std::uint8_t>& bytes, std::uint64_t timeUs) const {
+    if (!waiting() || bytes.size() < 5) return false;
+    const std::uint64_t window = timing_ ? ReplyWindowUs(*timing_, bytes.size()) : replyWindowUs_;
+    if (timeUs - std::min(timeUs, pending_->record.startUs) > window) return false;
+    const Pending& p = *pending_;
+    const std::uint8_t id = bytes[2];
+    if (std::ranges::find(p.expected, id) != p.expected.end() && !p.answered[id]) return true;
+    return !IsInstructionCode(bytes[4]);
 }
 
 void SniffAnalyzer::emitAlone(TracedPacket&& packet, std::uint16_t status, std::uint8_t id) {
@@ -85,7 +99,7 @@ void SniffAnalyzer::onPiece(StreamPiece&& piece, std::uint64_t timeUs) {
     case StreamPiece::Kind::BadChecksum: {
         ++counts_.badChecksum;
         ++counts_.packets;
-        const bool reply = piece.protocol == 2 ? LooksLikeReply2(piece.bytes) : replyExpected(timeUs);
+        const bool reply = piece.protocol == 2 ? LooksLikeReply2(piece.bytes) : isReply1(piece.bytes, timeUs);
         if (reply && waiting()) {
             Pending& p = *pending_;
             p.sawBad = true;
@@ -106,7 +120,7 @@ void SniffAnalyzer::onPiece(StreamPiece&& piece, std::uint64_t timeUs) {
         return;
     }
     case StreamPiece::Kind::Packet:
-        if (piece.protocol == 2 ? LooksLikeReply2(piece.bytes) : replyExpected(timeUs))
+        if (piece.protocol == 2 ? LooksLikeReply2(piece.bytes) : isReply1(piece.bytes, timeUs))
             onReply(std::move(piece), timeUs);
         else
             onInstruction(std::move(piece), timeUs);

@@ -5,9 +5,16 @@
 // nobody asked for, noise. Counts every packet by ID and every fault by kind.
 //
 // Protocol 1.0 frames instructions and replies alike: a packet is taken as a reply while an instruction
-// waits for one and the reply window since that instruction has not passed, and as an instruction
-// otherwise (a controller sends its next request only after a reply or its time-out). A damaged packet
-// from the ID asked is that ID's (damaged) reply.
+// waits for one, the reply window since that instruction has not passed, and the packet names an ID
+// that was asked and has not answered yet; a packet from another ID in the window is a reply from an
+// ID not asked only when its fifth byte is no instruction code (a status without error bits, say).
+// Anything else is an instruction (a controller sends its next request only after a reply or its
+// time-out): a scan's pings to silent IDs stay unanswered pings. A damaged packet from the ID asked is
+// that ID's (damaged) reply.
+//
+// The reply window is what the line allows: the largest return delay a device can be set to, the
+// reply's own bytes at the line's rate, and what the listener adds (its adapter's latency timer,
+// scheduling); or a fixed window the user gives.
 
 #include "StreamSplitter.h"
 #include "TraceRecord.h"
@@ -37,11 +44,22 @@ struct SniffCounts {
     std::uint64_t noiseBytes = 0;                  // bytes that belong to no packet
 };
 
+struct ReplyTiming {
+    std::uint32_t rate = 0;        // bit/s: 10 bit times a byte
+    std::uint64_t slackUs = 0;     // what the listener adds
+};
+
+// How long after its instruction was heard a reply of `replyBytes` bytes can still be heard.
+std::uint64_t ReplyWindowUs(const ReplyTiming& timing, std::size_t replyBytes);
+
 class SniffAnalyzer {
 public:
     using Sink = std::function<void(TraceRecord&&)>;
 
+    // A fixed reply window.
     SniffAnalyzer(StreamProtocol protocol, Sink sink, std::uint64_t replyWindowUs = 50'000);
+    // The window the line's timing allows each reply.
+    SniffAnalyzer(StreamProtocol protocol, Sink sink, const ReplyTiming& timing);
 
     // Bytes heard at `timeUs` (monotonic microseconds).
     void feed(std::span<const std::uint8_t> bytes, std::uint64_t timeUs);
@@ -70,12 +88,13 @@ private:
     void close(std::uint64_t timeUs);
     void emitAlone(TracedPacket&& packet, std::uint16_t status, std::uint8_t id);
     bool waiting() const;
-    // A protocol 1.0 packet at `timeUs` can still be a reply.
-    bool replyExpected(std::uint64_t timeUs) const;
+    // A protocol 1.0 packet at `timeUs` is a reply (see above).
+    bool isReply1(const std::vector<std::uint8_t>& bytes, std::uint64_t timeUs) const;
 
     StreamSplitter splitter_;
     Sink sink_;
     std::uint64_t replyWindowUs_;
+    std::optional<ReplyTiming> timing_;
     SniffCounts counts_;
     std::optional<Pending> pending_;
 };

@@ -6,6 +6,7 @@
 // to end, so the path holds the old file or the new one whole.
 
 #include "cli/CliError.h"
+#include "cli/ShownText.h"
 #include "Commands.h"
 #include "DeviceCommand.h"
 #include "ScanPass.h"
@@ -59,7 +60,7 @@ int RunBackup(const Invocation& inv, std::ostream& out, std::ostream& err) {
     }
     if (devices.empty())
         throw BusFailure("No device was found on " + conn.path() + "; nothing was saved." + damaged);
-    if (!damaged.empty()) err << "korven-cli:" << damaged << " The file holds the devices listed.\n";
+    if (!damaged.empty()) err << "korven-cli:" << Shown(damaged) << " The file holds the devices listed.\n";
 
     CommandPort port(conn);
     ops::BackupFile file = ops::NewBackupFile(generation);

@@ -30,16 +30,18 @@ const std::array<CommandSpec, 15>& specs() {
          0,
          0},
         {"write",
-         "--port PORT --protocol PROTOCOL --baud RATE --id ID --address ADDRESS [--clamp] [--offset MS] [--over3m] "
-         "VALUE",
+         "--port PORT --protocol PROTOCOL --baud RATE --id ID --address ADDRESS [--clamp] [--torque-off] [--offset MS] "
+         "[--over3m] VALUE",
          "Write the item that starts at ADDRESS, as the grid's editor does, and print its new value. A value\n"
-         "      outside what the item allows is refused unless --clamp writes the nearest allowed value.",
+         "      outside what the item allows is refused unless --clamp writes the nearest allowed value; an\n"
+         "      EEPROM item of a servo whose torque is on is refused unless --torque-off switches torque off first.",
          {{"port", true},
           {"protocol", true},
           {"baud", true},
           {"id", true},
           {"address", true},
           {"clamp", false},
+          {"torque-off", false},
           {"offset", true},
           {"over3m", false}},
          1,
@@ -120,7 +122,8 @@ const std::array<CommandSpec, 15>& specs() {
          "      timer where the system does not tell it (default then 16 ms).",
          {{"port", true}, {"protocols", true}, {"rates", true}, {"ids", true}, {"latency", true}},
          0,
-         0},
+         0,
+         true},
         {"assign",
          "--port PORT --protocol PROTOCOL --baud RATE --ids LIST [--from ID] [--new-baud RATE] [--timeout S]\n"
          "      [--latency MS] [--json]",
@@ -137,12 +140,14 @@ const std::array<CommandSpec, 15>& specs() {
           {"timeout", true},
           {"latency", true}},
          0,
-         0},
+         0,
+         true},
         {"sniff",
          "--port PORT --baud RATE [--protocol auto|1|2] [--duration S] [--reply-window MS]",
          "Listen to the bus without ever sending: every transaction heard (instruction and replies), flagging\n"
          "      unanswered instructions, bad checksums and replies from IDs not asked; then a summary. A\n"
-         "      protocol 1.0 packet within MS (default 50) of an instruction is taken as its reply.",
+         "      protocol 1.0 packet is taken as a reply when it names the ID asked and comes within the reply\n"
+         "      window: the largest return delay, the reply's bytes at the rate and the adapter's latency, or MS.",
          {{"port", true}, {"baud", true}, {"protocol", true}, {"duration", true}, {"reply-window", true}},
          0,
          0},
@@ -151,7 +156,8 @@ const std::array<CommandSpec, 15>& specs() {
          "      [--duration S | --count N] [--raw] [--csv FILE] [--offset MS] [--over3m]",
          "Sample items of devices (1,2,5-7) as fast as the bus allows, or every --interval ms: one line per\n"
          "      sample (time, then each device's items as the grid shows them), JSON records with --json, or a\n"
-         "      CSV file (engineering units; raw values with --raw). Ctrl-C ends it with the file complete.",
+         "      CSV file (engineering units; raw values with --raw). Ctrl-C ends it with the file complete. A port\n"
+         "      that fails is opened again by its name when it is back within 10 s; else watch ends with exit 1.",
          {{"port", true},
           {"protocol", true},
           {"baud", true},

@@ -12,15 +12,15 @@ void OpenCommandPort(BusConnection& conn, const Invocation& inv, std::uint32_t r
     conn.setTimeOutOffset(OffsetOption(inv).value_or(kDefaultTimeoutOffset));
 }
 
-void ReadDeviceOrFail(DeviceView& view, const BusConnection& conn, int id) {
-    // Read All is pressed again once when its first read got no reply (see DeviceSnapshot::readAll).
+void ReadDeviceOrFail(ops::DeviceSession& view, const BusConnection& conn, int id) {
+    // Read All is pressed again once when its first read got no reply (see DeviceSession::readAll).
     const ReadAllResult r = view.readAll(conn.bus(), conn.handle(), static_cast<std::uint8_t>(id));
     if (!r.ok)
         throw BusFailure("Cannot read the control table of device " + std::to_string(id) + " at " +
                          std::to_string(conn.rate()) + " bit/s: " + StatusText(conn.generation(), r.status) + ".");
 }
 
-Record GridRowRecord(const DeviceView& view, int gridRow) {
+Record GridRowRecord(const ops::DeviceSession& view, int gridRow) {
     const WorkingTable& t = view.table();
     const int address = t.addressOfGridRow(gridRow);
     return {

@@ -7,6 +7,7 @@
 // another model (the other devices are still compared), 2 for a usage or file error.
 
 #include "cli/CliError.h"
+#include "cli/ShownText.h"
 #include "Commands.h"
 #include "DeviceCommand.h"
 #include "SettingsCommand.h"
@@ -31,12 +32,12 @@ int RunDiff(const Invocation& inv, std::ostream& out, std::ostream& err) {
     for (const ops::SavedDevice& saved : file.devices) {
         ops::DeviceRead read = ops::ReadDeviceAt(port, {saved.id, saved.rate, saved.model}, over3m, StatusWords(file.generation));
         if (!read.device) {
-            err << "korven-cli: " << read.failure << '\n';
+            err << "korven-cli: " << Shown(read.failure) << '\n';
             failed = true;
             continue;
         }
         if (const auto why = ops::ModelMismatch(saved, *read.device)) {
-            err << "korven-cli: " << saved.name() << ": " << *why << ".\n";
+            err << "korven-cli: " << Shown(saved.name() + ": " + *why) << ".\n";
             failed = true;
             continue;
         }

@@ -16,7 +16,7 @@ int RunRead(const Invocation& inv, std::ostream& out, std::ostream& /*err*/) {
 
     BusConnection conn(generation);
     OpenCommandPort(conn, inv, rate);
-    DeviceView view(generation, inv.has("over3m"));
+    ops::DeviceSession view(generation, inv.has("over3m"));
     ReadDeviceOrFail(view, conn, id);
 
     RecordOutput output(out, inv.json);

@@ -33,7 +33,7 @@ int RunReboot(const Invocation& inv, std::ostream& out, std::ostream& /*err*/) {
 
     BusConnection conn(generation);
     OpenCommandPort(conn, inv, rate);
-    DeviceView view(generation, inv.has("over3m"));
+    ops::DeviceSession view(generation, inv.has("over3m"));
     ReadDeviceOrFail(view, conn, id);
     const std::uint16_t model = view.table().deviceType;
     const std::string name = std::string(LookupModelName(model));

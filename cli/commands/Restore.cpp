@@ -17,6 +17,7 @@
 // number.
 
 #include "cli/CliError.h"
+#include "cli/ShownText.h"
 #include "Commands.h"
 #include "DeviceCommand.h"
 #include "SettingsCommand.h"
@@ -116,15 +117,15 @@ int RunRestore(const Invocation& inv, std::ostream& out, std::ostream& err) {
         const ops::SavedDevice& saved = *job.saved;
         ops::DeviceRead read = ops::ReadDeviceAt(port, job.target, over3m, words);
         if (!read.device) {
-            err << "korven-cli: " << read.failure << " Nothing was written to it.\n";
+            err << "korven-cli: " << Shown(read.failure) << " Nothing was written to it.\n";
             failed = true;
             continue;
         }
         ops::RestorePlan plan = ops::PlanRestore(file.generation, saved, *read.device, job.target.id, job.target.rate);
         if (auto taken = ops::TargetTaken(port, plan)) plan.refuse(std::move(*taken));
         if (plan.refused()) {
-            err << "korven-cli: " << saved.name() << " onto device " << job.target.id << " at " << job.target.rate
-                << " bit/s: " << *plan.refusal << " Nothing was written to it.\n";
+            err << "korven-cli: " << Shown(saved.name()) << " onto device " << job.target.id << " at " << job.target.rate
+                << " bit/s: " << Shown(*plan.refusal) << " Nothing was written to it.\n";
             failed = true;
             continue;
         }
@@ -152,10 +153,10 @@ int RunRestore(const Invocation& inv, std::ostream& out, std::ostream& err) {
             output.write(itemRecord(saved, o.write.address, o.write.caption, action, o.write.toText, o.write.fromText));
         }
         for (const ops::RowComparison& c : outcome.mismatches)
-            err << "korven-cli: " << saved.name() << ": " << c.caption << " reads " << c.deviceText
-                << " after the restore, the file has " << c.wantedText << ".\n";
+            err << "korven-cli: " << Shown(saved.name() + ": " + c.caption + " reads " + c.deviceText +
+                                            " after the restore, the file has " + c.wantedText) << ".\n";
         if (!outcome.ok()) {
-            err << "korven-cli: " << outcome.failure << '\n';
+            err << "korven-cli: " << Shown(outcome.failure) << '\n';
             failed = true;
         }
     }

@@ -25,11 +25,13 @@ StopOnSignal::StopOnSignal() {
     sa.sa_flags = 0;  // no restart: a pause between samples ends at once
     sigaction(SIGINT, &sa, &oldInt_);
     sigaction(SIGTERM, &sa, &oldTerm_);
+    sigaction(SIGPIPE, &sa, &oldPipe_);
 }
 
 StopOnSignal::~StopOnSignal() {
     sigaction(SIGINT, &oldInt_, nullptr);
     sigaction(SIGTERM, &oldTerm_, nullptr);
+    sigaction(SIGPIPE, &oldPipe_, nullptr);
 }
 
 bool StopOnSignal::requested() const { return gStopRequested != 0; }

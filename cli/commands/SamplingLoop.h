@@ -9,7 +9,8 @@
 
 namespace korven::cli {
 
-// While an object lives, Ctrl-C and SIGTERM only mark a stop; the previous handlers come back after.
+// While an object lives, Ctrl-C, SIGTERM and SIGPIPE (the output closed) only mark a stop, so that the
+// loop ends after the sample under way with its files complete; the previous handlers come back after.
 class StopOnSignal {
 public:
     StopOnSignal();
@@ -21,6 +22,7 @@ public:
 private:
     struct sigaction oldInt_ {};
     struct sigaction oldTerm_ {};
+    struct sigaction oldPipe_ {};
 };
 
 // Waits until `when` or a stop signal, whichever comes first.

@@ -10,6 +10,7 @@
 
 #include "ScanPass.h"
 
+#include "cli/CheckedOutput.h"
 #include "cli/CliError.h"
 #include "ops/rules/DeviceList.h"
 #include "ops/rules/ScanRules.h"
@@ -93,6 +94,7 @@ private:
     }
 
     void checkPort() const {
+        CheckOutput();  // a trace file that filled up ends the scan here
         if (!conn_.active()) throw BusFailure("The port " + conn_.path() + " closed during the scan.");
     }
 

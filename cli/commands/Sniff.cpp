@@ -11,6 +11,7 @@
 #include "bus/trace/PacketDecoder.h"
 #include "bus/trace/SniffAnalyzer.h"
 #include "bus/trace/TraceLines.h"
+#include "ops/discovery/AdapterLatency.h"
 
 #include <array>
 #include <chrono>
@@ -49,6 +50,9 @@ private:
     struct sigaction old_ {};
     struct sigaction oldTerm_ {};
 };
+
+// What a listener's reading adds to a reply's time besides its adapter: a late wake-up on a busy machine.
+constexpr std::uint64_t kListenerMarginUs = 10'000;
 
 std::uint64_t NowUs() {
     return static_cast<std::uint64_t>(
@@ -93,13 +97,17 @@ int RunSniff(const Invocation& inv, std::ostream& out, std::ostream& err) {
         if (!s) throw UsageError("--duration must be a number of seconds from 1 to 86400, not '" + *d + "'.");
         duration = static_cast<double>(*s);
     }
-    std::uint64_t replyWindowUs = 50'000;
+    std::optional<std::uint64_t> replyWindowUs;
     if (const auto w = inv.get("reply-window")) {
         const auto ms = ParseDecimal(*w, 1, 60000);
         if (!ms) throw UsageError("--reply-window must be milliseconds from 1 to 60000, not '" + *w + "'.");
         replyWindowUs = static_cast<std::uint64_t>(*ms) * 1000;
     }
     const std::string path = ResolvePortPath(inv.require("port"));
+    // Without --reply-window a reply has the largest return delay and its bytes at the rate, plus what the
+    // listener adds: the adapter's latency timer and a scheduling margin.
+    const trace::ReplyTiming timing{
+        rate, static_cast<std::uint64_t>(discovery::AdapterLatencyOf(path).latency.count()) + kListenerMarginUs};
     std::string why;
     auto port = trace::ListenPort::open(path, rate, why);
     if (!port) throw BusFailure("Cannot listen on " + path + " at " + std::to_string(rate) + " bit/s: " + why + ".");
@@ -109,7 +117,7 @@ int RunSniff(const Invocation& inv, std::ostream& out, std::ostream& err) {
     RecordOutput output(out, inv.json);
     trace::CaptionBook captions1(1), captions2(2);
     const std::uint64_t start = NowUs();
-    trace::SniffAnalyzer analyzer(protocol, [&](trace::TraceRecord&& record) {
+    const auto onRecord = [&](trace::TraceRecord&& record) {
         const int p = record.packets.empty() ? 1 : trace::ProtocolOfHeader(record.packets.front().bytes);
         for (const trace::TraceLine& line : trace::LinesOf(record, p == 2 ? 2 : 1, p == 2 ? &captions2 : &captions1)) {
             if (inv.json)
@@ -118,7 +126,9 @@ int RunSniff(const Invocation& inv, std::ostream& out, std::ostream& err) {
                 out << trace::TextLine(line, start) << '\n';
         }
         out.flush();
-    }, replyWindowUs);
+    };
+    trace::SniffAnalyzer analyzer = replyWindowUs ? trace::SniffAnalyzer(protocol, onRecord, *replyWindowUs)
+                                                  : trace::SniffAnalyzer(protocol, onRecord, timing);
 
     const InterruptCatcher interrupt;
     // The line counts as silent after 50 character times (at least 5 ms): a packet cut short is given up.

@@ -56,7 +56,7 @@ int RunThermal(const Invocation& inv, std::ostream& out, std::ostream& /*err*/) 
 
     BusConnection conn(generation);
     OpenCommandPort(conn, inv, rate);
-    DeviceView view(generation, false);
+    ops::DeviceSession view(generation, false);
     ReadDeviceOrFail(view, conn, id);
     // Only the table that the thermal viewer opens for holds the image rows (a THERMCAM under generation 3).
     const std::uint16_t model = view.image().ModelNumber();

@@ -8,6 +8,7 @@
 #include "DeviceCommand.h"
 #include "SamplingLoop.h"
 #include "ScanPass.h"
+#include "cli/CheckedOutput.h"
 #include "cli/CliError.h"
 #include "cli/Json.h"
 #include "cli/StatusText.h"
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -154,7 +154,7 @@ int RunTop(const Invocation& inv, std::ostream& out, std::ostream& err) {
     if (devices == 0)
         throw BusFailure("No device answers at " + std::to_string(conn.rate()) + " bit/s.");
 
-    const bool inPlace = !inv.json && ::isatty(STDOUT_FILENO) == 1 && &out == &std::cout;
+    const bool inPlace = !inv.json && ::isatty(STDOUT_FILENO) == 1;
     std::optional<JsonWriter> json;
     if (inv.json) {
         json.emplace(out);
@@ -165,6 +165,7 @@ int RunTop(const Invocation& inv, std::ostream& out, std::ostream& err) {
     Clock::time_point next = start;
     long long refreshes = 0;
     while (!stop.requested() && !(count && refreshes >= *count)) {
+        CheckOutput();  // a failed write of the packet trace ends the command
         const double t = std::chrono::duration<double>(Clock::now() - start).count();
         const std::vector<ops::DashboardRow> rows = dashboard.refresh(t);
         ++refreshes;

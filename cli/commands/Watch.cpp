@@ -1,11 +1,15 @@
 // watch: samples chosen items of one or more devices until a count, a duration or Ctrl-C, and prints them
 // (one line per sample, JSON records, or a CSV file). Each device is read whole first, so that its model
 // picks the table its items are looked up in; then every sample reads only the spans holding the items.
+// A port that fails (the adapter unplugged, the virtual bus gone) is opened again by its name when it comes
+// back within kPortReturnWait; the run ends with a bus failure when it does not.
 
 #include "Commands.h"
 #include "DeviceCommand.h"
+#include "cli/CheckedOutput.h"
 #include "cli/CliError.h"
 #include "cli/StatusText.h"
+#include "common/VirtualBusDirectory.h"
 #include "grid/rules/ValueText.h"
 #include "ops/watch/BusWatch.h"
 #include "ops/watch/CsvRecorder.h"
@@ -25,6 +29,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a failed port is waited for, and how often it is tried meanwhile.
+constexpr auto kPortReturnWait = std::chrono::seconds(10);
+constexpr auto kPortRetryPeriod = std::chrono::milliseconds(200);
+
 std::optional<double> seconds(const Invocation& inv, std::string_view option) {
     const auto text = inv.get(option);
     if (!text) return std::nullopt;
@@ -40,6 +48,22 @@ std::string timeText(double t) {
     std::snprintf(buf, sizeof buf, "%.3f", t);
     return buf;
 }
+
+// Opens the port again by the name it was given (a virtual bus that came back serves a new terminal);
+// false while it is not there.
+bool reopenPort(BusConnection& conn, const Invocation& inv, std::uint32_t rate) {
+    // The link of a virtual bus that ended may point at a terminal number now given to another program.
+    if (const std::string port = inv.require("port"); port.find('/') != std::string::npos && !VirtualBusLinkLive(port))
+        return false;
+    try {
+        OpenCommandPort(conn, inv, rate);
+        return conn.active();
+    } catch (const CliError&) {
+        return false;  // not back yet; tried again shortly
+    }
+}
+
+bool portFailed(const BusConnection& conn, const ops::BusWatch& watch) { return watch.portFailed() || !conn.active(); }
 
 }  // namespace
 
@@ -84,22 +108,56 @@ int RunWatch(const Invocation& inv, std::ostream& out, std::ostream& err) {
     ops::CsvRecorder csv;
     if (csvPath) {
         std::string error;
-        if (!csv.open(*csvPath, columns, raw, error)) throw UsageError("The recording " + error + ".");
+        if (!csv.open(*csvPath, columns, raw, error)) throw FileError("The recording " + error + ".");
     }
     const bool printSamples = !csvPath || inv.json;
     std::optional<RecordOutput> json;
     if (inv.json) json.emplace(out, true);
 
     StopOnSignal stop;
+    const std::string portName = inv.require("port");
     const Clock::time_point start = Clock::now();
     Clock::time_point next = start;
+    bool portGone = false;
+    Clock::time_point portGoneAt = start;
     long long samples = 0;
     std::vector<std::optional<std::string>> row;
     while (!stop.requested()) {
+        CheckOutput();
         if (count && samples >= *count) break;
         const double t = std::chrono::duration<double>(Clock::now() - start).count();
         if (duration && t >= *duration) break;
+        if (portGone) {
+            if (!reopenPort(conn, inv, rate)) {
+                if (Clock::now() - portGoneAt >= kPortReturnWait)
+                    throw BusFailure("The port " + portName + " failed and did not come back within " +
+                                     std::to_string(std::chrono::seconds(kPortReturnWait).count()) + " s.");
+                PauseUntil(Clock::now() + kPortRetryPeriod, stop);
+                continue;
+            }
+            portGone = false;
+            watch.setHandle(conn.handle());
+            err << "korven-cli: the port " << portName << " is back at " << timeText(t) << " s; sampling goes on."
+                << std::endl;
+        }
+        if (const auto retry = watch.nextRetry(); retry && watch.allLost() && *retry > t) {
+            // Nothing answers and no device is due for another try: no sample, so that empty rows never
+            // come faster than the tries.
+            out.flush();
+            if (!csv.flush()) throw FileError(Sentence(csv.error()));
+            PauseUntil(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*retry)), stop);
+            continue;
+        }
         const std::vector<ops::DeviceEvent> events = watch.sample(t);
+        if (portFailed(conn, watch)) {
+            // Nothing was read: no row. The port is looked for again under its name.
+            err << "korven-cli: the port " << portName << " failed at " << timeText(t) << " s; waiting up to "
+                << std::chrono::seconds(kPortReturnWait).count() << " s for it to come back." << std::endl;
+            conn.close();
+            portGone = true;
+            portGoneAt = Clock::now();
+            continue;
+        }
         ++samples;
         for (std::size_t i = 0; i < events.size() && !stop.requested(); ++i) {
             const ops::WatchedDevice& d = watch.devices()[i];
@@ -136,7 +194,7 @@ int RunWatch(const Invocation& inv, std::ostream& out, std::ostream& err) {
                 }
             }
         }
-        if (csv.isOpen()) csv.writeRow(t, row);
+        if (csv.isOpen() && !csv.writeRow(t, row)) throw FileError(Sentence(csv.error()));
         if (printSamples && !inv.json) out << line << '\n';
 
         if (intervalMs > 0) {
@@ -144,7 +202,7 @@ int RunWatch(const Invocation& inv, std::ostream& out, std::ostream& err) {
             const auto now = Clock::now();
             if (next < now) next = now;  // a late sample does not make the next ones come in a burst
             if (next - now >= std::chrono::milliseconds(250)) {
-                csv.flush();
+                if (!csv.flush()) throw FileError(Sentence(csv.error()));
                 out.flush();
             }
             PauseUntil(next, stop);
@@ -153,7 +211,7 @@ int RunWatch(const Invocation& inv, std::ostream& out, std::ostream& err) {
     if (json) json->finish();
     out.flush();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    if (csv.isOpen() && !csv.close()) throw BusFailure("Writing " + *csvPath + " failed.");
+    if (csv.isOpen() && !csv.close()) throw FileError(Sentence(csv.error()));
     char summary[160];
     std::snprintf(summary, sizeof summary, "%lld samples in %.3f s (%.1f samples/s, %zu reads).", samples, elapsed,
                   elapsed > 0 ? static_cast<double>(samples) / elapsed : 0.0, watch.transactions());

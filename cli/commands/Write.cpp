@@ -1,46 +1,39 @@
 // write: the grid's cell edit without the grid. The device is read first (Read All) so that its own
-// table, with the adjustments of its model and control mode, decides what the address holds; the typed
-// text is parsed and limited as the editor of that item does; the item's bytes go out in one block write
-// of its width; then the item is read back and its value text printed.
+// table, with the adjustments of its model and control mode, decides what the address holds; then the
+// device session writes the item as the window does (ops/device/ItemWrite), answering its questions from
+// the command line: a value outside what the item allows is refused (exit 2, the allowed values named)
+// unless --clamp asks for the grid's way, which writes the nearest allowed value; an EEPROM item of a
+// servo whose torque is on is refused unless --torque-off switches torque off first; a new ID or rate
+// where another device already answers is refused with nothing written. The item is read back after the
+// write and its value text printed; a device that holds another value than the one written is a failure.
 //
 // After a successful write the tool follows the device as the window does: a new ID (or a new baud code
 // the window follows) is where the read-back goes. The address must start a visible item; read-only items
 // are refused before anything is sent, as the grid never opens an editor on them. Both are usage errors.
-// A value outside what the item allows is refused too (exit 2, the allowed values named) unless --clamp
-// asks for the grid's way, which writes the nearest allowed value. Before a new ID or rate is written the
-// tool makes sure no other device answers where the device would go, and refuses with nothing written if
-// one does.
 
 #include "cli/CliError.h"
 #include "catalogue/ModelTable.h"
-#include "catalogue/registry/DeviceRegistry.h"
-#include "catalogue/servo/ServoRows.h"
+#include "catalogue/servo/ServoFacts.h"
 #include "cli/StatusText.h"
 #include "Commands.h"
 #include "DeviceCommand.h"
 #include "ListChoice.h"
 #include "grid/rules/EditRules.h"
 #include "grid/rules/ValueText.h"
-#include "ops/core/IdCollision.h"
-#include "ops/rules/ScanRules.h"
+#include "ops/device/ItemWrite.h"
 
-#include <chrono>
-#include <thread>
-#include <vector>
+#include <ostream>
+#include <string>
 
 namespace korven::cli {
 namespace {
-
-using namespace std::chrono_literals;
-
-constexpr auto kPauseBeforeReadBack = 100ms;
 
 std::string itemName(int address, const TMemMapInfo& row) {
     return "address " + std::to_string(address) + " (" + std::string(row.Caption) + ")";
 }
 
 // The grid row of the item that starts at `address`, or a usage error.
-int itemRow(const DeviceView& view, int address) {
+int itemRow(const ops::DeviceSession& view, int address) {
     const WorkingTable& t = view.table();
     const std::string model = std::string(LookupModelName(t.deviceType)) + " (model " + std::to_string(t.deviceType) + ")";
     if (address >= t.size())
@@ -53,21 +46,6 @@ int itemRow(const DeviceView& view, int address) {
                          " is not the first address of a shown item.");
     if (row.ItemsDest == dsROM) throw UsageError("The item at " + itemName(address, row) + " is read-only.");
     return r;
-}
-
-// A servo locks its EEPROM area while torque is on and refuses the write: say so, and how to switch it off,
-// before anything is sent.
-void refuseLockedEeprom(const DeviceView& view, int id, int address, const TMemMapInfo& row) {
-    const ServoModel* servo = ServoFactsOf(view.table().generation, view.table().deviceType);
-    if (servo == nullptr || row.Item == nullptr) return;
-    const auto& image = view.image().bytes;
-    if (!ServoEepromLocked(*servo, *row.Item, std::span<const std::uint8_t>(image.data(), image.size()))) return;
-    const ServoItem* torque = ServoTorqueItem(*servo);
-    throw CliError(kExitBusFailure,
-                   "The item at " + itemName(address, row) + " is in the EEPROM area, which device " +
-                       std::to_string(id) + " locks while torque is on (" + torque->caption + " at address " +
-                       std::to_string(torque->address) + " is on). Nothing was written. Switch torque off first (write 0 to " +
-                       "address " + std::to_string(torque->address) + "), then write the item again.");
 }
 
 // "0 to 150", or the values of the item's set ("0 to 249, 252").
@@ -84,23 +62,37 @@ std::string allowedText(const TMemMapInfo& row) {
     return out;
 }
 
-// Where the device answers once `bytes` are written at `address`: the ID and rate it follows to.
-struct Destination {
-    int id;
-    std::uint32_t rate;
-};
+// The command line's answers to the write's questions.
+class CommandAnswers final : public ops::ItemWriteHost {
+public:
+    CommandAnswers(const Invocation& inv, std::ostream& err, int address, const TMemMapInfo& row)
+        : inv_(inv), err_(err), address_(address), row_(row) {}
 
-Destination destinationAfter(const DeviceView& view, int generation, int id, std::uint32_t rate, int address,
-                             const std::vector<std::uint8_t>& bytes) {
-    DeviceView after = view;
-    const DeviceFollowUp follow = after.apply(bytes, address, false);
-    Destination d{follow.targetId.value_or(id), follow.rate.value_or(rate)};
-    // A rate code the window does not follow still moves the device: to where a scan would find it.
-    const WorkingTable& t = view.table();
-    if (!follow.rate && address == DeviceOf(t.generation, t.deviceType).identity.rateAddress && !bytes.empty())
-        d.rate = FollowRate(generation, view.modelWord(), bytes[0]).value_or(ExpectedRate(generation, after.image()));
-    return d;
-}
+    bool writeNearest(int, const std::string& nearest) override {
+        nearest_ = nearest;
+        if (!inv_.has("clamp")) return false;
+        err_ << "korven-cli: '" << inv_.arguments.front() << "' is outside what " << itemName(address_, row_)
+             << " allows; " << nearest << " is written instead.\n";
+        return true;
+    }
+    bool switchTorqueOff(const TMemMapInfo&, const ServoItem& torque) override {
+        torque_ = &torque;
+        return inv_.has("torque-off");
+    }
+    bool writeOverOccupant(const std::string&) override { return false; }
+    bool writeUnlooked(std::uint32_t) override { return false; }
+
+    const std::string& nearest() const { return nearest_; }
+    const ServoItem* torque() const { return torque_; }
+
+private:
+    const Invocation& inv_;
+    std::ostream& err_;
+    int address_;
+    const TMemMapInfo& row_;
+    std::string nearest_;
+    const ServoItem* torque_ = nullptr;
+};
 
 }  // namespace
 
@@ -115,13 +107,12 @@ int RunWrite(const Invocation& inv, std::ostream& out, std::ostream& err) {
 
     BusConnection conn(generation);
     OpenCommandPort(conn, inv, rate);
-    DeviceView view(generation, inv.has("over3m"));
+    ops::DeviceSession view(generation, inv.has("over3m"));
     ReadDeviceOrFail(view, conn, id);
 
     const int gridRow = itemRow(view, address);
     const TMemMapInfo row = view.table().rows[static_cast<std::size_t>(address)];
     const int width = view.table().gridSpan[static_cast<std::size_t>(gridRow)];
-    refuseLockedEeprom(view, id, address, row);
 
     std::string text = typed;
     if (row.EditType == edList) {
@@ -131,66 +122,63 @@ int RunWrite(const Invocation& inv, std::ostream& out, std::ostream& err) {
                              ListChoiceHint(row, width));
         text = *entry;
     }
-    const auto prepared = PrepareWrite(row, width, text);
-    if (!prepared) throw UsageError("Cannot read '" + typed + "' as a value of " + itemName(address, row) + ".");
-    if (prepared->beeps > 0) {
-        const std::string nearest = ValueText(row, prepared->bytes, {.engineeringSuffix = false});
-        if (!inv.has("clamp"))
+
+    CommandPort port(conn);
+    CommandAnswers answers(inv, err, address, row);
+    const ops::ItemWriteOutcome o =
+        ops::WriteItem(view, port, answers, {.id = id, .address = address, .text = text, .confirm = true});
+    const std::string device = "device " + std::to_string(id);
+    switch (o.result) {
+        case ops::ItemWriteResult::Written:
+        case ops::ItemWriteResult::ReadBackDiffers: break;
+        case ops::ItemWriteResult::NotAnItem:  // refused above, before the session was asked
+        case ops::ItemWriteResult::ReadOnly:
+        case ops::ItemWriteResult::NotSent: break;
+        case ops::ItemWriteResult::Unparsable:
+            throw UsageError("Cannot read '" + typed + "' as a value of " + itemName(address, row) + ".");
+        case ops::ItemWriteResult::OutOfRange:
             throw UsageError("'" + typed + "' is outside what " + itemName(address, row) + " allows (" +
-                             allowedText(row) + "); nothing was written. Give --clamp to write " + nearest +
+                             allowedText(row) + "); nothing was written. Give --clamp to write " + answers.nearest() +
                              " instead.");
-        err << "korven-cli: '" << typed << "' is outside what " << itemName(address, row) << " allows; " << nearest
-            << " is written instead.\n";
-    }
-
-    // A new ID or rate: nothing else may answer there, or both devices would take this and every later write.
-    const Destination to = destinationAfter(view, generation, id, rate, address, prepared->bytes);
-    if (MoveNeedsCheck(id, rate, to.id, to.rate)) {
-        if (to.rate != conn.rate() && !conn.setRate(to.rate))
-            throw BusFailure("Cannot look for other devices at " + std::to_string(to.rate) +
-                             " bit/s: Cannot change baudrate to " + std::to_string(to.rate) + "[bps].");
-        const auto occupant = OccupantAt(conn.bus(), conn.handle(), to.id);
-        if (conn.rate() != rate && !conn.setRate(rate))
-            throw BusFailure("Cannot change baudrate to " + std::to_string(rate) + "[bps].");
-        if (occupant)
-            throw BusFailure("Refused: " + OccupiedText(to.id, to.rate, *occupant) +
-                             "; two devices on one ID would both take the writes. Nothing was written.");
-    }
-
-    const BusEntries& bus = conn.bus();
-    std::uint16_t status = 0;
-    std::vector<std::uint8_t> back(static_cast<std::size_t>(width));
-    const auto readBack = [&](int toId) {
-        return bus.ReadBlockData(conn.handle(), static_cast<std::uint8_t>(toId), static_cast<std::uint16_t>(address),
-                                 back.data(), width, &status) != 0;
-    };
-
-    if (bus.WriteBlockData(conn.handle(), static_cast<std::uint8_t>(id), static_cast<std::uint16_t>(address),
-                           prepared->bytes.data(), width, &status) == 0) {
-        const std::string why = StatusText(generation, status);
-        std::this_thread::sleep_for(kPauseBeforeReadBack);
-        std::string holds;
-        if (readBack(id)) {
-            view.apply(back, address, true);
-            holds = " The device holds " + view.grid().text(gridRow) + ".";
+        case ops::ItemWriteResult::TorqueOn: {
+            const ServoItem* torque = answers.torque();
+            throw CliError(kExitBusFailure,
+                           "The item at " + itemName(address, row) + " is in the EEPROM area, which " + device +
+                               " locks while torque is on (" + torque->caption + " at address " +
+                               std::to_string(torque->address) + " is on). Nothing was written. Switch torque off " +
+                               "first (write 0 to address " + std::to_string(torque->address) +
+                               ", or give --torque-off), then write the item again.");
         }
-        throw BusFailure("Cannot write " + itemName(address, row) + " of device " + std::to_string(id) + ": " + why +
-                         "." + holds);
+        case ops::ItemWriteResult::TorqueOffFailed:
+            throw BusFailure("Cannot switch torque off on " + device + ": " + StatusText(generation, o.status) +
+                             ". Nothing was written.");
+        case ops::ItemWriteResult::CannotLook:
+            throw BusFailure("Cannot look for other devices at " + std::to_string(o.lookRate) +
+                             " bit/s: Cannot change baudrate to " + std::to_string(o.lookRate) + "[bps].");
+        case ops::ItemWriteResult::PortLost:
+            throw BusFailure("Cannot change baudrate to " + std::to_string(o.lookRate) + "[bps].");
+        case ops::ItemWriteResult::Occupied:
+            throw BusFailure("Refused: " + o.occupied +
+                             "; two devices on one ID would both take the writes. Nothing was written.");
+        case ops::ItemWriteResult::Failed: {
+            const std::string holds = o.readBack ? " The device holds " + view.grid().text(gridRow) + "." : "";
+            throw BusFailure("Cannot write " + itemName(address, row) + " of " + device + ": " +
+                             StatusText(generation, o.status) + "." + holds);
+        }
+        case ops::ItemWriteResult::NotFollowed:
+            throw BusFailure("The value was written, but the port cannot follow the device: Cannot change baudrate to " +
+                             std::to_string(o.lookRate) + "[bps].");
+        case ops::ItemWriteResult::NotConfirmed:
+            throw BusFailure("The value was written, but reading it back from device " + std::to_string(o.id) +
+                             " failed: " + StatusText(generation, o.status) + ".");
     }
-
-    const DeviceFollowUp follow = view.apply(prepared->bytes, address, false);
-    const int nowId = follow.targetId.value_or(id);
-    if (follow.rate && *follow.rate != conn.rate() && !conn.setRate(*follow.rate))
-        throw BusFailure("The value was written, but the port cannot follow the device: Cannot change baudrate to " +
-                         std::to_string(*follow.rate) + "[bps].");
-    if (!readBack(nowId))
-        throw BusFailure("The value was written, but reading it back from device " + std::to_string(nowId) +
-                         " failed: " + StatusText(generation, status) + ".");
-    view.apply(back, address, true);
 
     RecordOutput output(out, inv.json);
     output.write(GridRowRecord(view, gridRow));
     output.finish();
+    if (o.result == ops::ItemWriteResult::ReadBackDiffers)
+        throw BusFailure("The value was written, but device " + std::to_string(o.id) + " holds " +
+                         view.grid().text(gridRow) + " at " + itemName(address, row) + ".");
     return kExitOk;
 }
 

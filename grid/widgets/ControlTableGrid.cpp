@@ -25,10 +25,10 @@ ControlTableGrid::ControlTableGrid(QWidget* parent) : QTableView(parent) {
     setColumnWidth(2, 128);
 }
 
-void ControlTableGrid::rebuild(const WorkingTable* table) {
+void ControlTableGrid::rebuild(const WorkingTable* table, GridTextModel* texts) {
     setUpdatesEnabled(false);
     clearSpans();
-    model_.setTable(table);
+    model_.setTable(table, texts);
     if (table != nullptr) {
         for (int r = 1; r <= table->visibleRows(); ++r) {
             const int span = table->gridSpan[static_cast<std::size_t>(r)];

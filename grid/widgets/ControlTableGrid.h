@@ -19,8 +19,8 @@ public:
     ControlTableModel& tableModel() { return model_; }
     using QTableView::edit;  // edit(index): opens the editor of a cell, as a double click would
 
-    // Rebuilds rows, joins and column widths for a working table; the view repaints once.
-    void rebuild(const WorkingTable* table);
+    // Rebuilds rows, joins and column widths for a working table and its value texts; the view repaints once.
+    void rebuild(const WorkingTable* table, GridTextModel* texts);
     // The first visible scrolling row (1-based grid row) and how many rows fit.
     VisibleWindow visibleWindow() const;
     // The grid rows (1-based) of the selected cells (of the current cell when none is), ascending, each once; a joined

@@ -1,40 +1,53 @@
 #include "ControlTableModel.h"
 
+#include "grid/rules/ItemTip.h"
+
 #include <QApplication>
+
+#include <algorithm>
 #include <QPalette>
 
 namespace korven::gui {
 
-void ControlTableModel::setTable(const WorkingTable* table) {
+void ControlTableModel::setTable(const WorkingTable* table, GridTextModel* texts) {
     beginResetModel();
     table_ = table;
-    if (table_ != nullptr)
-        texts_.reset(*table_);
-    else
-        texts_ = GridTextModel();
+    texts_ = table_ != nullptr && texts != nullptr ? texts : &none_;
     endResetModel();
+}
+
+int ControlTableModel::lastRowOfCell(int gridRow) const {
+    if (table_ == nullptr || gridRow < 1 || gridRow >= static_cast<int>(table_->gridSpan.size())) return gridRow;
+    return gridRow + std::max(1, static_cast<int>(table_->gridSpan[static_cast<std::size_t>(gridRow)])) - 1;
 }
 
 void ControlTableModel::valueRowsChanged(const std::vector<int>& gridRows) {
     if (gridRows.empty()) return;
-    // Neighbouring rows are announced together.
+    // Each value cell is announced with every row it covers (the view repaints what a change names, and a
+    // joined cell drawn from its first row alone comes out cut); neighbouring cells are announced together.
     std::size_t i = 0;
     while (i < gridRows.size()) {
+        int last = lastRowOfCell(gridRows[i]);
         std::size_t j = i;
-        while (j + 1 < gridRows.size() && gridRows[j + 1] == gridRows[j] + 1) ++j;
-        emit dataChanged(index(modelRow(gridRows[i]), 2), index(modelRow(gridRows[j]), 2), {Qt::DisplayRole});
+        while (j + 1 < gridRows.size() && gridRows[j + 1] <= last + 1) {
+            ++j;
+            last = std::max(last, lastRowOfCell(gridRows[j]));
+        }
+        last = std::min(last, rowCount());
+        emit dataChanged(index(modelRow(gridRows[i]), 2), index(modelRow(last), 2), {Qt::DisplayRole});
         i = j + 1;
     }
 }
 
 void ControlTableModel::setValueText(int gridRow, const std::string& text) {
-    texts_.setText(gridRow, text);
+    texts_->setText(gridRow, text);
     const int r = modelRow(gridRow);
-    if (r >= 0 && r < rowCount()) emit dataChanged(index(r, 2), index(r, 2), {Qt::DisplayRole});
+    if (r >= 0 && r < rowCount())
+        emit dataChanged(index(r, 2), index(modelRow(std::min(lastRowOfCell(gridRow), rowCount())), 2), {Qt::DisplayRole});
 }
 
 void ControlTableModel::clearValues() {
-    texts_.clearTexts();
+    texts_->clearTexts();
     if (rowCount() > 0) emit dataChanged(index(0, 2), index(rowCount() - 1, 2), {Qt::DisplayRole});
 }
 
@@ -67,10 +80,19 @@ QVariant ControlTableModel::data(const QModelIndex& index, int role) const {
                     return cap.left(static_cast<qsizetype>(kCaptionChars));
                 }
                 default: {
-                    const std::string& t = texts_.text(index.row() + 1);
+                    const std::string& t = texts_->text(index.row() + 1);
                     return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
                 }
             }
+        case Qt::ToolTipRole: {
+            if (index.column() != 2) return {};
+            // A row covered by a joined cell tells of the item the cell shows.
+            int gr = gridRow(index.row());
+            while (gr > 1 && table_->gridSpan[static_cast<std::size_t>(gr)] == 0) --gr;
+            const int first = table_->addressOfGridRow(gr);
+            if (first < 0) return {};
+            return QString::fromStdString(ItemTip(table_->rows[static_cast<std::size_t>(first)]));
+        }
         case Qt::TextAlignmentRole:
             if (index.column() == 2) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
             return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);

@@ -15,11 +15,12 @@ class ControlTableModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Rebuilds the rows for a working table (one reset of the model).
-    void setTable(const WorkingTable* table);
+    // Rebuilds the rows for a working table and the value texts kept for it (one reset of the model); both
+    // belong to the caller and outlive the next call.
+    void setTable(const WorkingTable* table, GridTextModel* texts);
     const WorkingTable* table() const { return table_; }
-    GridTextModel& texts() { return texts_; }
-    const GridTextModel& texts() const { return texts_; }
+    GridTextModel& texts() { return *texts_; }
+    const GridTextModel& texts() const { return *texts_; }
     // Tells the view that these grid rows (1-based) have new value texts.
     void valueRowsChanged(const std::vector<int>& gridRows);
     // Shows a text in one value cell (grid row, 1-based).
@@ -49,8 +50,12 @@ signals:
     void valueEdited(int modelRow, const QString& text);
 
 private:
+    // The last grid row a value cell starting at `gridRow` covers.
+    int lastRowOfCell(int gridRow) const;
+
     const WorkingTable* table_ = nullptr;
-    GridTextModel texts_;
+    GridTextModel none_;  // the texts of no table
+    GridTextModel* texts_ = &none_;
     bool editable_ = true;
 };
 

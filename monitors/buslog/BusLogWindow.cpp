@@ -1,11 +1,14 @@
 #include "BusLogWindow.h"
 
-#include <QFile>
+#include "app/settings/OutputFile.h"
+#include "app/widgets/Dialogs.h"
+#include "app/widgets/WindowMover.h"
+
 #include <QFileDialog>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QTextStream>
 #include <QVBoxLayout>
 
 namespace korven::monitors {
@@ -110,11 +113,32 @@ BusLogWindow::BusLogWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(IdFilter, &QSpinBox::valueChanged, this, [this] { applyFilters(); });
     connect(InstructionFilter, &QComboBox::currentIndexChanged, this, [this] { applyFilters(); });
     connect(ErrorsOnly, &QCheckBox::toggled, this, [this] { applyFilters(); });
-    connect(SaveButton, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, "Save as CSV", QString(), "CSV files (*.csv)");
-        if (!path.isEmpty() && !saveCsv(path)) StateLabel->setText("Cannot write " + path);
-    });
+    chooseFile = [](QWidget* owner) {
+        return QFileDialog::getSaveFileName(owner, "Save as CSV", QString(), "CSV files (*.csv)");
+    };
+    connect(SaveButton, &QPushButton::clicked, this, [this] { saveClick(); });
+    mover_ = new gui::WindowMover(*this, {});
     updateState();
+}
+
+void BusLogWindow::saveClick() {
+    const QString path = chooseFile(this);
+    if (path.isEmpty()) return;
+    QString failure;
+    if (saveCsv(path, &failure)) return;
+    StateLabel->setText(failure);
+    gui::ShowError(this, failure);
+}
+
+void BusLogWindow::placeBeside(const QWidget& owner) {
+    const QScreen* screen = owner.screen();
+    if (screen == nullptr) return;
+    const QRect room = screen->availableGeometry();
+    // Room for the frame and the screen's margin on either side.
+    constexpr int kRoom = 2 * (gui::WindowMover::kPlacementMargin + 30);
+    resize(std::min(width(), room.width() - kRoom), std::min(height(), room.height() - kRoom));
+    const QRect o = owner.frameGeometry();
+    mover_->place({o.right() + 1, o.top()});
 }
 
 BusLogWindow::~BusLogWindow() { detach(); }
@@ -124,7 +148,7 @@ void BusLogWindow::portOpened(const BusEntries& bus, VarnelHandle handle, int ge
     bus_ = &bus;
     handle_ = handle;
     generation_ = generation;
-    if (isVisible()) attach();
+    attach();
     updateState();
 }
 
@@ -137,14 +161,14 @@ void BusLogWindow::portClosed() {
 
 void BusLogWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    attach();
     refresh_->start();
+    if (!PauseButton->isChecked()) refreshNow();
     updateState();
 }
 
+// Hidden, the window stops drawing; the trace goes on while the port is open.
 void BusLogWindow::hideEvent(QHideEvent* e) {
     refresh_->stop();
-    detach();
     QWidget::hideEvent(e);
 }
 
@@ -209,16 +233,17 @@ void BusLogWindow::updateState() {
     StateLabel->setText(text);
 }
 
-bool BusLogWindow::saveCsv(const QString& path) const {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return false;
-    QTextStream out(&file);
-    out << QString::fromStdString(trace::CsvHeader()) << '\n';
+bool BusLogWindow::saveCsv(const QString& path, QString* failure) const {
+    std::string content = trace::CsvHeader() + '\n';
     for (int row = 0; row < model_->rowCount(); ++row)
-        store_.with(model_->sequenceOf(row),
-                    [&](const BusLogRow& r) { out << QString::fromStdString(trace::CsvLine(LineOf(r))) << '\n'; });
-    out.flush();
-    return file.error() == QFileDevice::NoError;
+        store_.with(model_->sequenceOf(row), [&](const BusLogRow& r) { content += trace::CsvLine(LineOf(r)) + '\n'; });
+    try {
+        WriteOutputFile(path.toStdString(), content);
+        return true;
+    } catch (const OutputFileError& e) {
+        if (failure != nullptr) *failure = QString::fromStdString(e.what()) + ".";
+        return false;
+    }
 }
 
 }  // namespace korven::monitors

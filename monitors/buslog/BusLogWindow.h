@@ -1,8 +1,8 @@
 #pragma once
 // "Bus Log": every packet of the open port as it happens, with its time, direction, ID, instruction,
 // decoded summary, error bits, round trip and the part of the program that sent it; Pause, Clear,
-// filters and Save as CSV. The trace runs only while the window is shown and a port is open, so the bus
-// pays nothing for it otherwise.
+// filters and Save as CSV. The trace runs from the moment a port opens, shown or not, into the store's
+// ring of the last packets, so that what just happened can be looked at when the window is opened.
 
 #include "BusLogModel.h"
 #include "BusLogStore.h"
@@ -19,8 +19,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <mutex>
+
+namespace korven::gui {
+class WindowMover;
+}
 
 namespace korven::monitors {
 
@@ -34,8 +39,15 @@ public:
     void portOpened(const BusEntries& bus, VarnelHandle handle, int generation);
     void portClosed();
 
-    // Writes the rows the filters let through as CSV; false when the file cannot be written.
-    bool saveCsv(const QString& path) const;
+    // Writes the rows the filters let through as CSV, replacing the file whole (a failed write leaves the
+    // old file as it was); false, with the reason in `failure`, when it cannot be written.
+    bool saveCsv(const QString& path, QString* failure = nullptr) const;
+    // "Save as CSV...": the file chosen (empty: cancelled), written, a failure shown.
+    void saveClick();
+    // The file chooser of "Save as CSV..."; tests put their own in.
+    std::function<QString(QWidget* parent)> chooseFile;
+    // Sized to fit the screen of `owner` and placed beside it, on the screen.
+    void placeBeside(const QWidget& owner);
     // Takes what was recorded into the table now (the window does it ten times a second).
     void refreshNow();
 
@@ -73,6 +85,7 @@ private:
     std::unique_ptr<trace::CaptionBook> captions_;
     std::unique_ptr<trace::TraceRecorder> recorder_;
     bool noTrace_ = false;
+    gui::WindowMover* mover_ = nullptr;
 };
 
 }  // namespace korven::monitors

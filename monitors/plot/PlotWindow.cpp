@@ -266,7 +266,8 @@ QString PlotWindow::modelName() const {
 
 double PlotWindow::windowSeconds() const { return WindowComboBox->currentData().toDouble(); }
 
-void PlotWindow::setStatus(const QString& text, bool offerAutoUpdate) {
+void PlotWindow::setStatus(const QString& state, bool offerAutoUpdate) {
+    const QString text = recordingNote_.isEmpty() ? state : state + "\n" + recordingNote_;
     if (StatusLabel->text() != text) StatusLabel->setText(text);
     if (StartAutoUpdateButton->isVisible() != offerAutoUpdate) StartAutoUpdateButton->setVisible(offerAutoUpdate);
 }
@@ -459,6 +460,7 @@ void PlotWindow::recordClick() {
         return;
     }
     recordStart_ = static_cast<double>(clock_.nsecsElapsed()) * 1e-9;
+    recordingNote_.clear();
     RawCheckBox->setEnabled(false);
     RecordButton->setText("Stop Recording");
     RecordButton->setToolTip(QString());
@@ -472,6 +474,15 @@ void PlotWindow::stopRecording() {
     RecordButton->setText("Record...");
     RawCheckBox->setEnabled(true);
     if (!ok) gui::ShowWarning(this, QString("Writing %1 failed: the recording is incomplete.").arg(QString::fromStdString(path)));
+}
+
+void PlotWindow::endRecording(const QString& why) {
+    if (!recording()) return;
+    const QString file = QFileInfo(QString::fromStdString(recorder_.path())).fileName();
+    stopRecording();
+    recordingNote_ = QString("The recording to %1 stopped: %2").arg(file, why);
+    RecordButton->setToolTip(recordingNote_);
+    checkState();
 }
 
 void PlotWindow::savePictureClick() {

@@ -65,6 +65,9 @@ public:
 
     void recordClick();
     void savePictureClick();
+    // Ends a running recording for a reason the window shows with its state (until the next recording).
+    void endRecording(const QString& why);
+    QString recordingNote() const { return recordingNote_; }
     // The cursor read-out at a time (seconds since the plot started).
     void showCursorAt(double t);
 
@@ -127,6 +130,7 @@ private:
     QTimer* drawTimer_ = nullptr;
     QTimer* stateTimer_ = nullptr;
     QList<QPointF> scratch_;
+    QString recordingNote_;  // why the last recording ended, when it had to
 };
 
 }  // namespace korven::monitors

@@ -3,7 +3,7 @@
 #include "catalogue/ModelTable.h"
 #include "catalogue/registry/DeviceRegistry.h"
 #include "catalogue/selection/Selection.h"
-#include "ops/backup/DeviceSnapshot.h"
+#include "ops/device/DeviceSession.h"
 #include "ops/backup/JsonDocument.h"
 #include "ops/backup/SavedValue.h"
 #include "ops/backup/SettingsRows.h"
@@ -139,7 +139,7 @@ SavedDevice readDevice(Checker& c, const JsonValue& d, int generation, std::size
     // The rows are checked against the table as the grid shows this image (control-mode adjustments), and
     // every row's text against what the grid shows for the image: a file whose texts and image disagree
     // would restore values nobody read.
-    DeviceSnapshot shown(generation, false, s.model);
+    DeviceSession shown(generation, false, s.model);
     shown.apply(s.image, 0, true);
     table = shown.table();
 
@@ -190,7 +190,7 @@ const SavedRow* SavedDevice::row(int address) const {
 
 std::string SavedDevice::name() const { return deviceName(id, model, rate); }
 
-SavedDevice SaveDevice(const DeviceSnapshot& device, int id, std::uint32_t rate) {
+SavedDevice SaveDevice(const DeviceSession& device, int id, std::uint32_t rate) {
     const WorkingTable& t = device.table();
     SavedDevice s;
     s.id = id;

@@ -19,7 +19,7 @@
 
 namespace korven::ops {
 
-class DeviceSnapshot;
+class DeviceSession;
 
 inline constexpr int kBackupFormatVersion = 1;
 
@@ -53,7 +53,7 @@ struct BackupFile {
 };
 
 // What a device read whole becomes in the file.
-SavedDevice SaveDevice(const DeviceSnapshot& device, int id, std::uint32_t rate);
+SavedDevice SaveDevice(const DeviceSession& device, int id, std::uint32_t rate);
 
 // The current time as the file's date text.
 std::string BackupDateNow();

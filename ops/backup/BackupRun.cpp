@@ -2,14 +2,14 @@
 
 namespace korven::ops {
 
-DeviceRead ReadDeviceAt(BackupPort& port, DeviceLocation where, bool over3m,
+DeviceRead ReadDeviceAt(DevicePort& port, DeviceLocation where, bool over3m,
                         const std::function<std::string(std::uint16_t)>& statusText) {
     DeviceRead out;
     if (port.rate() != where.rate && !port.setRate(where.rate)) {
         out.failure = "Cannot change baudrate to " + std::to_string(where.rate) + "[bps].";
         return out;
     }
-    DeviceSnapshot device(port.generation(), over3m, where.model);
+    DeviceSession device(port.generation(), over3m, where.model);
     const ReadAllResult r = device.readAll(port.bus(), port.handle(), static_cast<std::uint8_t>(where.id));
     if (!r.ok) {
         out.failure = "Cannot read the control table of device " + std::to_string(where.id) + " at " +
@@ -21,7 +21,7 @@ DeviceRead ReadDeviceAt(BackupPort& port, DeviceLocation where, bool over3m,
     return out;
 }
 
-std::vector<DeviceBackup> BackupDevices(BackupPort& port, std::span<const DeviceLocation> devices, bool over3m,
+std::vector<DeviceBackup> BackupDevices(DevicePort& port, std::span<const DeviceLocation> devices, bool over3m,
                                         const BackupProgress& progress,
                                         const std::function<std::string(std::uint16_t)>& statusText) {
     std::vector<DeviceBackup> out;

@@ -3,8 +3,8 @@
 // of its whole table.
 
 #include "ops/backup/BackupFile.h"
-#include "ops/backup/BackupPort.h"
-#include "ops/backup/DeviceSnapshot.h"
+#include "ops/device/DevicePort.h"
+#include "ops/device/DeviceSession.h"
 
 #include <functional>
 #include <optional>
@@ -21,12 +21,12 @@ struct DeviceLocation {
 };
 
 struct DeviceRead {
-    std::optional<DeviceSnapshot> device;  // set when the read succeeded
+    std::optional<DeviceSession> device;  // set when the read succeeded
     std::string failure;                   // otherwise, in plain words
 };
 
 // Moves the port to the location's rate and reads the device whole (Read All).
-DeviceRead ReadDeviceAt(BackupPort& port, DeviceLocation where, bool over3m,
+DeviceRead ReadDeviceAt(DevicePort& port, DeviceLocation where, bool over3m,
                         const std::function<std::string(std::uint16_t)>& statusText = {});
 
 struct DeviceBackup {
@@ -39,7 +39,7 @@ struct DeviceBackup {
 using BackupProgress = std::function<bool(std::size_t index, std::size_t count, const DeviceLocation& where)>;
 
 // Reads every device, in the order given. A device that cannot be read is reported and the others go on.
-std::vector<DeviceBackup> BackupDevices(BackupPort& port, std::span<const DeviceLocation> devices, bool over3m,
+std::vector<DeviceBackup> BackupDevices(DevicePort& port, std::span<const DeviceLocation> devices, bool over3m,
                                         const BackupProgress& progress = {},
                                         const std::function<std::string(std::uint16_t)>& statusText = {});
 

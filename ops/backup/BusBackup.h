@@ -17,7 +17,7 @@ struct BusBackupResult {
     std::string message;      // what happened, in plain words
 };
 
-BusBackupResult BackupBusToFile(BackupPort& port, std::span<const DeviceLocation> devices, bool over3m,
+BusBackupResult BackupBusToFile(DevicePort& port, std::span<const DeviceLocation> devices, bool over3m,
                                 const std::filesystem::path& path, const BackupProgress& progress = {},
                                 const std::function<std::string(std::uint16_t)>& statusText = {});
 

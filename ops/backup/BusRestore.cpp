@@ -53,8 +53,9 @@ std::string deviceLine(const DeviceRestore& r, const DeviceRestoreResult& res) {
 
 }  // namespace
 
-std::vector<DeviceRestore> PrepareRestores(BackupPort& port, const BackupFile& file, bool over3m,
-                                           const StepProgress& progress, const StatusTextFn& statusText) {
+std::vector<DeviceRestore> PrepareRestores(DevicePort& port, const BackupFile& file, bool over3m,
+                                           const StepProgress& progress, const StatusTextFn& statusText,
+                                           bool includeRam) {
     std::vector<DeviceRestore> out;
     const std::size_t n = file.devices.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -63,7 +64,7 @@ std::vector<DeviceRestore> PrepareRestores(BackupPort& port, const BackupFile& f
         DeviceRestore r{s, {s.id, s.rate, s.model}, std::nullopt, {}, {}};
         DeviceRead read = ReadDeviceAt(port, r.target, over3m, statusText);
         if (read.device) {
-            r.plan = PlanRestore(file.generation, s, *read.device, s.id, s.rate);
+            r.plan = PlanRestore(file.generation, s, *read.device, s.id, s.rate, includeRam);
             if (auto taken = TargetTaken(port, r.plan)) r.plan.refuse(std::move(*taken));
             r.device = std::move(read.device);
         } else {
@@ -80,12 +81,13 @@ std::vector<PreviewRow> PreviewRows(const std::vector<DeviceRestore>& restores) 
         const DeviceRestore& r = restores[d];
         if (!r.device || r.plan.refused()) continue;
         for (const PlannedWrite& w : r.plan.writes)
-            if (listed(w.purpose)) rows.push_back({d, w.address, r.saved.name(), w.caption, w.fromText, w.toText});
+            if (listed(w.purpose))
+                rows.push_back({d, w.address, r.saved.name(), w.storage, w.caption, w.fromText, w.toText});
     }
     return rows;
 }
 
-std::vector<DeviceRestoreResult> ApplyRestores(BackupPort& port, std::vector<DeviceRestore>& restores,
+std::vector<DeviceRestoreResult> ApplyRestores(DevicePort& port, std::vector<DeviceRestore>& restores,
                                                const LeftOutItems& leftOut, const StepProgress& progress,
                                                const StatusTextFn& statusText) {
     std::vector<RestorePlan> plans;

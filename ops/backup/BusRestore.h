@@ -20,7 +20,7 @@ namespace korven::ops {
 struct DeviceRestore {
     SavedDevice saved;
     DeviceLocation target;
-    std::optional<DeviceSnapshot> device;  // as read, kept in step with what is written
+    std::optional<DeviceSession> device;  // as read, kept in step with what is written
     RestorePlan plan;                      // meaningful once read; may carry a refusal
     std::string failure;                   // why the device could not be read
 };
@@ -29,14 +29,17 @@ struct DeviceRestore {
 // stops the work there.
 using StepProgress = std::function<bool(std::size_t index, std::size_t count, const std::string& what)>;
 
-std::vector<DeviceRestore> PrepareRestores(BackupPort& port, const BackupFile& file, bool over3m,
-                                           const StepProgress& progress = {}, const StatusTextFn& statusText = {});
+// Every device of the file read and its restore planned; its RAM items too with `includeRam`.
+std::vector<DeviceRestore> PrepareRestores(DevicePort& port, const BackupFile& file, bool over3m,
+                                           const StepProgress& progress = {}, const StatusTextFn& statusText = {},
+                                           bool includeRam = false);
 
 // One item a restore would change: the device (index into the restores), the item and both values.
 struct PreviewRow {
     std::size_t device = 0;
     int address = 0;
     std::string deviceName;
+    TItemsDest storage = dsEEP;
     std::string caption;
     std::string now;
     std::string saved;
@@ -56,7 +59,7 @@ struct DeviceRestoreResult {
     bool stopped = false;                   // not started because the work was stopped
 };
 
-std::vector<DeviceRestoreResult> ApplyRestores(BackupPort& port, std::vector<DeviceRestore>& restores,
+std::vector<DeviceRestoreResult> ApplyRestores(DevicePort& port, std::vector<DeviceRestore>& restores,
                                                const LeftOutItems& leftOut, const StepProgress& progress = {},
                                                const StatusTextFn& statusText = {});
 

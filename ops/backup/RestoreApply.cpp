@@ -1,6 +1,6 @@
 #include "ops/backup/RestoreApply.h"
 
-#include "ops/core/IdCollision.h"
+#include "ops/device/ItemWrite.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +16,7 @@ constexpr auto kPauseBeforeReadBack = 100ms;
 
 class Writer {
 public:
-    Writer(BackupPort& port, const StatusTextFn& statusText) : port_(port), statusText_(statusText) {}
+    Writer(DevicePort& port, const StatusTextFn& statusText) : port_(port), statusText_(statusText) {}
 
     struct Where {
         int id;
@@ -52,7 +52,7 @@ public:
     }
 
 private:
-    BackupPort& port_;
+    DevicePort& port_;
     const StatusTextFn& statusText_;
 };
 
@@ -73,21 +73,22 @@ std::string_view WriteStateName(WriteOutcome::State s) {
     return "not written";
 }
 
-std::optional<std::string> TargetTaken(BackupPort& port, const RestorePlan& plan) {
-    if (plan.refused() || plan.writes.empty() ||
-        !MoveNeedsCheck(plan.targetId, plan.targetRate, plan.finalId, plan.finalRate))
-        return std::nullopt;
-    if (port.rate() != plan.finalRate && !port.setRate(plan.finalRate))
-        return "Refused: cannot look for other devices at " + std::to_string(plan.finalRate) +
-               " bit/s: Cannot change baudrate to " + std::to_string(plan.finalRate) + "[bps].";
-    const std::optional<std::string> occupant = OccupantAt(port.bus(), port.handle(), plan.finalId);
-    if (port.rate() != plan.targetRate) port.setRate(plan.targetRate);
-    if (!occupant) return std::nullopt;
-    return "Refused: " + OccupiedText(plan.finalId, plan.finalRate, *occupant) +
-           "; two devices on one ID would both take the writes.";
+std::optional<std::string> TargetTaken(DevicePort& port, const RestorePlan& plan) {
+    if (plan.refused() || plan.writes.empty()) return std::nullopt;
+    const OccupantLook look = LookForOccupant(port, plan.targetId, plan.targetRate, plan.finalId, plan.finalRate);
+    switch (look.state) {
+        case OccupantLook::State::Free:
+        case OccupantLook::State::PortLost: return std::nullopt;  // the restore's own rate change says so
+        case OccupantLook::State::CannotLook:
+            return "Refused: cannot look for other devices at " + std::to_string(plan.finalRate) +
+                   " bit/s: Cannot change baudrate to " + std::to_string(plan.finalRate) + "[bps].";
+        case OccupantLook::State::Occupied:
+            return "Refused: " + look.occupied + "; two devices on one ID would both take the writes.";
+    }
+    return std::nullopt;
 }
 
-RestoreOutcome ApplyRestore(BackupPort& port, DeviceSnapshot& device, const RestorePlan& plan,
+RestoreOutcome ApplyRestore(DevicePort& port, DeviceSession& device, const RestorePlan& plan,
                             const RestoreProgress& progress, const StatusTextFn& statusText) {
     using Purpose = PlannedWrite::Purpose;
     using State = WriteOutcome::State;
@@ -163,7 +164,7 @@ RestoreOutcome ApplyRestore(BackupPort& port, DeviceSnapshot& device, const Rest
                       writer.words(r.status) + ".";
         return out;
     }
-    for (const RowComparison& c : CompareSettings(plan.saved, device, false)) {
+    for (const RowComparison& c : CompareSettings(plan.saved, device, plan.includeRam)) {
         const bool checked = std::any_of(plan.checks.begin(), plan.checks.end(),
                                          [&](const RowComparison& k) { return k.address == c.address; });
         if (checked && !c.equal()) out.mismatches.push_back(c);

@@ -8,7 +8,7 @@
 // is put back before the device is left, also after a failure. Nothing is written when another device
 // already answers at the ID and rate the plan moves the device to.
 
-#include "ops/backup/BackupPort.h"
+#include "ops/device/DevicePort.h"
 #include "ops/backup/RestorePlan.h"
 
 #include <functional>
@@ -52,10 +52,10 @@ using StatusTextFn = std::function<std::string(std::uint16_t status)>;
 
 // When the plan gives the device another ID or rate: the refusal to write when another device already
 // answers where it would go (the port is moved there to look, and back). Nothing when the way is free.
-std::optional<std::string> TargetTaken(BackupPort& port, const RestorePlan& plan);
+std::optional<std::string> TargetTaken(DevicePort& port, const RestorePlan& plan);
 
 // `device` is the snapshot the plan was made from; it is kept in step with what is written.
-RestoreOutcome ApplyRestore(BackupPort& port, DeviceSnapshot& device, const RestorePlan& plan,
+RestoreOutcome ApplyRestore(DevicePort& port, DeviceSession& device, const RestorePlan& plan,
                             const RestoreProgress& progress = {}, const StatusTextFn& statusText = {});
 
 std::string_view WriteStateName(WriteOutcome::State s);

@@ -13,7 +13,7 @@ namespace {
 bool refusesSettingsWithTorqueOn(int generation) { return generation >= 2; }
 
 PlannedWrite writeOf(const RowComparison& c, PlannedWrite::Purpose purpose) {
-    return {purpose, c.address, c.caption, c.wanted, c.deviceText, c.wantedText};
+    return {purpose, c.address, c.storage, c.caption, c.wanted, c.deviceText, c.wantedText};
 }
 
 }  // namespace
@@ -42,10 +42,11 @@ std::string_view PurposeName(PlannedWrite::Purpose p) {
     return "setting";
 }
 
-RestorePlan PlanRestore(int generation, const SavedDevice& saved, const DeviceSnapshot& device, int targetId,
-                        std::uint32_t targetRate) {
+RestorePlan PlanRestore(int generation, const SavedDevice& saved, const DeviceSession& device, int targetId,
+                        std::uint32_t targetRate, bool includeRam) {
     RestorePlan plan;
     plan.generation = generation;
+    plan.includeRam = includeRam;
     plan.saved = saved;
     plan.targetId = plan.finalId = targetId;
     plan.targetRate = plan.finalRate = targetRate;
@@ -58,9 +59,11 @@ RestorePlan PlanRestore(int generation, const SavedDevice& saved, const DeviceSn
     const DeviceIdentity& at = DeviceOf(t.generation, t.deviceType).identity;
     const int idAddress = at.idAddress;
     const int rateAddress = at.rateAddress;
+    const int torque = AddressOfCaption(t, "Torque Enable");
     std::optional<PlannedWrite> identity;
     std::optional<PlannedWrite> rate;
-    for (RowComparison& c : CompareSettings(saved, device, false)) {
+    for (RowComparison& c : CompareSettings(saved, device, includeRam)) {
+        if (c.storage == dsRAM && c.address == torque) continue;  // the torque switching is the restore's own
         if (c.wanted.empty()) {
             plan.refusal = "Refused: the saved text \"" + c.savedText + "\" of " + c.caption +
                            " is not a value of that item on this device.";
@@ -94,7 +97,6 @@ RestorePlan PlanRestore(int generation, const SavedDevice& saved, const DeviceSn
     if (identity) plan.writes.push_back(*identity);
     if (rate) plan.writes.push_back(*rate);
 
-    const int torque = AddressOfCaption(t, "Torque Enable");
     if (!plan.writes.empty() && refusesSettingsWithTorqueOn(generation) && torque >= 0 &&
         t.rows[static_cast<std::size_t>(torque)].ItemsDest == dsRAM) {
         const TMemMapInfo& info = t.rows[static_cast<std::size_t>(torque)];
@@ -102,10 +104,10 @@ RestorePlan PlanRestore(int generation, const SavedDevice& saved, const DeviceSn
         if (std::any_of(found.begin(), found.end(), [](std::uint8_t b) { return b != 0; })) {
             const std::vector<std::uint8_t> off(found.size(), 0);
             const std::string caption(info.Caption);
-            plan.writes.insert(plan.writes.begin(), {PlannedWrite::Purpose::TorqueOff, torque, caption, off,
+            plan.writes.insert(plan.writes.begin(), {PlannedWrite::Purpose::TorqueOff, torque, dsRAM, caption, off,
                                                      device.itemText(torque), ValueText(info, off)});
-            plan.writes.push_back({PlannedWrite::Purpose::TorqueBack, torque, caption, found, ValueText(info, off),
-                                   device.itemText(torque)});
+            plan.writes.push_back({PlannedWrite::Purpose::TorqueBack, torque, dsRAM, caption, found,
+                                   ValueText(info, off), device.itemText(torque)});
         }
     }
     return plan;

@@ -18,6 +18,7 @@ struct PlannedWrite {
     enum class Purpose { TorqueOff, Setting, Identity, Rate, TorqueBack };
     Purpose purpose = Purpose::Setting;
     int address = 0;
+    TItemsDest storage = dsEEP;
     std::string caption;
     std::vector<std::uint8_t> bytes;  // exactly the item's width
     std::string fromText;             // what the device holds now
@@ -26,6 +27,7 @@ struct PlannedWrite {
 
 struct RestorePlan {
     int generation = 1;
+    bool includeRam = false;       // the RAM items are compared and restored too
     SavedDevice saved;             // the file's device
     int targetId = 0;              // where the device is now
     std::uint32_t targetRate = 0;
@@ -43,9 +45,10 @@ struct RestorePlan {
     void refuse(std::string why);
 };
 
-// The plan for `saved` onto `device`, which was read at targetId and targetRate.
-RestorePlan PlanRestore(int generation, const SavedDevice& saved, const DeviceSnapshot& device, int targetId,
-                        std::uint32_t targetRate);
+// The plan for `saved` onto `device`, which was read at targetId and targetRate. With `includeRam` the RAM
+// items are planned too, but for the torque switch, which stays as the restore finds it.
+RestorePlan PlanRestore(int generation, const SavedDevice& saved, const DeviceSession& device, int targetId,
+                        std::uint32_t targetRate, bool includeRam = false);
 
 // Text of a purpose for printing: "torque off", "setting", "ID", "rate", "torque back".
 std::string_view PurposeName(PlannedWrite::Purpose p);

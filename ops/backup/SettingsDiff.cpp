@@ -7,7 +7,7 @@
 
 namespace korven::ops {
 
-std::vector<RowComparison> CompareSettings(const SavedDevice& saved, const DeviceSnapshot& device, bool includeRam) {
+std::vector<RowComparison> CompareSettings(const SavedDevice& saved, const DeviceSession& device, bool includeRam) {
     std::vector<RowComparison> out;
     const WorkingTable& t = device.table();
     for (const int a : SettingsAddresses(t, includeRam)) {
@@ -34,7 +34,7 @@ std::vector<RowComparison> CompareSettings(const SavedDevice& saved, const Devic
     return out;
 }
 
-std::optional<std::string> ModelMismatch(const SavedDevice& saved, const DeviceSnapshot& device) {
+std::optional<std::string> ModelMismatch(const SavedDevice& saved, const DeviceSession& device) {
     if (device.modelWord() == saved.model) return std::nullopt;
     return "the device is a " + std::string(LookupModelName(device.modelWord())) + " (model " +
            std::to_string(device.modelWord()) + "), the file's is a " + saved.modelName + " (model " +

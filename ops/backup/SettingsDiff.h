@@ -3,7 +3,7 @@
 // the device's own table (its edit rules and limits, as the grid would write them) and the bytes it holds.
 
 #include "ops/backup/BackupFile.h"
-#include "ops/backup/DeviceSnapshot.h"
+#include "ops/device/DeviceSession.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,9 +27,9 @@ struct RowComparison {
 };
 
 // Every settings item (RAM ones too with `includeRam`) that the file holds, ascending.
-std::vector<RowComparison> CompareSettings(const SavedDevice& saved, const DeviceSnapshot& device, bool includeRam);
+std::vector<RowComparison> CompareSettings(const SavedDevice& saved, const DeviceSession& device, bool includeRam);
 
 // Why a saved device cannot be compared with or restored onto a device: its model differs.
-std::optional<std::string> ModelMismatch(const SavedDevice& saved, const DeviceSnapshot& device);
+std::optional<std::string> ModelMismatch(const SavedDevice& saved, const DeviceSession& device);
 
 }  // namespace korven::ops

@@ -10,7 +10,7 @@ namespace korven::ops {
 namespace {
 
 // Return Delay Time: 2 us a unit; a model without the register answers at once.
-int ReturnDelayUs(const DeviceSnapshot& snapshot) {
+int ReturnDelayUs(const DeviceSession& snapshot) {
     std::string error;
     const auto item = FindItem(snapshot.table(), "Return Delay Time", error);
     if (!item) return 0;
@@ -44,7 +44,7 @@ void BusWatch::addDevice(int id, const std::vector<std::string>& itemSpecs) {
 void BusWatch::addDevice(int id, const ItemPicker& pick) {
     WatchedDevice d;
     d.id = id;
-    d.snapshot = std::make_unique<DeviceSnapshot>(generation_, over3m_);
+    d.snapshot = std::make_unique<DeviceSession>(generation_, over3m_);
     const ReadAllResult r = d.snapshot->readAll(bus_, handle_, static_cast<std::uint8_t>(id));
     if (!r.ok)
         throw WatchSetupError(true, "device " + std::to_string(id) + " did not answer (status " +
@@ -71,6 +71,7 @@ bool BusWatch::readSpans(WatchedDevice& d) {
         const bool ok = bus_.ReadBlockData(handle_, static_cast<std::uint8_t>(d.id), static_cast<std::uint16_t>(s.start),
                                            buffer_.data(), s.length, &status) != 0;
         d.lastStatus = status;
+        if (status == VARNEL_STATUS_IO_ERROR) portFailed_ = true;
         if (!ok) return false;
         d.snapshot->apply(buffer_, s.start, false);
     }
@@ -97,6 +98,7 @@ void BusWatch::readGroups(std::vector<WatchedDevice*>& due, std::vector<bool>& o
                                                 static_cast<std::uint16_t>(s.start), buffer_.data(), s.length,
                                                 &status) != 0;
             d.lastStatus = status;
+            if (status == VARNEL_STATUS_IO_ERROR) portFailed_ = true;
             if (ok[members[0]]) d.snapshot->apply(buffer_, s.start, false);
             continue;
         }
@@ -130,6 +132,7 @@ void BusWatch::readGroups(std::vector<WatchedDevice*>& due, std::vector<bool>& o
             WatchedDevice& d = *due[members[k]];
             const std::size_t length = items_[k].length;
             d.lastStatus = statuses_[k];
+            if (statuses_[k] == VARNEL_STATUS_IO_ERROR) portFailed_ = true;
             const bool answered = statuses_[k] < 0x100 && (statuses_[k] & RefusedBits()) == 0;
             ok[members[k]] = answered;
             if (answered)
@@ -141,8 +144,22 @@ void BusWatch::readGroups(std::vector<WatchedDevice*>& due, std::vector<bool>& o
 
 std::uint8_t BusWatch::RefusedBits() const { return generation_ == 1 ? 0x58 : 0x7F; }
 
+std::optional<double> BusWatch::nextRetry() const {
+    std::optional<double> next;
+    for (const WatchedDevice& d : devices_)
+        if (d.lost && (!next || d.retryAt < *next)) next = d.retryAt;
+    return next;
+}
+
+bool BusWatch::allLost() const {
+    for (const WatchedDevice& d : devices_)
+        if (!d.lost) return false;
+    return !devices_.empty();
+}
+
 std::vector<DeviceEvent> BusWatch::sample(double seconds) {
     std::vector<DeviceEvent> events(devices_.size(), DeviceEvent::None);
+    portFailed_ = false;
     // Who takes part in the group reads: answering devices whose model has them, when there are two.
     const bool groups = groupReadsOn_ && bus_.BulkReadData != nullptr;
     std::vector<WatchedDevice*> grouped;

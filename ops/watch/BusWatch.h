@@ -12,7 +12,7 @@
 #include "WatchItem.h"
 
 #include "bus/binding/BusLibrary.h"
-#include "ops/backup/DeviceSnapshot.h"
+#include "ops/device/DeviceSession.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,7 +40,7 @@ private:
 struct WatchedDevice {
     int id = 0;
     std::string model;
-    std::unique_ptr<DeviceSnapshot> snapshot;
+    std::unique_ptr<DeviceSession> snapshot;
     std::vector<WatchItem> items;
     std::vector<ReadSpan> spans;
     bool groupReads = false; // its model answers the group reads
@@ -75,6 +75,16 @@ public:
     // another try). Returns, per device, whether it stopped answering or answers again.
     std::vector<DeviceEvent> sample(double seconds);
 
+    // The port was opened again after it failed: the same devices on a new handle.
+    void setHandle(VarnelHandle handle) { handle_ = handle; }
+    // Seconds since the start when the earliest device that stopped answering is due for another try;
+    // nothing while every device answers.
+    std::optional<double> nextRetry() const;
+    // Every device has stopped answering: a sample before nextRetry() would read nothing.
+    bool allLost() const;
+    // The last sample met a failed port (write error, line hung up) rather than a silent device.
+    bool portFailed() const { return portFailed_; }
+
     const std::vector<WatchedDevice>& devices() const { return devices_; }
     std::size_t transactions() const { return transactions_; }
 
@@ -100,6 +110,7 @@ private:
     std::vector<WatchedDevice> devices_;
     std::vector<std::uint8_t> buffer_;
     std::size_t transactions_ = 0;
+    bool portFailed_ = false;
 };
 
 }  // namespace korven::ops

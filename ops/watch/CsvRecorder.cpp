@@ -1,7 +1,6 @@
 #include "CsvRecorder.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 
 namespace korven::ops {
 
@@ -53,22 +52,15 @@ std::string CsvHeaderLine(const std::vector<CsvColumn>& columns, bool raw) {
 }
 
 bool CsvRecorder::open(const std::string& path, const std::vector<CsvColumn>& columns, bool raw, std::string& error) {
-    file_.reset(std::fopen(path.c_str(), "wb"));
-    if (!file_) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    path_ = path;
-    failed_ = false;
+    oldestUnflushed_.reset();
     rows_ = 0;
-    const std::string header = CsvHeaderLine(columns, raw) + "\n";
-    if (std::fwrite(header.data(), 1, header.size(), file_.get()) != header.size()) failed_ = true;
-    flush();
+    if (!file_.open(path, error)) return false;
+    file_.append(CsvHeaderLine(columns, raw) + "\n");
     return true;
 }
 
-void CsvRecorder::writeRow(double seconds, const std::vector<std::optional<std::string>>& values) {
-    if (!file_) return;
+bool CsvRecorder::writeRow(double seconds, const std::vector<std::optional<std::string>>& values) {
+    if (!file_.isOpen() || file_.failed()) return false;
     char time[32];
     std::snprintf(time, sizeof time, "%.6f", seconds);
     line_ = time;
@@ -77,26 +69,26 @@ void CsvRecorder::writeRow(double seconds, const std::vector<std::optional<std::
         if (v) line_ += CsvField(*v);
     }
     line_.push_back('\n');
-    if (std::fwrite(line_.data(), 1, line_.size(), file_.get()) != line_.size()) failed_ = true;
+    // Rows wait in memory for at most half the flush period (or a megabyte of them).
+    if (!file_.append(line_, std::size_t{1} << 20)) return false;
     ++rows_;
     if (!oldestUnflushed_) oldestUnflushed_ = Clock::now();
-    flushIfDue();
+    return flushIfDue();
 }
 
-void CsvRecorder::flushIfDue() {
-    if (oldestUnflushed_ && Clock::now() - *oldestUnflushed_ >= kFlushPeriod / 2) flush();
+bool CsvRecorder::flushIfDue() {
+    if (oldestUnflushed_ && Clock::now() - *oldestUnflushed_ >= kFlushPeriod / 2) return flush();
+    return !file_.failed();
 }
 
-void CsvRecorder::flush() {
-    if (file_ && std::fflush(file_.get()) != 0) failed_ = true;
+bool CsvRecorder::flush() {
     oldestUnflushed_.reset();
+    return file_.isOpen() ? file_.flush() : !file_.failed();
 }
 
 bool CsvRecorder::close() {
-    if (!file_) return !failed_;
-    flush();
-    if (std::fclose(file_.release()) != 0) failed_ = true;
-    return !failed_;
+    oldestUnflushed_.reset();
+    return file_.close();
 }
 
 }  // namespace korven::ops

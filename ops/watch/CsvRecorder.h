@@ -3,9 +3,9 @@
 // one row per sample, time in seconds since the start first. Rows reach the disk at least once a second
 // (the owner calls flushIfDue often enough), so a crash loses at most the last second.
 
+#include "app/settings/LineFile.h"
+
 #include <chrono>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,28 +34,26 @@ public:
 
     // Creates (or empties) the file and writes the header; `error` says why it could not.
     bool open(const std::string& path, const std::vector<CsvColumn>& columns, bool raw, std::string& error);
-    bool isOpen() const { return file_ != nullptr; }
-    const std::string& path() const { return path_; }
+    bool isOpen() const { return file_.isOpen(); }
+    const std::string& path() const { return file_.path(); }
 
-    // One row: the time and one text per column (nothing: an empty field).
-    void writeRow(double seconds, const std::vector<std::optional<std::string>>& values);
+    // One row: the time and one text per column (nothing: an empty field). False once a write failed:
+    // the file then ends with the last row that reached it whole, and takes no more.
+    bool writeRow(double seconds, const std::vector<std::optional<std::string>>& values);
     // Writes the buffered rows out when the oldest of them waited half the flush period.
-    void flushIfDue();
-    void flush();
+    bool flushIfDue();
+    bool flush();
     // Flushes and closes; false when any write failed (disk full, file gone).
     bool close();
-    bool failed() const { return failed_; }
+    bool failed() const { return file_.failed(); }
+    // Why the file failed: "cannot write PATH: reason".
+    std::string error() const { return file_.error().value_or(std::string()); }
     long long rows() const { return rows_; }
 
 private:
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Closer> file_;
-    std::string path_;
+    LineFile file_;
     std::string line_;
     std::optional<Clock::time_point> oldestUnflushed_;
-    bool failed_ = false;
     long long rows_ = 0;
 };
 

@@ -40,7 +40,7 @@ std::string_view WithoutByteSuffix(std::string_view caption) {
 }
 
 // A Protocol 1.0 servo has no mode register: its angle limits set the mode.
-std::optional<std::string> ModeOfAngleLimits(const DeviceSnapshot& snapshot) {
+std::optional<std::string> ModeOfAngleLimits(const DeviceSession& snapshot) {
     const DeviceModel* model = FindDevice(snapshot.generation(), snapshot.table().deviceType);
     if (model == nullptr || (model->modeRule != ModeRule::AngleLimits && model->modeRule != ModeRule::AngleLimitsMX))
         return std::nullopt;

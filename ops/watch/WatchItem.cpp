@@ -11,25 +11,6 @@
 namespace korven::ops {
 namespace {
 
-// The "%[.N]f" conversion of a display format: where it starts and how long it is; nothing without one.
-std::optional<std::pair<std::size_t, std::size_t>> conversionOf(std::string_view format) {
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') continue;
-        if (i + 1 < format.size() && format[i + 1] == '%') {
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        if (j < format.size() && format[j] == '.') {
-            ++j;
-            while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])) != 0) ++j;
-        }
-        if (j < format.size() && format[j] == 'f') return std::pair{i, j + 1 - i};
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 bool sameLetters(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -44,27 +25,9 @@ float floatOf(std::span<const std::uint8_t> bytes) {
     return f;
 }
 
-bool hasConversion(const TMemMapInfo& row) {
-    return !row.EUDispFormat.empty() && conversionOf(row.EUDispFormat).has_value();
-}
+bool hasConversion(const TMemMapInfo& row) { return !NumberConversion(row.EUDispFormat).empty(); }
 
 }  // namespace
-
-std::string UnitOfFormat(std::string_view format) {
-    std::string out;
-    const auto conv = conversionOf(format);
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (conv && i == conv->first) {
-            i += conv->second - 1;
-            continue;
-        }
-        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') ++i;
-        out.push_back(format[i]);
-    }
-    const auto first = out.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return out.substr(first, out.find_last_not_of(' ') - first + 1);
-}
 
 double WatchItem::value(std::span<const std::uint8_t> bytes) const {
     if (row.EditType == edFloat32 && width == 4) return static_cast<double>(floatOf(bytes));
@@ -76,17 +39,14 @@ std::string WatchItem::numberText(std::span<const std::uint8_t> bytes, bool raw)
     if (row.EditType == edFloat32 && width == 4 && !raw) return Float32Text(floatOf(bytes));
     const std::int64_t r = RawValue(row, bytes);
     if (!raw && hasConversion(row)) {
-        const auto conv = conversionOf(row.EUDispFormat);
-        if (auto t = FormatEngineering(row.EUDispFormat.substr(conv->first, conv->second), EngineeringValue(row, r)))
-            return *t;
+        if (auto t = FormatEngineering(NumberConversion(row.EUDispFormat), EngineeringValue(row, r))) return *t;
     }
     return std::to_string(r);
 }
 
 std::string WatchItem::formatValue(double v) const {
     if (hasConversion(row)) {
-        const auto conv = conversionOf(row.EUDispFormat);
-        if (auto t = FormatEngineering(row.EUDispFormat.substr(conv->first, conv->second), v)) return *t;
+        if (auto t = FormatEngineering(NumberConversion(row.EUDispFormat), v)) return *t;
     }
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.9g", v);

@@ -31,10 +31,6 @@ struct WatchItem {
     std::string formatValue(double v) const;
 };
 
-// The unit of a display format: the format without its number conversion ("%.2frpm" -> "rpm",
-// "%.1f%%" -> "%"); empty when the format is empty.
-std::string UnitOfFormat(std::string_view format);
-
 // The item that starts at `address` in a table: a visible row that begins a value cell.
 std::optional<WatchItem> ItemAt(const WorkingTable& table, int address);
 

@@ -7,7 +7,7 @@ namespace korven::ops {
 
 // The window's port as the backup core sees it: the library entries and handle copied at the start, each
 // rate change handed to the window thread.
-class SettingsWorker::WindowPort final : public BackupPort {
+class SettingsWorker::WindowPort final : public DevicePort {
 public:
     explicit WindowPort(SettingsWorker& worker) : worker_(worker) {}
 

@@ -6,7 +6,7 @@
 #include "HandOver.h"
 #include "SettingsWorkerHost.h"
 
-#include "ops/backup/BackupPort.h"
+#include "ops/device/DevicePort.h"
 
 #include <functional>
 
@@ -16,7 +16,7 @@ class SettingsWorker : public WorkerThread {
 public:
     // Before each step; false when the work is to stop.
     using Progress = std::function<bool(std::size_t index, std::size_t count, const std::string& what)>;
-    using Job = std::function<void(BackupPort& port, const Progress& progress)>;
+    using Job = std::function<void(DevicePort& port, const Progress& progress)>;
 
     // Starts at once; the host outlives the worker.
     SettingsWorker(SettingsWorkerHost& host, Job job);

@@ -270,8 +270,12 @@ TEST_F(BackupCommands, ASignalDuringARestoreEndsItBetweenWritesWithTheReport) {
     write(2, 1000000, 5, "40");
     write(2, 1000000, 17, "0x7F");
 
+    // The device answers late, so that the signal, sent once the tool holds it, is there before the first
+    // write however fast the tool reads.
+    ASSERT_EQ(bus_.control("fault 2 1 delay 40").rfind("ok", 0), 0U);
     const ProcessResult r = runSignalled({"restore", "--port", bus_.ptyPath(), "--offset", kTestOffset, file_, "--json"},
                                          SIGTERM, dir_);
+    ASSERT_EQ(bus_.control("fault 2 1 none").rfind("ok", 0), 0U);
     EXPECT_EQ(r.exitCode, 128 + SIGTERM) << r.err;
     EXPECT_NE(r.err.find("stopped by SIGTERM"), std::string::npos) << r.err;
     const auto array = ParseJsonArray(r.out);

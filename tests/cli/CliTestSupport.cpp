@@ -5,6 +5,7 @@
 #include <QJsonValue>
 
 #include <atomic>
+#include <regex>
 #include <sstream>
 
 #include <unistd.h>
@@ -43,6 +44,12 @@ std::optional<QJsonArray> ParseJsonArray(const std::string& text) {
     return doc.array();
 }
 
+std::optional<QJsonObject> ParseJsonObject(const std::string& line) {
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line));
+    if (!doc.isObject()) return std::nullopt;
+    return doc.object();
+}
+
 std::string Str(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toString().toStdString(); }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -61,6 +68,16 @@ std::vector<std::string> Fields(const std::string& line) {
         if (tab == std::string::npos) return fields;
         from = tab + 1;
     }
+}
+
+std::vector<std::string> Said(const std::string& text) {
+    static const std::regex kLine(R"(^ *\d+\.\d{6} (->|<-|!!) (\S+) +(.*?)(  \d+\.\d{3} ms)?$)");
+    std::vector<std::string> out;
+    for (const std::string& line : Lines(text)) {
+        std::smatch m;
+        if (std::regex_match(line, m, kLine)) out.push_back(m[1].str() + " " + m[2].str() + " " + m[3].str());
+    }
+    return out;
 }
 
 }  // namespace korven::cli::test

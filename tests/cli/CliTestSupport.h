@@ -40,11 +40,16 @@ private:
 
 // The tool's JSON output as an array of objects; nothing when it is not valid JSON or not an array.
 std::optional<QJsonArray> ParseJsonArray(const std::string& text);
+// One line of JSON output (discover and assign print one object a line); nothing when it is not an object.
+std::optional<QJsonObject> ParseJsonObject(const std::string& line);
 std::string Str(const QJsonObject& o, const char* key);
 
 // Lines of text output, and the tab-separated fields of one line.
 std::vector<std::string> Lines(const std::string& text);
 std::vector<std::string> Fields(const std::string& line);
+
+// What the lines of a trace or of sniff say, without their time and round trip: direction, ID and summary.
+std::vector<std::string> Said(const std::string& text);
 
 // The reply time-out offsets the tests give the tool: room for a loaded test machine, where the virtual
 // bus's threads may be scheduled late. Scans use a smaller one, as every silent ID waits it out.

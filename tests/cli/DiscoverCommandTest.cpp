@@ -29,12 +29,6 @@ std::vector<std::string> WithLatency(const std::vector<std::string>& devices) {
     return args;
 }
 
-std::optional<QJsonObject> JsonObject(const std::string& line) {
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line));
-    if (!doc.isObject()) return std::nullopt;
-    return doc.object();
-}
-
 // protocol, rate, ID, model (-1: null), name, conflict
 using Record = std::tuple<int, int, int, int, std::string, bool>;
 
@@ -48,7 +42,7 @@ Record ToRecord(const QJsonObject& o) {
 std::set<Record> Records(const std::string& out) {
     std::set<Record> records;
     for (const std::string& line : Lines(out)) {
-        const auto o = JsonObject(line);
+        const auto o = ParseJsonObject(line);
         EXPECT_TRUE(o) << line;
         if (o) records.insert(ToRecord(*o));
     }
@@ -176,7 +170,7 @@ TEST(AssignCommand, CommissionsDevicesPluggedOneAtATimeAndSkipsATakenId) {
         const auto line = assign->readUntil("{", 30s);
         ASSERT_TRUE(line) << model;
         notes.insert(notes.end(), assign->skipped().begin(), assign->skipped().end());
-        const auto o = JsonObject(*line);
+        const auto o = ParseJsonObject(*line);
         ASSERT_TRUE(o) << *line;
         records.push_back(*o);
     }
@@ -226,7 +220,7 @@ TEST(AssignCommand, GivesTodaysServosTheirNewIdAndRateThroughTheirOwnRegisters) 
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const auto lines = Lines(r.out);
         ASSERT_EQ(lines.size(), 1U) << r.out << r.err;
-        const auto o = JsonObject(lines[0]);
+        const auto o = ParseJsonObject(lines[0]);
         ASSERT_TRUE(o) << lines[0];
         EXPECT_EQ(o->value("id").toInt(), 10);
         EXPECT_EQ(o->value("model").toInt(), c.number);

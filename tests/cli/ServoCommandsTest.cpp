@@ -154,6 +154,24 @@ TEST_F(ServoCommands, BoundEditEepromLockAndReboot) {
     EXPECT_EQ(cli({"reboot", "--protocol", "1", "--baud", "1000000", "--id", "2"}).exitCode, 2);
 }
 
+// --torque-off writes an EEPROM item of a servo whose torque is on, torque switched off first; a device
+// that takes a write and then holds another value (a servo shut down by its error keeps torque off) is a
+// failure, with what it holds.
+TEST_F(ServoCommands, TorqueOffOptionAndAValueTheDeviceDidNotKeep) {
+    ASSERT_TRUE(bus_.started());
+    write(3, 64, "1");
+    const ProcessResult mode = device("write", 3, {"--address", "11", "--torque-off", "1"});
+    ASSERT_EQ(mode.exitCode, 0) << mode.err;
+    EXPECT_TRUE(mode.out.starts_with("11\tOperating Mode\t1 (velocity control")) << mode.out;
+    EXPECT_TRUE(rows(3).at(64).second.starts_with("0 ")) << rows(3).at(64).second;
+
+    EXPECT_NE(bus_.control("hwerror 3 3 overload").find("ok"), std::string::npos);
+    const ProcessResult torque = device("write", 3, {"--address", "64", "1"});
+    EXPECT_EQ(torque.exitCode, 1);
+    EXPECT_NE(torque.err.find("The value was written, but device 3 holds 0 "), std::string::npos) << torque.err;
+    EXPECT_TRUE(torque.out.starts_with("64\tTorque Enable\t0 ")) << torque.out;
+}
+
 TEST_F(ServoCommands, BackupRestoreRoundTripWithTorqueOn) {
     ASSERT_TRUE(bus_.started());
     const std::string file = (dir_ / "servos.json").string();

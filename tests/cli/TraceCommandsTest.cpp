@@ -73,17 +73,6 @@ std::vector<std::uint8_t> CsvBytes(const std::string& path, std::size_t& rows) {
     return out;
 }
 
-// What a trace or sniff line says, without its time and round trip: direction, ID and summary.
-std::vector<std::string> Said(const std::string& text) {
-    static const std::regex kLine(R"(^ *\d+\.\d{6} (->|<-|!!) (\S+) +(.*?)(  \d+\.\d{3} ms)?$)");
-    std::vector<std::string> out;
-    for (const std::string& line : Lines(text)) {
-        std::smatch m;
-        if (std::regex_match(line, m, kLine)) out.push_back(m[1].str() + " " + m[2].str() + " " + m[3].str());
-    }
-    return out;
-}
-
 TEST(CliTrace, TraceOfAReadIsTheBytesOnTheWire) {
     TappedBus bus;
     ASSERT_TRUE(bus.ready());
@@ -163,6 +152,32 @@ TEST(CliTrace, SniffOnTheTapHearsWhatTheTraceReportsAndTheFaults) {
     EXPECT_GE(std::stoi(m[1].str()), 1);
     EXPECT_GE(std::stoi(m[2].str()), 1);
     EXPECT_NE(heard.find("Per ID: 1: "), std::string::npos);
+}
+
+// A scan heard by a listener with the window the line allows: the pings to silent IDs are unanswered
+// pings, not replies from IDs not asked or replies with error bits.
+TEST(CliTrace, SniffOfAScanCountsSilentIdsAsUnansweredPings) {
+    TappedBus bus;
+    ASSERT_TRUE(bus.ready());
+    BackgroundProcess sniff({std::string(KORVEN_BIN_DIR) + "/korven-cli", "sniff", "--port", bus.tapLink(), "--baud",
+                             "1000000", "--protocol", "1"});
+    const auto first = sniff.readLine(20s);
+    ASSERT_TRUE(first && first->starts_with("Listening on ")) << first.value_or("");
+    const ProcessResult scan = RunCli({"scan", "--port", bus.link(), "--protocol", "1", "--baud", "1000000", "--ids",
+                                       "0-9", "--offset", kScanOffset});
+    ASSERT_EQ(scan.exitCode, 0) << scan.err;
+    const std::size_t found = Lines(scan.out).size();
+    ASSERT_EQ(found, 2U) << scan.out;  // IDs 1 and 2
+    // One more transaction, so that the listener has seen the scan's last ping end.
+    ASSERT_EQ(RunCli({"read", "--port", bus.link(), "--protocol", "1", "--baud", "1000000", "--id", "1", "--offset",
+                      kTestOffset}).exitCode, 0);
+    sniff.signal(SIGINT);
+    std::string heard;
+    while (auto line = sniff.readLine(20s)) heard += *line + "\n";
+    EXPECT_NE(heard.find("Faults: unanswered 8, bad checksum 0, reply from an ID not asked 0, extra replies 0, "
+                         "replies nobody asked for 0, replies with error bits 0,"),
+              std::string::npos)
+        << heard;
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(BusDirectory, ListsLiveBusesAndMarksStaleOnes) {
 
 TEST(BusName, Rules) {
     for (const char* good : {"vbus0", "a", "bench_2.rig-A", "x.ctl2"}) EXPECT_TRUE(IsValidBusName(good)) << good;
-    for (const char* bad : {"", ".", "..", ".x", "a/b", "a b", "x.ctl", "ä", "tab\t"})
+    for (const char* bad : {"", ".", "..", ".x", "a/b", "a b", "x.ctl", "h3q.latency", "ä", "tab\t"})
         EXPECT_FALSE(IsValidBusName(bad)) << bad;
     EXPECT_TRUE(IsValidBusName(std::string(64, 'n')));
     EXPECT_FALSE(IsValidBusName(std::string(65, 'n')));

@@ -111,16 +111,23 @@ private:
     std::string buffered_;
 };
 
-// One control-socket conversation: sends a line and reads the answer up to its "ok" / "error" line.
-std::string Control(const fs::path& socket, const std::string& line) {
+// A connection to the control socket; -1 when it cannot be made.
+int Connect(const fs::path& socket) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
-        return "connect failed";
+        return -1;
     }
+    return fd;
+}
+
+// One control-socket conversation: sends a line and reads the answer up to its "ok" / "error" line.
+std::string Control(const fs::path& socket, const std::string& line) {
+    const int fd = Connect(socket);
+    if (fd < 0) return "connect failed";
     const std::string text = line + "\n";
     [[maybe_unused]] const auto sent = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
     std::string answer;
@@ -226,6 +233,59 @@ TEST_F(VbusExecutable, OneBusPerNameAndStaleLinksAreReplaced) {
     EXPECT_EQ(second.wait(), 1);
     EXPECT_NE(second.errors().find("already running"), std::string::npos);
     EXPECT_EQ(fs::read_symlink(link), pty) << "the running bus keeps its link";
+}
+
+// Eight clients that connect and say nothing, and one that sends commands and never reads the answers,
+// hold nobody up: the next client is answered, and SIGTERM still ends the bus.
+TEST_F(VbusExecutable, NoClientHoldsTheControlSocket) {
+    VbusProcess vbus({"--device", "AX-12:1:1:1"}, runtime);
+    ASSERT_FALSE(vbus.line().empty()) << vbus.errors();
+    const fs::path socket = folder / "vbus0.ctl";
+    std::vector<int> idle;
+    for (int i = 0; i < 8; ++i) idle.push_back(Connect(socket));
+    EXPECT_NE(Control(socket, "list").find("ok\n"), std::string::npos);
+    for (const int fd : idle) ::close(fd);
+
+    const int flood = Connect(socket);
+    ASSERT_GE(flood, 0);
+    std::string lines;
+    for (int i = 0; i < 4000; ++i) lines += "list\n";
+    for (int round = 0; round < 50; ++round) {
+        // As much as the socket takes: the bus reads on while its answers pile up unread.
+        std::size_t sent = 0;
+        while (sent < lines.size()) {
+            const ssize_t n = ::send(flood, lines.data() + sent, lines.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n <= 0) break;
+            sent += static_cast<std::size_t>(n);
+        }
+        if (sent < lines.size()) break;
+    }
+    EXPECT_NE(Control(socket, "list").find("ok\n"), std::string::npos);
+    vbus.signal(SIGTERM);
+    EXPECT_EQ(vbus.wait(), 0);
+    ::close(flood);
+}
+
+// A name that is another bus's published file is refused, and a link found where the bus publishes its
+// adapter latency is replaced, never written through.
+TEST_F(VbusExecutable, PublishedFilesAreNeitherNamesNorFollowed) {
+    VbusProcess clash({"--name", "h3q.latency", "--device", "AX-12:1:1:1"}, runtime);
+    EXPECT_EQ(clash.wait(), 2);
+
+    fs::create_directories(folder);
+    const fs::path victim = runtime / "victim";
+    std::ofstream(victim) << "x\n";
+    fs::create_symlink(victim, folder / "h3q.latency");
+    VbusProcess bus({"--name", "h3q", "--latency", "2", "--device", "AX-12:1:1:1"}, runtime);
+    ASSERT_EQ(bus.line(), (folder / "h3q").string()) << bus.errors();
+    std::ifstream in(victim);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "x");
+    EXPECT_FALSE(fs::is_symlink(folder / "h3q.latency"));
+    std::ifstream published(folder / "h3q.latency");
+    std::getline(published, text);
+    EXPECT_EQ(text, "2");
 }
 
 TEST_F(VbusExecutable, BadArgumentsExitWithStatusTwo) {

@@ -2,7 +2,9 @@
 
 #include "ControlCommands.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -27,13 +29,20 @@ bool SameUser(int fd) {
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && cred.uid == ::geteuid();
 }
 
-void SendAll(int fd, const std::string& text) {
-    std::size_t sent = 0;
-    while (sent < text.size()) {
-        const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        sent += static_cast<std::size_t>(n);
+using Clock = std::chrono::steady_clock;
+
+// Sends what the socket takes now; false when the peer is gone.
+bool SendSome(int fd, std::string& pending) {
+    while (!pending.empty()) {
+        const ssize_t n = ::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            pending.erase(0, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
+    return true;
 }
 
 }  // namespace
@@ -41,6 +50,9 @@ void SendAll(int fd, const std::string& text) {
 struct ControlSocket::Client {
     int fd;
     std::string line;
+    std::string pending;  // replies the client has not taken yet
+    Clock::time_point lastHeard;
+    bool closing = false;  // ends once its pending replies are out
 };
 
 ControlSocket::ControlSocket(VirtualBus& bus, std::filesystem::path path, std::function<void()> onQuit)
@@ -85,59 +97,90 @@ ControlSocket::~ControlSocket() {
 
 void ControlSocket::run() {
     std::vector<Client> clients;
+    const auto drop = [&](std::size_t i) {
+        ::close(clients[i].fd);
+        clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
+    };
     while (true) {
+        const Clock::time_point now = Clock::now();
+        // Clients silent too long go; the wait lasts until the next of them is due.
+        int waitMs = -1;
+        for (std::size_t i = clients.size(); i-- > 0;) {
+            const auto left = clients[i].lastHeard + kIdleTimeout - now;
+            if (left <= Clock::duration::zero()) {
+                drop(i);
+                continue;
+            }
+            const int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+            waitMs = waitMs < 0 ? ms : std::min(waitMs, ms);
+        }
         std::vector<pollfd> fds{{wake_, POLLIN, 0}, {listen_, POLLIN, 0}};
-        for (const Client& c : clients) fds.push_back({c.fd, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        for (const Client& c : clients)
+            fds.push_back({c.fd, static_cast<short>((c.closing ? 0 : POLLIN) | (c.pending.empty() ? 0 : POLLOUT)), 0});
+        if (::poll(fds.data(), fds.size(), waitMs) < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if ((fds[0].revents & POLLIN) != 0) break;
-        if ((fds[1].revents & POLLIN) != 0) {
-            const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
-                if (!SameUser(fd) || clients.size() >= kMaxClients) {
-                    if (clients.size() >= kMaxClients) SendAll(fd, "error: too many clients\n");
-                    ::close(fd);
-                } else {
-                    clients.push_back({fd, {}});
-                }
-            }
-        }
         std::vector<int> finished;
         for (std::size_t i = 2; i < fds.size(); ++i) {
             if (fds[i].revents == 0) continue;
             Client& c = clients[i - 2];
-            std::array<char, 1024> buffer{};
-            const ssize_t n = ::recv(c.fd, buffer.data(), buffer.size(), 0);
-            if (n <= 0) {
+            if ((fds[i].revents & (POLLERR | POLLNVAL)) != 0) {
                 finished.push_back(c.fd);
                 continue;
             }
-            bool close = false;
-            for (ssize_t k = 0; k < n && !close; ++k) {
-                const char ch = buffer[static_cast<std::size_t>(k)];
-                if (ch != '\n') {
-                    c.line.push_back(ch);
-                    if (c.line.size() > kMaxLine) {
-                        SendAll(c.fd, "error: line too long\n");
-                        close = true;
-                    }
+            if ((fds[i].revents & POLLIN) != 0 && !c.closing) {
+                std::array<char, 1024> buffer{};
+                const ssize_t n = ::recv(c.fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                    finished.push_back(c.fd);
                     continue;
                 }
-                const CommandResult result = ExecuteControlCommand(bus_, c.line);
-                c.line.clear();
-                SendAll(c.fd, result.reply);
-                if (result.quit) {
-                    close = true;
-                    if (onQuit_) onQuit_();
+                if (n > 0) c.lastHeard = Clock::now();
+                for (ssize_t k = 0; k < n && !c.closing; ++k) {
+                    const char ch = buffer[static_cast<std::size_t>(k)];
+                    if (ch != '\n') {
+                        c.line.push_back(ch);
+                        if (c.line.size() > kMaxLine) {
+                            c.pending += "error: line too long\n";
+                            c.closing = true;
+                        }
+                        continue;
+                    }
+                    const CommandResult result = ExecuteControlCommand(bus_, c.line);
+                    c.line.clear();
+                    c.pending += result.reply;
+                    if (result.quit) {
+                        c.closing = true;
+                        if (onQuit_) onQuit_();
+                    }
                 }
+            } else if ((fds[i].revents & POLLHUP) != 0 && c.pending.empty()) {
+                finished.push_back(c.fd);
+                continue;
             }
-            if (close) finished.push_back(c.fd);
+            if (!SendSome(c.fd, c.pending) || c.pending.size() > kMaxPending || (c.closing && c.pending.empty()))
+                finished.push_back(c.fd);
         }
         for (int fd : finished) {
             ::close(fd);
             std::erase_if(clients, [fd](const Client& c) { return c.fd == fd; });
+        }
+        if ((fds[1].revents & POLLIN) != 0) {
+            const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd >= 0 && !SameUser(fd)) {
+                ::close(fd);
+            } else if (fd >= 0) {
+                if (clients.size() >= kMaxClients) {
+                    // The one silent longest makes room.
+                    const auto oldest = std::min_element(clients.begin(), clients.end(), [](const Client& a, const Client& b) {
+                        return a.lastHeard < b.lastHeard;
+                    });
+                    drop(static_cast<std::size_t>(oldest - clients.begin()));
+                }
+                clients.push_back({fd, {}, {}, Clock::now()});
+            }
         }
     }
     for (const Client& c : clients) ::close(c.fd);

@@ -1,11 +1,12 @@
 #include "BusLink.h"
 
+#include "common/VirtualBusDirectory.h"
+
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace korven::vbus {
@@ -14,13 +15,13 @@ namespace fs = std::filesystem;
 
 std::unique_ptr<BusLink> BusLink::Publish(const fs::path& folder, const std::string& name, const fs::path& target,
                                           std::string& error) {
-    const fs::path lockPath = folder / ("." + name + ".lock");
+    const fs::path lockPath = VirtualBusLockFile(folder / name);
     const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock < 0) {
         error = "cannot create " + lockPath.string() + ": " + std::strerror(errno);
         return nullptr;
     }
-    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    if (!LockVirtualBusName(lock)) {
         ::close(lock);
         error = "a virtual bus named \"" + name + "\" is already running";
         return nullptr;

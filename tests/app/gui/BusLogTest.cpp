@@ -7,7 +7,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 using namespace korven;
 using namespace korven::gui::test;
@@ -108,6 +113,62 @@ private slots:
         h->ActionPortClose->trigger();
         QVERIFY(!log->tracing());
         QVERIFY(log->StateLabel->text().startsWith("Port closed."));
+    }
+
+    // The log holds what happened before it was first opened: it records from the moment the port opens.
+    // Save as CSV replaces the file whole or not at all, and says why it could not: a file too large for
+    // the disk (a file-size limit stands in for a full disk) leaves the old file as it was, with no
+    // half-written file beside it; a device that is full ends with the error shown.
+    void recordsFromThePortOpeningAndSavesWhole() {
+        WindowHarness h;
+        QVERIFY(h.openPort(*bus_, 1000000, 10));
+        h->SetIDComboBox->setValue(1);
+        h->ActionDXReadAll->trigger();
+        h->ActionBusLog->trigger();
+        monitors::BusLogWindow* log = h->busLogWindow();
+        QVERIFY(log->isVisible());
+        QVERIFY2(Rows(*log).join("\n").contains("<- 1 status | read 0 +50 -> 50 bytes | Read All"),
+                 qPrintable(Rows(*log).join("\n")));
+
+        QTemporaryDir dir;
+        const QString old = dir.filePath("log.csv");
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("the saved log\n");
+        f.close();
+        log->chooseFile = [&](QWidget*) { return old; };
+        struct rlimit saved {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit tiny = saved;
+        tiny.rlim_cur = 64;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+        h.dialogs.clear();
+        log->SaveButton->click();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        QCOMPARE(h.dialogs.size(), std::size_t{1});
+        QCOMPARE(h.dialogs[0].caption, QString("ERROR"));
+        QVERIFY2(h.dialogs[0].text.startsWith("Cannot write " + old + ": "), qPrintable(h.dialogs[0].text));
+        QCOMPARE(log->StateLabel->text(), h.dialogs[0].text);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("the saved log\n"));
+        f.close();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"log.csv"});
+
+        log->chooseFile = [](QWidget*) { return QString("/dev/full"); };
+        h.dialogs.clear();
+        log->SaveButton->click();
+        QCOMPARE(h.dialogs.size(), std::size_t{1});
+        QCOMPARE(h.dialogs[0].text, QString("Cannot write /dev/full: ") + std::strerror(ENOSPC) + ".");
+
+        // Written whole when it can be.
+        log->chooseFile = [&](QWidget*) { return old; };
+        h.dialogs.clear();
+        log->SaveButton->click();
+        QVERIFY(h.dialogs.empty());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith("time_us,direction,"));
     }
 
     // The store keeps the newest rows in a ring of fixed size; the table lets go of the oldest.

@@ -7,12 +7,17 @@
 #include "app/gui/AssignDialog.h"
 #include "app/gui/DiscoveryActions.h"
 #include "app/gui/DiscoveryDialog.h"
+#include "app/gui/MonitorHostAdapter.h"
+#include "app/gui/PlotActions.h"
+#include "monitors/MonitorWindows.h"
+#include "monitors/plot/PlotWindow.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -85,7 +90,101 @@ private slots:
         QVERIFY(h->devid != 0);
         QCOMPARE(h->COMUserBaudrate, std::uint32_t{115200});
         QCOMPARE(h->SetIDComboBox->value(), 3);
-        QCOMPARE(h->DXDeviceType, std::uint16_t{350});
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{350});
+    }
+
+    // The dialog takes the port; closed, it gives back the port at its rate, the device list, the device
+    // read, the auto update and the monitor; a plot recording that had to stop says so. A device chosen
+    // instead comes with every device found at its protocol in the list, and the auto update runs again.
+    void givesBackWhatItTook() {
+        VirtualBusProcess bus(WithLatency({"AX-12:1:1:1", "AX-12:2:1:1", "XL-320:3:2:2"}));
+        WindowHarness h;
+        gui::MonitorHostAdapter host(h.w());
+        monitors::TForm2 servo(host);
+        h->setMonitorWindows({&servo, nullptr, nullptr, nullptr, nullptr, nullptr});
+        QVERIFY(h.openPort(bus, 1000000));
+        for (int id : {2, 1}) {
+            h->SetIDComboBox->setValue(id);
+            h->ActionDXReadAll->trigger();
+        }
+        const auto listed = h.deviceList();
+        QCOMPARE(listed.size(), std::size_t{2});
+        QVERIFY(servo.isVisible());
+        h->ActionAutoUpdateStart->trigger();
+        h->SG->setCurrentIndex(h->SG->model()->index(h.gridRowOf(36) - 1, 2));  // Present Position
+        h->plotActions->actionPlotExecute();
+        monitors::PlotWindow* plot = h->plotActions->windows().value(0);
+        QVERIFY(plot != nullptr);
+        QTemporaryDir dir;
+        plot->chooseFile = [&](QWidget*, const QString&, const QString&) { return dir.filePath("rec.csv"); };
+        plot->recordClick();
+        QVERIFY(plot->recording());
+
+        QVERIFY(h->discovery->FindDevicesButton->isVisible());
+        h->discovery->FindDevicesButton->click();
+        QCOMPARE(h->devid, VarnelHandle{0});
+        QVERIFY(!plot->recording());
+        QCOMPARE(plot->RecordButton->text(), QString("Record..."));
+        QVERIFY2(plot->StatusLabel->text().endsWith("The recording to rec.csv stopped: Find Devices needed the port."),
+                 qPrintable(plot->StatusLabel->text()));
+        QPointer<gui::DiscoveryDialog> dialog = h->discovery->findDialog();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);  // ends the search
+        QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);  // closes
+        QVERIFY(WaitFor([&] { return dialog.isNull(); }, 5000));
+        QVERIFY(h->devid != 0);
+        QCOMPARE(h->COMUserBaudrate, std::uint32_t{1000000});
+        QCOMPARE(h->VARNEL_VER, 1);
+        QCOMPARE(h->SetIDComboBox->value(), 1);
+        QVERIFY(h->DoEdit);
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{12});
+        QCOMPARE(h.deviceList(), listed);
+        QVERIFY(h->AssignedMMThreadAutUpdate());
+        QVERIFY(servo.isVisible());
+
+        // A device chosen: every AX-12 found stays listed, the chosen one is read, auto update runs.
+        h->discovery->ActionFindDevices->trigger();
+        dialog = h->discovery->findDialog();
+        QVERIFY(dialog);
+        gui::DiscoveryDialog* searching = dialog.data();
+        QVERIFY(WaitFor([searching] { return !searching->running(); }, 120000));
+        QTreeWidgetItem* two = nullptr;
+        for (QTreeWidgetItem* it : dialog->ResultList->findItems("2", Qt::MatchExactly, 2))
+            if (it->text(4) == "AX-12") two = it;
+        QVERIFY(two);
+        emit dialog->ResultList->itemDoubleClicked(two, 0);
+        QVERIFY(WaitFor([&] { return dialog.isNull(); }, 5000));
+        QCOMPARE(h->SetIDComboBox->value(), 2);
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{12});
+        QCOMPARE(h.deviceList(), (std::vector<std::string>{"1 AX-12 1000000", "2 AX-12 1000000"}));
+        QVERIFY(h->AssignedMMThreadAutUpdate());
+        h->ActionAutoUpdateStop->trigger();
+        h->setMonitorWindows({});
+    }
+
+    // Where a new user looks first: under the scan controls, usable before any port is open (the panel's
+    // other controls wait for the port).
+    void findDevicesUnderTheScanControls() {
+        VirtualBusProcess bus(WithLatency({"AX-12:1:1:1"}));
+        WindowHarness h;
+        h->RefreshPortList();
+        h->ComboPortNum->setCurrentIndex(h->FindPortItem(QString::fromStdString(bus.name())));
+        QPushButton* find = h->discovery->FindDevicesButton;
+        QVERIFY(QTest::qWaitForWindowExposed(&h.w()));
+        QVERIFY(find->isVisible() && find->isEnabled());
+        QVERIFY(!h->ScanButton->isEnabled());
+        const QRect scan = h->ScanButton->geometry();
+        const QRect read = h->ReadAllButton->geometry();
+        QVERIFY(find->geometry().top() > scan.bottom() && find->geometry().bottom() < read.top());
+        QCOMPARE(find->parentWidget(), h->Panel1);
+        QTest::mouseClick(find, Qt::LeftButton);
+        QPointer<gui::DiscoveryDialog> dialog = h->discovery->findDialog();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
+        QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
+        QVERIFY(WaitFor([&] { return dialog.isNull(); }, 5000));
+        QCOMPARE(h->devid, VarnelHandle{0});  // it was closed before: it stays closed
+        QVERIFY(find->isEnabled());
     }
 
     void cancelEndsTheSearchAndTheSecondPressCloses() {
@@ -125,6 +224,14 @@ private slots:
         QCOMPARE(Rows(dialog->AssignedList), (QStringList{"10 | 12 | AX-12 | 1000000", "11 | 12 | AX-12 | 1000000"}));
         QCOMPARE(dialog->StatusLabel->text(), QString("Done: every ID of the list is given. 2 assigned."));
         QCOMPARE(bus.control("list"), std::string("12:10:1:1 AX-12\n12:11:1:1 AX-12\nok\n"));
+
+        // Closed: the port is open again at its rate, with the devices given IDs listed.
+        QPointer<gui::AssignDialog> closing = dialog;
+        QTest::mouseClick(dialog->CloseButton, Qt::LeftButton);
+        QVERIFY(WaitFor([&] { return closing.isNull(); }, 5000));
+        QVERIFY(h->devid != 0);
+        QCOMPARE(h->COMUserBaudrate, std::uint32_t{1000000});
+        QCOMPARE(h.deviceList(), (std::vector<std::string>{"10 AX-12 1000000", "11 AX-12 1000000"}));
     }
 };
 

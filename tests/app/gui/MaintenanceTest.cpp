@@ -11,8 +11,8 @@ using namespace korven::gui::test;
 namespace {
 
 std::uint16_t word(const gui::TForm1& w, int address) {
-    return static_cast<std::uint16_t>(w.DXMemoryMap.bytes[static_cast<std::size_t>(address)] |
-                                      w.DXMemoryMap.bytes[static_cast<std::size_t>(address) + 1] << 8);
+    return static_cast<std::uint16_t>(w.DXMemoryMap().bytes[static_cast<std::size_t>(address)] |
+                                      w.DXMemoryMap().bytes[static_cast<std::size_t>(address) + 1] << 8);
 }
 
 std::int64_t cycles(gui::TForm1& w) { return w.MMThreadAutoUpdate ? w.MMThreadAutoUpdate->cycles() : -1; }
@@ -33,7 +33,7 @@ private slots:
         QVERIFY(h->AssignedMMThreadAutUpdate());
         QVERIFY(WaitFor([&] { return cycles(h.w()) > 3; }, 5000));
         QVERIFY(h->AutoUpdateButton->isChecked());
-        QCOMPARE(h->DXDeviceType, std::uint16_t{12});
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{12});
         QVERIFY(WaitFor([&] { return h.valueText(3) == "1"; }, 2000));  // results reach the grid queued
         QVERIFY(h->DoEdit);
 
@@ -108,18 +108,21 @@ private slots:
         QVERIFY(h.openPort(bus, 500000));
         h->SetIDComboBox->setValue(5);
         h->ActionDXReadAll->trigger();
-        QCOMPARE(h->DXDeviceType, std::uint16_t{12});
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{12});
         h.dialogs.clear();
         h.answer = [](const gui::DialogRequest& r) {
             return r.text.startsWith("Device is found") ? gui::dbCancel : gui::dbOK;
         };
         h->ActionDXReset->trigger();
-        QVERIFY(h.sawDialog("Device is found with the same ID as the factory setting.\n\nDo you continue?"));
+        const auto* found = h.dialog("Device is found with the same ID as the factory setting.\n\nDo you continue?");
+        QVERIFY(found);
+        QCOMPARE(found->defaultButton, std::optional(gui::dbCancel));  // an Enter does not reset
+        QVERIFY2(found->detail.startsWith("Device 5 (AX-12) would answer at ID 1"), qPrintable(found->detail));
         QVERIFY(!h.sawDialog("Parameters are changed into the default.\n\n** Are you sure?"));
         QCOMPARE(h->COMUserBaudrate, 500000U);
         QCOMPARE(h->SetIDComboBox->value(), 5);
         h->ActionDXReadAll->trigger();
-        QCOMPARE(h->DXMemoryMap.bytes[3], std::uint8_t{5});
+        QCOMPARE(h->DXMemoryMap().bytes[3], std::uint8_t{5});
 
         // Cancel at "Are you sure?": nothing happens either.
         bus.control("remove 1 1");
@@ -133,10 +136,14 @@ private slots:
         h.answer = {};
         h->ActionDXReset->trigger();
         QVERIFY(!h.sawDialog("Device is found with the same ID as the factory setting.\n\nDo you continue?"));
-        QVERIFY(h.sawDialog("Parameters are changed into the default.\n\n** Are you sure?"));
+        const auto* sure = h.dialog("Parameters are changed into the default.\n\n** Are you sure?");
+        QVERIFY(sure);
+        QCOMPARE(sure->defaultButton, std::optional(gui::dbCancel));
+        QCOMPARE(sure->detail, QString("Device 5 (AX-12): its settings go back to the factory's; torque goes off and "
+                                       "the joint goes limp."));
         QCOMPARE(h->SetIDComboBox->value(), 1);
         QCOMPARE(h->COMUserBaudrate, 1000000U);
-        QCOMPARE(h->DXMemoryMap.bytes[3], std::uint8_t{1});
+        QCOMPARE(h->DXMemoryMap().bytes[3], std::uint8_t{1});
         QCOMPARE(h.deviceList(), std::vector<std::string>{"1 AX-12 1000000"});
 
         // Already at the factory ID and rate: the device answers its own collision ping; no question.
@@ -166,7 +173,11 @@ private slots:
         QVERIFY(h.openPort(bus, static_cast<std::uint32_t>(rate)));
         h->SetIDComboBox->setValue(id);
         h->SysWriteButtonClick();
-        QVERIFY(h.sawDialog("Press a device for software reset.\n\n** Are you sure?"));
+        const auto* sure = h.dialog("Press a device for software reset.\n\n** Are you sure?");
+        QVERIFY(sure);
+        QCOMPARE(sure->defaultButton, std::optional(gui::dbCancel));
+        QVERIFY2(sure->detail.startsWith(QString("Device %1 (").arg(id)) && sure->detail.contains("limp"),
+                 qPrintable(sure->detail));
         QVERIFY(h.sawDialog("Success"));
         QCOMPARE(h->DeviceListColumnListBox->topLevelItemCount(), 0);
 

@@ -328,7 +328,7 @@ void PortSessionTest::protocolSwitchWithPortOpen() {
     QVERIFY(!w.PortOpenButton->isChecked());
     QVERIFY(!w.SetIDComboBox->isEnabled());
     QCOMPARE(w.StatusPanel0->text(), QString("DYNAMIXEL2"));
-    QCOMPARE(w.DXDeviceType, std::uint16_t{0});
+    QCOMPARE(w.DXDeviceType(), std::uint16_t{0});
     QCOMPARE(lampHints(w), QStringList({"Over Voltage", "Angle", "Over Heat", "Range", "Check SUM", "Over Load",
                                         "Instruction", "Alart"}));
     QVERIFY(w.modelChoiceNames() != gen1Models);

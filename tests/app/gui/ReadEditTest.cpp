@@ -2,13 +2,17 @@
 // largest table, and editing with write-back, all against the virtual bus.
 #include "WindowHarness.h"
 
+#include "app/gui/DiscoveryActions.h"
+#include "grid/widgets/GridFindBar.h"
 #include "grid/widgets/SpinCellEditor.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QElapsedTimer>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QTest>
 
 using namespace korven;
@@ -26,9 +30,28 @@ QString joined(const Lines& l) {
     return out.join(", ");
 }
 
+// What a widget has painted since it was last cleared.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* w) { w->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+int shownRows(const ControlTableGrid& g) {
+    int n = 0;
+    for (int r = 0; r < g.model()->rowCount(); ++r) n += g.isRowHidden(r) ? 0 : 1;
+    return n;
+}
+
 std::uint16_t word(const gui::TForm1& w, int address) {
-    return static_cast<std::uint16_t>(w.DXMemoryMap.bytes[static_cast<std::size_t>(address)] |
-                                      w.DXMemoryMap.bytes[static_cast<std::size_t>(address) + 1] << 8);
+    return static_cast<std::uint16_t>(w.DXMemoryMap().bytes[static_cast<std::size_t>(address)] |
+                                      w.DXMemoryMap().bytes[static_cast<std::size_t>(address) + 1] << 8);
 }
 
 }  // namespace
@@ -43,11 +66,11 @@ private slots:
     void readAllAndDeviceList() {
         WindowHarness h;
         QVERIFY(h.openPort(*bus_, 1000000));
-        QCOMPARE(h->DXTableSize, 5);
+        QCOMPARE(h->DXTableSize(), 5);
         h->ActionDXReadAll->trigger();
         QCOMPARE(h->lastReadAllReads, 2);  // the fall-back table, then the AX-12's own
-        QCOMPARE(h->DXDeviceType, std::uint16_t{12});
-        QCOMPARE(h->DXTableSize, 50);
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{12});
+        QCOMPARE(h->DXTableSize(), 50);
         QVERIFY(h->DoEdit);
         QCOMPARE(h.valueText(3), std::string("1"));
         QCOMPARE(QString::fromStdString(h.valueText(4)), QString("1 (1000000bps)"));
@@ -59,11 +82,11 @@ private slots:
         h->SetIDComboBox->setValue(100);
         QVERIFY(!h->DoEdit);
         QCOMPARE(h.valueText(3), std::string());
-        QCOMPARE(h->DXMemoryMap.bytes[3], std::uint8_t{0});
+        QCOMPARE(h->DXMemoryMap().bytes[3], std::uint8_t{0});
         h->ActionDXReadAll->trigger();
         QCOMPARE(h->lastReadAllReads, 2);
-        QCOMPARE(h->DXDeviceType, std::uint16_t{13});
-        QCOMPARE(h->DXTableSize, 54);
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{13});
+        QCOMPARE(h->DXTableSize(), 54);
         h->SetIDComboBox->setValue(2);
         h->ActionDXReadAll->trigger();
         QCOMPARE(joined(h.deviceList()), QString("1 AX-12 1000000, 2 AX-18 1000000, 100 AX-S1 1000000"));
@@ -86,11 +109,11 @@ private slots:
         WindowHarness h;
         QVERIFY(h.openPort(*bus_, 1000000));
         h->chooseModelByName("IOBOX2");
-        QCOMPARE(h->DXTableSize, 96);
+        QCOMPARE(h->DXTableSize(), 96);
         h->ActionDXReadAll->trigger();
         QCOMPARE(h->lastReadAllReads, 3);
-        QCOMPARE(h->DXDeviceType, std::uint16_t{12});
-        QCOMPARE(h->DXTableSize, 50);
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{12});
+        QCOMPARE(h->DXTableSize(), 50);
         QCOMPARE(h.valueText(3), std::string("1"));
         QVERIFY(h->DoEdit);
     }
@@ -115,15 +138,15 @@ private slots:
         h->DeviceListColumnListBoxClick();
         QCOMPARE(h->COMUserBaudrate, 57143U);
         QCOMPARE(h->SetIDComboBox->value(), 3);
-        QCOMPARE(h->DXDeviceType, std::uint16_t{29});
-        QCOMPARE(h->DXTableSize, 74);
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{29});
+        QCOMPARE(h->DXTableSize(), 74);
         QCOMPARE(h.valueText(3), std::string("3"));
         QVERIFY(h->AssignedMMThreadAutUpdate());
         h->ActionAutoUpdateStop->trigger();
         h->DeviceListColumnListBox->setCurrentItem(h->DeviceListColumnListBox->topLevelItem(2));
         h->DeviceListColumnListBoxClick();
         QCOMPARE(h->COMUserBaudrate, 3000000U);
-        QCOMPARE(h->DXDeviceType, std::uint16_t{310});
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{310});
         QVERIFY(!h->AssignedMMThreadAutUpdate());
         QVERIFY(!h->busLock().heldByCurrentThread());
     }
@@ -134,25 +157,25 @@ private slots:
         QVERIFY(h.openPort(*bus_, 57600));
         h->SetIDComboBox->setValue(2);
         h->ActionDXReadAll->trigger();
-        QCOMPARE(h->DXDeviceType, std::uint16_t{54024});
-        QCOMPARE(h->DXTableSize, 894);
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{54024});
+        QCOMPARE(h->DXTableSize(), 894);
         QAction* choice = nullptr;  // the grid's context menu
         for (QAction* a : h->SpTBXPopupMenu2->actions())
             if (a->text() == "THERMCAM") choice = a;
         QVERIFY(choice != nullptr);
         choice->trigger();
-        QCOMPARE(h->DXTableSize, 9624);
+        QCOMPARE(h->DXTableSize(), 9624);
         QCOMPARE(word(h.w(), 0), std::uint16_t{54024});  // the image keeps the servo's bytes
         const ControlTableGrid& g = *h->SG;
-        QCOMPARE(g.model()->rowCount(), h->MemMapInfo.visibleRows());
+        QCOMPARE(g.model()->rowCount(), h->MemMapInfo().visibleRows());
         QCOMPARE(g.columnWidth(0), 35);
         QCOMPARE(g.columnWidth(1), 170);
         QCOMPARE(g.columnWidth(2), 128);
         QCOMPARE(g.verticalHeader()->defaultSectionSize(), 20);
         QCOMPARE(g.model()->headerData(2, Qt::Horizontal).toString(), QString("Value"));
         int joined4 = 0;
-        for (int r = 1; r <= h->MemMapInfo.visibleRows(); ++r) {
-            const int span = h->MemMapInfo.gridSpan[static_cast<std::size_t>(r)];
+        for (int r = 1; r <= h->MemMapInfo().visibleRows(); ++r) {
+            const int span = h->MemMapInfo().gridSpan[static_cast<std::size_t>(r)];
             if (span > 1) {
                 QCOMPARE(g.rowSpan(r - 1, 2), span);
                 joined4 += span == 4 ? 1 : 0;
@@ -200,33 +223,33 @@ private slots:
         h.editCell(32, "-5");  // sign and magnitude
         QCOMPARE(word(h.w(), 32), std::uint16_t{0x0405});
         h.editCell(17, "1F");  // hexadecimal
-        QCOMPARE(h->DXMemoryMap.bytes[17], std::uint8_t{0x1F});
+        QCOMPARE(h->DXMemoryMap().bytes[17], std::uint8_t{0x1F});
         h.editCell(25, "1 (On)");  // list entry
-        QCOMPARE(h->DXMemoryMap.bytes[25], std::uint8_t{1});
+        QCOMPARE(h->DXMemoryMap().bytes[25], std::uint8_t{1});
         h.editCell(17, "xyz");  // not hexadecimal: nothing written, the cell shows the image again
         QCOMPARE(h.valueText(17), std::string("0x1F"));
         h.editCell(30, "abc");
         QCOMPARE(h.valueText(30).rfind("1023", 0), std::size_t{0});
         h->ActionDXReadAll->trigger();
         QCOMPARE(word(h.w(), 30), std::uint16_t{1023});
-        QCOMPARE(h->DXMemoryMap.bytes[17], std::uint8_t{0x1F});
+        QCOMPARE(h->DXMemoryMap().bytes[17], std::uint8_t{0x1F});
         QVERIFY(!h->editLockHeld());
         QVERIFY(!h->busLock().heldByCurrentThread());
 
         h.editCell(3, "7");  // new ID: the ID box follows
         QCOMPARE(h->SetIDComboBox->value(), 7);
         h->ActionDXReadAll->trigger();
-        QCOMPARE(h->DXMemoryMap.bytes[3], std::uint8_t{7});
+        QCOMPARE(h->DXMemoryMap().bytes[3], std::uint8_t{7});
         h.editCell(4, "3 (500000)");  // new rate: the port follows
         QCOMPARE(h->COMUserBaudrate, 500000U);
         h->ActionDXReadAll->trigger();
         QCOMPARE(h->commIndicatorHint(), QString("OK"));
-        QCOMPARE(h->DXMemoryMap.bytes[4], std::uint8_t{3});
+        QCOMPARE(h->DXMemoryMap().bytes[4], std::uint8_t{3});
         h.editCell(4, "1 (1000000)");  // the list editor's text: the number before its first blank
         QCOMPARE(h->COMUserBaudrate, 1000000U);
         h.editCell(3, "1");
         h->ActionDXReadAll->trigger();
-        QCOMPARE(h->DXMemoryMap.bytes[3], std::uint8_t{1});
+        QCOMPARE(h->DXMemoryMap().bytes[3], std::uint8_t{1});
     }
 
     // An MX-28 whose angle limits are both 4095 turns without end: its positions read as signed values from
@@ -243,7 +266,7 @@ private slots:
         QVERIFY(h->busEntries().WriteBlockData(h->devid, 3, 30, goal, 2, &status) != 0);
         for (int read = 0; read < 2; ++read) {
             h->ActionDXReadAll->trigger();
-            QCOMPARE(h->DXCtrlMode, mdMultiTurn);
+            QCOMPARE(h->DXCtrlMode(), mdMultiTurn);
             QVERIFY2(h.valueText(30).rfind("-28672 (", 0) == 0, h.valueText(30).c_str());
         }
     }
@@ -262,7 +285,7 @@ private slots:
         QCOMPARE(h.valueText(3), std::string("1"));
         QCOMPARE(h->SetIDComboBox->value(), 1);
         h->ActionDXReadAll->trigger();
-        QCOMPARE(h->DXMemoryMap.bytes[3], std::uint8_t{1});  // nothing was written
+        QCOMPARE(h->DXMemoryMap().bytes[3], std::uint8_t{1});  // nothing was written
 
         h.editCell(3, "5");  // free: no question
         QCOMPARE(h.dialogs.size(), std::size_t{1});
@@ -280,7 +303,7 @@ private slots:
         WindowHarness h;
         QVERIFY(h.openPort(own, 1000000));
         h->ActionDXReadAll->trigger();
-        QCOMPARE(h->DXTableSize, 50);
+        QCOMPARE(h->DXTableSize(), 50);
         own.control("fault 1 1 drop");
         const int row = h.gridRowOf(30);
         h->SGGetEditorType(row);
@@ -341,7 +364,7 @@ private slots:
         QVERIFY(WaitFor([&] { return !h->editLockHeld(); }, 1000));
         QVERIFY(!h->busLock().heldByCurrentThread());
         QCOMPARE(h.valueText(17), std::string("0x22"));
-        QVERIFY(h->DXMemoryMap.bytes[17] != 0x22);
+        QVERIFY(h->DXMemoryMap().bytes[17] != 0x22);
     }
 
     // Integer rows get a spin editor within the row's limits that still takes any typed number; a list
@@ -400,6 +423,62 @@ private slots:
         QCOMPARE(g->currentIndex().column(), 2);
         QTest::keyClick(g, Qt::Key_Down);
         QCOMPARE(g->currentIndex().row(), h.gridRowOf(32) - 1);
+    }
+
+    // A joined value cell is redrawn whole when its value changes together with the row above it (it used
+    // to come out cut at its first row); every value cell has a tip; Ctrl+F in the grid finds items by
+    // caption, jumps from one to the next and filters the rows (Find Devices has Ctrl+Shift+F).
+    void gridRedrawsJoinedCellsTipsAndFinds() {
+        WindowHarness h;
+        QVERIFY(h.openPort(*bus_, 1000000));
+        h->ActionDXReadAll->trigger();
+        ControlTableGrid* g = h->SG;
+        QVERIFY(QTest::qWaitForWindowExposed(&h.w()));
+        const int delayRow = h.gridRowOf(5) - 1;  // Return Delay Time, one byte
+        const int limitRow = h.gridRowOf(6) - 1;  // CW Angle Limit, two rows joined, right below it
+        QCOMPARE(limitRow, delayRow + 1);
+        QCOMPARE(g->rowSpan(limitRow, 2), 2);
+        PaintRecorder paints(g->viewport());
+        QVERIFY(WaitFor([&] { return !paints.painted.isEmpty(); }, 5000));
+        QTest::qWait(50);
+        paints.painted = {};
+        const std::uint8_t bytes[] = {7, 0x10, 0x01};  // new values at 5, 6 and 7
+        h->ApplyDeviceData(1, bytes, 5, 3, 0, false, false);
+        const QRect cell = g->visualRect(g->model()->index(limitRow, 2));
+        QVERIFY(cell.height() > 30);  // both rows
+        QVERIFY2(WaitFor([&] { return QRegion(cell).subtracted(paints.painted).isEmpty(); }, 2000),
+                 qPrintable(QString("cell %1,%2 %3x%4 not repainted whole").arg(cell.x()).arg(cell.y())
+                                .arg(cell.width()).arg(cell.height())));
+
+        for (int r = 0; r < g->model()->rowCount(); ++r) {
+            const QString tip = g->model()->index(r, 2).data(Qt::ToolTipRole).toString();
+            QVERIFY2(tip.startsWith("Range: ") && tip.contains("\nStorage: "), qPrintable(QString::number(r) + ": " + tip));
+        }
+        QCOMPARE(g->model()->index(limitRow + 1, 2).data(Qt::ToolTipRole), g->model()->index(limitRow, 2).data(Qt::ToolTipRole));
+        QVERIFY(g->model()->index(limitRow, 2).data(Qt::ToolTipRole).toString().contains("Storage: EEPROM"));
+
+        gui::GridFindBar* find = h->SGFindBar;
+        h->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.w()));
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(find->isVisible());
+        QVERIFY(find->FindEdit->hasFocus());
+        QVERIFY(h->discovery->findDialog() == nullptr);
+        QCOMPARE(h->discovery->ActionFindDevices->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+        QTest::keyClicks(find->FindEdit, "angle LIMIT");
+        QCOMPARE(g->currentIndex().row(), limitRow);
+        QCOMPARE(find->MatchLabel->text(), QString("2 found"));
+        QTest::keyClick(find->FindEdit, Qt::Key_Return);
+        QCOMPARE(g->currentIndex().row(), h.gridRowOf(8) - 1);  // CCW Angle Limit
+        QTest::keyClick(find->FindEdit, Qt::Key_Return);
+        QCOMPARE(g->currentIndex().row(), limitRow);  // round again
+        find->FilterCheckBox->setChecked(true);
+        QCOMPARE(shownRows(*g), 4);  // both items, each with its two rows
+        QVERIFY(!g->isRowHidden(limitRow + 1));
+        QTest::keyClick(find->FindEdit, Qt::Key_Escape);
+        QVERIFY(!find->isVisible());
+        QCOMPARE(shownRows(*g), g->model()->rowCount());
     }
 
 private:

@@ -7,13 +7,51 @@
 #include "app/gui/ServoActions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace korven;
 using namespace korven::gui::test;
+
+namespace {
+
+// Answers every message box that opens as a user's Return key does (the key goes to the widget with the
+// focus), and keeps what each box said.
+class ReturnKeyAnswers : public QObject {
+public:
+    struct Box {
+        QString text;
+        QString detail;
+    };
+    std::vector<Box> boxes;
+
+    ReturnKeyAnswers() {
+        gui::SetDialogResponder({});  // the real boxes
+        connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+        timer_.start(10);
+    }
+
+private:
+    void poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible() || box == answered_) return;
+        answered_ = box;
+        boxes.push_back({box->text(), box->informativeText()});
+        QWidget* focus = box->focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : box, Qt::Key_Return);
+    }
+
+    QTimer timer_;
+    QPointer<QMessageBox> answered_;
+};
+
+}  // namespace
 
 class ServoWindowTest : public QObject {
     Q_OBJECT
@@ -24,7 +62,7 @@ private slots:
         QVERIFY(h.openPort(bus, 1000000));
         h->SetIDComboBox->setValue(1);
         h->ActionDXReadAll->trigger();
-        QCOMPARE(h->DXDeviceType, std::uint16_t{1020});
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{1020});
         QCOMPARE(h.deviceList(), (std::vector<std::string>{"1 XM430-W350 1000000"}));
         QCOMPARE(h.valueText(8), std::string("3 (1 Mbit/s)"));
         QCOMPARE(h.valueText(11), std::string("3 (position control (single turn; factory setting))"));
@@ -34,16 +72,16 @@ private slots:
 
         // Torque on, then an EEPROM item: the window asks; No writes nothing, Yes switches torque off first.
         h.editCell(64, "1 (torque on (EEPROM locked))");  // as the drop-down gives it
-        QCOMPARE(int(h->DXMemoryMap[64]), 1);  // rows out of the grid's view keep their text until read
+        QCOMPARE(int(h->DXMemoryMap()[64]), 1);  // rows out of the grid's view keep their text until read
         h.dialogs.clear();
         h.editCell(9, "100");
         QVERIFY(h.sawDialog("Return Delay Time is in the EEPROM area, which the device locks while torque is on: it "
                             "would refuse the value.\n\nSwitch torque off and write the value?"));
         QCOMPARE(h.valueText(9), std::string("250 (500 us)"));
-        QCOMPARE(int(h->DXMemoryMap[9]), 250);
+        QCOMPARE(int(h->DXMemoryMap()[9]), 250);
         h.answer = [](const gui::DialogRequest&) { return int(gui::dbYes); };
         h.editCell(9, "100");
-        QCOMPARE(int(h->DXMemoryMap[64]), 0);
+        QCOMPARE(int(h->DXMemoryMap()[64]), 0);
         h->ActionDXReadAll->trigger();
         QCOMPARE(h.valueText(64), std::string("0 (torque off)"));
         QCOMPARE(h.valueText(9), std::string("100 (200 us)"));
@@ -85,7 +123,37 @@ private slots:
         QCOMPARE(h.valueText(9), std::string("250 (500 us)"));
         QCOMPARE(h.valueText(8), std::string("1 (57600 bit/s (factory setting))"));
     }
+    void returnKeyAnswersNoWhereTorqueWouldDrop();
 };
+
+// Questions whose yes drops torque, restarts or resets the device: a Return key answers No, nothing is
+// written, and each names the device and what happens to its joint.
+void ServoWindowTest::returnKeyAnswersNoWhereTorqueWouldDrop() {
+    VirtualBusProcess bus({"--device", "1020:1:3:3"});
+    WindowHarness h({.generation = 3});
+    QVERIFY(h.openPort(bus, 1000000));
+    h->ActionDXReadAll->trigger();
+    h.editCell(64, "1 (torque on (EEPROM locked))");
+    QCOMPARE(int(h->DXMemoryMap()[64]), 1);
+    gui::ServoActions& servo = *h->servoActions;
+
+    ReturnKeyAnswers enter;
+    h.editCell(9, "100");                    // an EEPROM item while torque is on
+    servo.RebootButton->click();             // a restart
+    h->ActionDXResetExecute();               // the reset's choice of parameters
+    QCOMPARE(enter.boxes.size(), std::size_t{3});
+    QVERIFY(enter.boxes[0].text.startsWith("Return Delay Time is in the EEPROM area"));
+    QVERIFY(enter.boxes[1].text.startsWith("Reboot device 1?"));
+    QCOMPARE(enter.boxes[2].text, QString("Which parameters go back to the factory settings?"));
+    for (const auto& b : enter.boxes)
+        QVERIFY2(b.detail.startsWith("Device 1 (XM430-W350)") && b.detail.contains("the joint goes limp"),
+                 qPrintable(b.detail));
+
+    // Nothing was written: torque still on, the item as it was.
+    h->ActionDXReadAll->trigger();
+    QCOMPARE(h.valueText(64), std::string("1 (torque on (EEPROM locked))"));
+    QCOMPARE(h.valueText(9), std::string("250 (500 us)"));
+}
 
 int main(int argc, char** argv) {
     PrepareEnvironment();

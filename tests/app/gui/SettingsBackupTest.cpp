@@ -8,6 +8,8 @@
 #include "ops/backup/BackupFile.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -132,6 +134,55 @@ private slots:
 
         QTest::mouseClick(preview->closeButton(), Qt::LeftButton);
         QVERIFY(WaitFor([&] { return preview == nullptr; }, 2000));
+    }
+
+    // Only a RAM item differs: the restore says that it compared the EEPROM settings only and offers the RAM
+    // items; asked for, they are listed unchecked (the torque switch never), and a checked one is written.
+    void restoreSaysWhatItComparesAndOffersRam() {
+        VirtualBusProcess bus({"--device", "12:1:1:1"});
+        WindowHarness h;
+        QVERIFY(h.openPort(bus, 1000000));
+        readDevice(h, 1, 1000000);
+        gui::SettingsBackupActions& actions = *h->settingsBackup;
+        Files files;
+        actions.chooseSaveFile = [&](QWidget*, const QString&, const QString&) { return files.path("ram.json"); };
+        actions.ActionSettingsSave->trigger();
+        QVERIFY(WaitFor([&] { return !actions.busy(); }, 10000));
+        const std::string margin = h.valueText(26);  // CW Compliance Margin, a RAM item
+        h.editCell(26, "5");
+        h.editCell(24, "1 (on)");  // torque on: not a setting the restore puts back
+        const std::string torqueOn = h.valueText(24);
+        QVERIFY2(torqueOn.starts_with("1"), torqueOn.c_str());
+        QCOMPARE(h.valueText(26), std::string("5"));
+
+        QPointer<gui::RestorePreviewDialog> preview;
+        actions.chooseOpenFile = actions.chooseSaveFile;
+        actions.presentPreview = [&](gui::RestorePreviewDialog& d) { preview = &d; };
+        actions.ActionSettingsRestore->trigger();
+        QVERIFY(preview != nullptr);
+        QVERIFY(WaitFor([&] { return !actions.busy(); }, 10000));
+        QCOMPARE(preview->stateText(), QString("Nothing to restore: every saved setting is as on the devices. Only the "
+                                               "EEPROM settings were compared: check \"Include RAM items\" to compare "
+                                               "the RAM items (gains, limits) too."));
+        QVERIFY(!preview->applyButton()->isEnabled());
+
+        preview->includeRamBox()->setChecked(true);
+        QVERIFY(actions.busy());
+        QVERIFY(WaitFor([&] { return !actions.busy(); }, 10000));
+        const QStringList lines = previewLines(*preview);
+        QCOMPARE(lines, QStringList{"device 1 (AX-12 at 1000000 bit/s) | CW Compliance Margin (RAM) | 5 | " +
+                                    QString::fromStdString(margin)});
+        QVERIFY(preview->stateText().endsWith("The EEPROM and RAM items were compared; check a RAM item to write it."));
+        QCOMPARE(preview->lines()->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        QVERIFY(!preview->applyButton()->isEnabled());
+        preview->lines()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QTest::mouseClick(preview->applyButton(), Qt::LeftButton);
+        QVERIFY(WaitFor([&] { return !actions.busy(); }, 10000));
+        QVERIFY2(preview->summaryText().contains("1 item written and verified"), qPrintable(preview->summaryText()));
+        h->ActionDXReadAll->trigger();
+        QCOMPARE(h.valueText(26), margin);
+        QCOMPARE(h.valueText(24), torqueOn);
+        QTest::mouseClick(preview->closeButton(), Qt::LeftButton);
     }
 
     // The demo bus: four devices at three rates saved, two of them changed through the grid; the preview

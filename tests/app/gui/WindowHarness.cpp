@@ -38,7 +38,7 @@ WindowHarness::WindowHarness(WindowSetup setup) {
         ini.close();
     }
     gui::SetDialogResponder([this](const gui::DialogRequest& r) {
-        dialogs.push_back({r.caption, r.text});
+        dialogs.push_back({r.caption, r.text, r.detail, r.defaultButton});
         if (answer) return answer(r);
         return r.caption == "INFORMATION" || r.caption == "WARNING" || r.caption == "ERROR" ? int(gui::dbOK)
                : r.text.contains("max baudrate")                                              ? int(gui::dbNo)
@@ -82,10 +82,12 @@ bool WindowHarness::openPort(const VirtualBusProcess& bus, std::uint32_t rate, i
     return w.comactive();
 }
 
-bool WindowHarness::sawDialog(const QString& text) const {
+bool WindowHarness::sawDialog(const QString& text) const { return dialog(text) != nullptr; }
+
+const WindowHarness::Seen* WindowHarness::dialog(const QString& text) const {
     for (const Seen& s : dialogs)
-        if (s.text == text) return true;
-    return false;
+        if (s.text == text) return &s;
+    return nullptr;
 }
 
 std::vector<std::string> WindowHarness::deviceList() const {
@@ -99,7 +101,7 @@ std::vector<std::string> WindowHarness::deviceList() const {
 }
 
 int WindowHarness::gridRowOf(int address) const {
-    const WorkingTable& t = window_->MemMapInfo;
+    const WorkingTable& t = window_->MemMapInfo();
     if (address < 0 || address >= t.size()) return -1;
     return t.rows[static_cast<std::size_t>(address)].realrow;
 }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,14 @@ public:
     struct Seen {
         QString caption;
         QString text;
+        QString detail;
+        std::optional<gui::DialogButton> defaultButton;
     };
     std::vector<Seen> dialogs;
     std::function<int(const gui::DialogRequest&)> answer;  // default: No to questions, OK otherwise
     bool sawDialog(const QString& text) const;
+    // The dialog seen with this text, if any.
+    const Seen* dialog(const QString& text) const;
 
     // Rates the port was moved to, in order (from the rate box).
     std::vector<std::uint32_t> rates;

@@ -72,6 +72,9 @@ TEST(SniffAnalyzer, TransactionsAndFaults) {
          Faults(0, 0, 0, 0, 0, 0, 0)},
         {"garbage between exchanges", StreamProtocol::P1, {{0, {0x13, 0x37, 0xFF}}, {10, read1}, {300, reply1}},
          {0}, Faults(0, 0, 0, 0, 0, 0, 3)},
+        {"1.0 scan: pings to silent IDs stay unanswered pings", StreamProtocol::P1,
+         {{0, I1(5, 1, {})}, {1'500, I1(6, 1, {})}, {3'000, I1(7, 1, {})}, {4'500, I1(8, 1, {})}, {4'700, S1(8, 0, {})}},
+         {VARNEL_STATUS_TIMEOUT, VARNEL_STATUS_TIMEOUT, VARNEL_STATUS_TIMEOUT, 0}, Faults(3, 0, 0, 0, 0, 0, 0)},
         {"2.0 read, reply, and a reply nobody asked for", StreamProtocol::P2,
          {{0, read2}, {300, reply2}, {900, S2(5, 0, {})}}, {0}, Faults(0, 0, 0, 0, 1, 0, 0)},
         {"2.0 a second reply from the same ID", StreamProtocol::P2,
@@ -107,6 +110,32 @@ TEST(SniffAnalyzer, TransactionsAndFaults) {
         std::size_t bytes = 0;
         for (const Heard& h : c.stream) bytes += h.bytes.size();
         EXPECT_EQ(got.bytes, bytes);
+    }
+}
+
+// The window the line allows: at 1 Mbit/s a retry 5 ms after an unanswered read is the next request,
+// not its reply; at 9600 bit/s a reply of 8 bytes may come 8.9 ms after its request.
+TEST(SniffAnalyzer, TheReplyWindowFollowsTheRateAndTheLargestReturnDelay) {
+    EXPECT_EQ(ReplyWindowUs({1'000'000, 0}, 8), 508U + 80U);
+    EXPECT_EQ(ReplyWindowUs({9'600, 1'000}, 8), 508U + 8'334U + 1'000U);
+    const Bytes read = I1(1, 2, {36, 2}), reply = S1(1, 0, {0, 2});
+    struct Timed {
+        ReplyTiming timing;
+        std::vector<Heard> stream;
+        std::vector<std::uint16_t> statuses;
+    } const cases[] = {
+        {{1'000'000, 2'000}, {{0, read}, {5'000, read}, {5'300, reply}}, {VARNEL_STATUS_TIMEOUT, 0}},
+        {{9'600, 2'000}, {{0, read}, {9'000, reply}}, {0}},
+    };
+    for (const Timed& c : cases) {
+        std::vector<std::uint16_t> statuses;
+        SniffAnalyzer a(StreamProtocol::P1, [&](TraceRecord&& r) {
+            if (!r.packets.empty() && r.packets.front().direction == Direction::Sent) statuses.push_back(r.status);
+        }, c.timing);
+        for (const Heard& h : c.stream) a.feed(h.bytes, h.timeUs);
+        a.finish(c.stream.back().timeUs + 100'000);
+        EXPECT_EQ(statuses, c.statuses) << c.timing.rate;
+        EXPECT_EQ(a.counts().errorReplies, 0U);
     }
 }
 

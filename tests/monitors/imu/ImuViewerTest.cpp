@@ -57,7 +57,7 @@ private slots:
         QVERIFY(!f.isVisible());
         v.h->SetIDComboBox->setValue(101);
         v.h->ActionDXReadAll->trigger();
-        QCOMPARE(v.h->DXDeviceType, std::uint16_t{20532});
+        QCOMPARE(v.h->DXDeviceType(), std::uint16_t{20532});
         QVERIFY(f.isVisible());
         QCOMPARE(f.windowTitle(), QString("KB-301 9dof"));
         QVERIFY(!f.Button2->isVisible());
@@ -78,7 +78,7 @@ private slots:
         // Another model hides the viewer: timer off, box at rest.
         v.h->SetIDComboBox->setValue(1);
         v.h->ActionDXReadAll->trigger();
-        QCOMPARE(v.h->DXDeviceType, std::uint16_t{12});
+        QCOMPARE(v.h->DXDeviceType(), std::uint16_t{12});
         QVERIFY(!f.isVisible());
         QVERIFY(!f.HiTimer1.isArmed());
         QVERIFY(attitude(f).isIdentity());
@@ -90,13 +90,13 @@ private slots:
         QVERIFY(v.h.openPort(*bus_, 57600));
         v.h->SetIDComboBox->setValue(100);
         v.h->ActionDXReadAll->trigger();
-        QCOMPARE(v.h->DXDeviceType, std::uint16_t{20533});
+        QCOMPARE(v.h->DXDeviceType(), std::uint16_t{20533});
         QVERIFY(f.isVisible());
         v.h->ActionAutoUpdateStart->trigger();
         QVERIFY(turnsThrough(f, 3));
 
         v.h.editCell(11, "1 (HPR)");
-        QCOMPARE(v.h->DXMemoryMap[11], std::uint8_t{1});
+        QCOMPARE(v.h->DXMemoryMap()[11], std::uint8_t{1});
         v.h->ActionAutoUpdateStart->trigger();
         QVERIFY(turnsThrough(f, 3));
         v.h->ActionAutoUpdateStop->trigger();

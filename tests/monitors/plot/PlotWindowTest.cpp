@@ -54,7 +54,7 @@ private slots:
         QVERIFY(h.openPort(bus, 1000000));
         h->SetIDComboBox->setValue(1);
         h->ActionDXReadAll->trigger();
-        QCOMPARE(h->DXDeviceType, std::uint16_t{12});
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{12});
         h.editCell(6, "0");  // both angle limits 0: wheel
         h.editCell(8, "0");
         h.editCell(32, "300");  // turning
@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(w.deviceId(), 4);
         h->SetIDComboBox->setValue(2);
         h->ActionDXReadAll->trigger();
-        QCOMPARE(h->DXDeviceType, std::uint16_t{18});
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{18});
         w.checkState();
         QVERIFY(w.stopped());
         QVERIFY(w.StatusLabel->text().startsWith("Stopped: the selected device, ID 2 (AX-18), is not of the plotted model (AX-12)."));

@@ -177,7 +177,7 @@ private slots:
         QTest::mouseMove(wheel, QPoint(wheel->width() / 2, 10 - 60));
         QVERIFY(r.form.wmd);
         // 41 % of a full turn; on an AX-12 a full turn is nearly the plain 100.
-        const JogLimits ax12 = SetJogLimits(ServoGroup::Protocol1, r.h->MemMapInfo);
+        const JogLimits ax12 = SetJogLimits(ServoGroup::Protocol1, r.h->MemMapInfo());
         QCOMPARE(r.form.jogvalue, 41.0 * FullDeflection(mdJoint, ax12) / JogWheel::kMaximum);
         QVERIFY(r.form.jogvalue > 40.0 && r.form.jogvalue < 41.0);
         QVERIFY(r.form.JogRunning());

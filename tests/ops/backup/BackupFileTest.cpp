@@ -1,7 +1,7 @@
 // The settings file: what a device read becomes, the text written, and the strict reader's refusals.
 
 #include "ops/backup/BackupFile.h"
-#include "ops/backup/DeviceSnapshot.h"
+#include "ops/device/DeviceSession.h"
 #include "ops/backup/JsonDocument.h"
 #include "app/util/ProductVersion.h"
 
@@ -15,8 +15,8 @@ namespace korven::ops::test {
 namespace {
 
 // An AX-12 at ID 1 and 1000000 bit/s as Read All would leave it in the snapshot.
-DeviceSnapshot ax12() {
-    DeviceSnapshot s(1, false);
+DeviceSession ax12() {
+    DeviceSession s(1, false);
     s.selectControlTable(12);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(s.tableSize()), 0);
     bytes[0] = 12;    // model
@@ -32,7 +32,7 @@ DeviceSnapshot ax12() {
     return s;
 }
 
-BackupFile fileOf(const DeviceSnapshot& s) {
+BackupFile fileOf(const DeviceSession& s) {
     BackupFile f;
     f.date = "2024-01-02T03:04:05Z";
     f.devices.push_back(SaveDevice(s, 1, 1000000));

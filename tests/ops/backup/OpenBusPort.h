@@ -2,7 +2,7 @@
 // A bus port for the backup core's tests and benchmarks: the generation's bus library bound from the
 // build's bin folder and a pseudo-terminal of korven-vbus opened through it.
 
-#include "ops/backup/BackupPort.h"
+#include "ops/device/DevicePort.h"
 
 #include <stdexcept>
 #include <string>
@@ -10,7 +10,7 @@
 
 namespace korven::ops::test {
 
-class OpenBusPort final : public BackupPort {
+class OpenBusPort final : public DevicePort {
 public:
     OpenBusPort(int generation, const std::string& pty, std::uint32_t rate = 1000000, int offsetMs = 100)
         : generation_(generation), rate_(rate) {

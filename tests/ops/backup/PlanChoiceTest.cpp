@@ -18,7 +18,7 @@ RestorePlan replacementPlan() {
     p.targetRate = 57143;
     p.finalId = 3;
     p.finalRate = 1000000;
-    const auto write = [](Purpose purpose, int address) { return PlannedWrite{purpose, address, "", {0}, "", ""}; };
+    const auto write = [](Purpose purpose, int address) { return PlannedWrite{purpose, address, dsEEP, "", {0}, "", ""}; };
     p.writes = {write(Purpose::TorqueOff, 64), write(Purpose::Setting, 5),  write(Purpose::Setting, 17),
                 write(Purpose::Identity, 7),   write(Purpose::Rate, 8),     write(Purpose::TorqueBack, 64)};
     for (int a : {5, 6, 7, 8, 17}) p.checks.push_back(RowComparison{a, "", dsEEP, "", "", "", {}, {}, false});

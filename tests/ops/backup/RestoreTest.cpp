@@ -23,12 +23,12 @@ protected:
     // Generation 1 at 1000000: AX-12 (1), AX-18 (2), MX-28 (3). Generation 2: XL-320 (1) at 1000000.
     Restore() : bus_(korven::testsupport::VirtualBusProcess::deviceArgs({"12:1:1:1", "18:2:1:1", "29:3:1:1", "350:1:3:2"})), port_(std::in_place, 1, bus_.ptyPath()) {}
 
-    DeviceSnapshot read(int id, std::uint32_t rate, BackupPort& port) {
+    DeviceSession read(int id, std::uint32_t rate, DevicePort& port) {
         DeviceRead r = ReadDeviceAt(port, {id, rate}, false);
         EXPECT_TRUE(r.device.has_value()) << r.failure;
-        return r.device ? std::move(*r.device) : DeviceSnapshot(port.generation(), false);
+        return r.device ? std::move(*r.device) : DeviceSession(port.generation(), false);
     }
-    SavedDevice save(int id, std::uint32_t rate, BackupPort& port) { return SaveDevice(read(id, rate, port), id, rate); }
+    SavedDevice save(int id, std::uint32_t rate, DevicePort& port) { return SaveDevice(read(id, rate, port), id, rate); }
     SavedDevice save(int id) { return save(id, 1000000, *port_); }
 
     static void poke(OpenBusPort& port, int id, std::uint32_t rate, int address, std::vector<std::uint8_t> bytes) {
@@ -53,7 +53,7 @@ TEST_F(Restore, CompareListsTheSettingsThatDifferAndRamOnlyWhenAsked) {
     const SavedDevice saved = save(1);
     poke(*port_, 1, 1000000, 5, {10});  // return delay
     poke(*port_, 1, 1000000, 25, {1});  // LED
-    const DeviceSnapshot now = read(1, 1000000, *port_);
+    const DeviceSession now = read(1, 1000000, *port_);
 
     std::vector<std::string> differ;
     for (const RowComparison& c : CompareSettings(saved, now, false))
@@ -73,7 +73,7 @@ TEST_F(Restore, AReplacementAtFactoryIdAndRateGetsTheSavedSettingsIdAndRate) {
     bus_.control("remove 3 1");
     bus_.control("add 29:1:34:1");  // a factory-fresh MX-28: ID 1 at 57143
 
-    DeviceSnapshot target = read(1, 57143, *port_);
+    DeviceSession target = read(1, 57143, *port_);
     const RestorePlan plan = PlanRestore(1, saved, target, 1, 57143);
     ASSERT_FALSE(plan.refused()) << *plan.refusal;
     // Settings in address order, then the ID, then the rate; nothing read-only.
@@ -97,14 +97,14 @@ TEST_F(Restore, AReplacementAtFactoryIdAndRateGetsTheSavedSettingsIdAndRate) {
     EXPECT_EQ(out.finalRate, 1000000U);
     EXPECT_EQ(port_->rate(), 1000000U) << "the port follows the rate";
 
-    const DeviceSnapshot after = read(3, 1000000, *port_);
+    const DeviceSession after = read(3, 1000000, *port_);
     for (const RowComparison& c : CompareSettings(saved, after, false)) EXPECT_TRUE(c.equal()) << c.caption;
 }
 
 TEST_F(Restore, AnotherModelIsRefusedBeforeAnythingIsWritten) {
     const SavedDevice ax12 = save(1);
     poke(*port_, 2, 1000000, 5, {10});
-    DeviceSnapshot ax18 = read(2, 1000000, *port_);
+    DeviceSession ax18 = read(2, 1000000, *port_);
     const RestorePlan plan = PlanRestore(1, ax12, ax18, 2, 1000000);
     ASSERT_TRUE(plan.refused());
     EXPECT_NE(plan.refusal->find("AX-18"), std::string::npos) << *plan.refusal;
@@ -121,7 +121,7 @@ TEST_F(Restore, ADeviceIsNeverMovedOntoAnIdThatAnotherDeviceAnswersAt) {
     poke(*port_, 5, 1000000, 3, {1});
     poke(*port_, 1, 1000000, 5, {10});
     bus_.control("add 12:5:1:1");
-    DeviceSnapshot device = read(1, 1000000, *port_);
+    DeviceSession device = read(1, 1000000, *port_);
     const RestorePlan plan = PlanRestore(1, saved, device, 1, 1000000);
     ASSERT_EQ(plan.finalId, 5);
 
@@ -145,7 +145,7 @@ TEST_F(Restore, AStopAfterTheTorqueWentOffPutsItBackAndTellsWhatWasNotWritten) {
     const SavedDevice saved = save(1, 1000000, port2);
     poke(port2, 1, 1000000, 5, {10});
     poke(port2, 1, 1000000, 24, {1});  // torque on
-    DeviceSnapshot device = read(1, 1000000, port2);
+    DeviceSession device = read(1, 1000000, port2);
     const RestorePlan plan = PlanRestore(2, saved, device, 1, 1000000);
     ASSERT_EQ(plan.writes.size(), 3U);
 
@@ -153,7 +153,7 @@ TEST_F(Restore, AStopAfterTheTorqueWentOffPutsItBackAndTellsWhatWasNotWritten) {
         ApplyRestore(port2, device, plan, [](std::size_t i, std::size_t, const PlannedWrite&) { return i == 0; });
     EXPECT_EQ(states(out), (std::vector<State>{State::Written, State::NotWritten, State::Written}));
     EXPECT_NE(out.failure.find("Stopped before Return Delay Time"), std::string::npos) << out.failure;
-    const DeviceSnapshot after = read(1, 1000000, port2);
+    const DeviceSession after = read(1, 1000000, port2);
     EXPECT_EQ(after.itemText(24), "1 (on)");
     EXPECT_EQ(after.itemText(5), "10 (20us)");
 }
@@ -163,7 +163,7 @@ TEST_F(Restore, ALostReplyHalfWayTellsWhatWasWrittenWhatIsInDoubtAndWhatWasNot) 
     poke(*port_, 2, 1000000, 5, {10});
     poke(*port_, 2, 1000000, 17, {0x01});
     poke(*port_, 2, 1000000, 18, {0x01});
-    DeviceSnapshot device = read(2, 1000000, *port_);
+    DeviceSession device = read(2, 1000000, *port_);
     const RestorePlan plan = PlanRestore(1, saved, device, 2, 1000000);
     ASSERT_EQ(addresses(plan.writes), (std::vector<int>{5, 17, 18}));
 
@@ -176,7 +176,7 @@ TEST_F(Restore, ALostReplyHalfWayTellsWhatWasWrittenWhatIsInDoubtAndWhatWasNot) 
     EXPECT_NE(out.failure.find("Alarm LED"), std::string::npos) << out.failure;
 
     bus_.control("fault 2 1 none");
-    const DeviceSnapshot after = read(2, 1000000, *port_);
+    const DeviceSession after = read(2, 1000000, *port_);
     EXPECT_EQ(after.itemText(5), "250 (500us)");
     EXPECT_EQ(after.itemText(18), "0x01");
 }
@@ -188,7 +188,7 @@ TEST_F(Restore, AProtocol2DeviceHasItsTorqueSwitchedOffForTheSettingsAndPutBackA
         const SavedDevice saved = save(1, 1000000, port2);
         poke(port2, 1, 1000000, 5, {10});
         poke(port2, 1, 1000000, 24, {1});  // torque on
-        DeviceSnapshot device = read(1, 1000000, port2);
+        DeviceSession device = read(1, 1000000, port2);
         const RestorePlan plan = PlanRestore(2, saved, device, 1, 1000000);
         ASSERT_EQ(plan.writes.size(), 3U);
         EXPECT_EQ(plan.writes.front().purpose, Purpose::TorqueOff);
@@ -198,7 +198,7 @@ TEST_F(Restore, AProtocol2DeviceHasItsTorqueSwitchedOffForTheSettingsAndPutBackA
 
         const RestoreOutcome out = ApplyRestore(port2, device, plan);
         EXPECT_TRUE(out.ok()) << out.failure;
-        const DeviceSnapshot after = read(1, 1000000, port2);
+        const DeviceSession after = read(1, 1000000, port2);
         EXPECT_EQ(after.itemText(24), "1 (on)");
         EXPECT_EQ(after.itemText(5), "250 (500us)");
     }

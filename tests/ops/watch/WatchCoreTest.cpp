@@ -1,6 +1,7 @@
 // The sampling core: which item an argument names, how items group into reads, the CSV file as written
 // to disk and read back, and the value a plot shows at a moment.
 
+#include "catalogue/EngineeringValue.h"
 #include "ops/watch/CsvRecorder.h"
 #include "ops/watch/ReadSpans.h"
 #include "ops/watch/SampleBuffer.h"

@@ -50,7 +50,7 @@ private slots:
         std::atomic<bool> lockHeld{false};
         std::vector<std::uint32_t> seen;
         std::vector<bool> accepted;
-        ops::SettingsWorker worker(host, [&](ops::BackupPort& port, const ops::SettingsWorker::Progress& step) {
+        ops::SettingsWorker worker(host, [&](ops::DevicePort& port, const ops::SettingsWorker::Progress& step) {
             lockHeld = host.lock.heldByCurrentThread();
             seen.push_back(port.rate());
             step(0, 2, "first");
@@ -85,7 +85,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return locked.load(); }, 2000));
         bool jobRan = false;
         {
-            ops::SettingsWorker worker(host, [&](ops::BackupPort&, const ops::SettingsWorker::Progress&) { jobRan = true; });
+            ops::SettingsWorker worker(host, [&](ops::DevicePort&, const ops::SettingsWorker::Progress&) { jobRan = true; });
             QTest::qWait(120);
             QVERIFY(!worker.finished());
             worker.stopAndWait();

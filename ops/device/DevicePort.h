@@ -1,6 +1,6 @@
 #pragma once
-// The open bus port a backup, compare or restore works through. The window moves its port through its
-// own rate change; the command-line tool through its connection.
+// The open bus port a device session works through. The window moves its port through its own rate
+// change; the command-line tool through its connection.
 
 #include "bus/binding/BusLibrary.h"
 
@@ -8,9 +8,9 @@
 
 namespace korven::ops {
 
-class BackupPort {
+class DevicePort {
 public:
-    virtual ~BackupPort() = default;
+    virtual ~DevicePort() = default;
     virtual const BusEntries& bus() const = 0;
     virtual VarnelHandle handle() const = 0;
     virtual int generation() const = 0;
