@@ -61,7 +61,8 @@ Outcome BusSession::groupRead(std::uint8_t instruction, std::span<const std::uin
         }
         groupLateUntil_.reset();
     }
-    late_.armed = false;
+    // So may the device of a single read that failed just before.
+    if (late_.armed) settleAfterFailure(late_.id);
 
     const std::uint32_t rate = port_->Baudrate();
     discardStale();
