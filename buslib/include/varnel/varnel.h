@@ -270,7 +270,7 @@ typedef void (*VarnelTraceFn)(void* context, const VarnelTraceEvent* event);
  *   written only when its reply was taken; a device that does not answer, or whose reply is damaged,
  *   leaves its slot as it was while the others keep theirs. The result is non-zero when every device's
  *   reply was taken, with status the alarm bits of all replies together; otherwise 0, with status the
- *   status word of the first device that failed. Arguments out of range (no device, a repeated ID, the
+ *   status word of the first device that failed (an unknown handle writes status only). Arguments out of range (no device, a repeated ID, the
  *   broadcast ID, a length beyond a single read's) fail with VARNEL_STATUS_INVALID_ARGUMENT for every
  *   device, before anything is sent.
  * Reply time-out: the wire time of the request and every reply, the longest return delay for each device,
