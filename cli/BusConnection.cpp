@@ -6,6 +6,11 @@
 
 namespace korven::cli {
 
+std::string CannotOpenPortText(const std::string& path, std::uint32_t rate, std::string reason) {
+    if (reason.empty()) reason = ports::diagnosePortOpen(path, rate).reason;
+    return "Cannot open COM port. " + path + " at " + std::to_string(rate) + " bit/s: " + reason + ".";
+}
+
 BusConnection::BusConnection(int generation) : generation_(generation) {
     const BusVariant v = BusVariantFor(generation);
     if (!library_.load(v.baseName, v.prefix)) {
@@ -21,8 +26,7 @@ void BusConnection::open(const std::string& path, std::uint32_t rate) {
     close();
     handle_ = bus().OpenPort(path.c_str(), rate);
     if (handle_ == 0)
-        throw BusFailure("Cannot open COM port. " + path + " at " + std::to_string(rate) +
-                         " bit/s: " + ports::diagnosePortOpen(path, rate).reason + ".");
+        throw BusFailure(CannotOpenPortText(path, rate));
     path_ = path;
     rate_ = rate;
     if (PacketTrace* trace = PacketTrace::current()) trace->attach(bus(), handle_, generation_);

@@ -8,6 +8,10 @@
 
 namespace korven::cli {
 
+// "Cannot open COM port. PATH at RATE bit/s: REASON.": how every command says that a port did not open;
+// without a reason, the one the port's state shows.
+std::string CannotOpenPortText(const std::string& path, std::uint32_t rate, std::string reason = {});
+
 class BusConnection {
 public:
     // Binds the generation's bus library from the tool's folder; a bus failure when it cannot.

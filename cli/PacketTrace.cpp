@@ -4,7 +4,9 @@
 #include "CliError.h"
 #include "CommandLine.h"
 #include "app/settings/OutputFile.h"
+#include "bus/trace/PacketDecoder.h"
 #include "bus/trace/TraceLines.h"
+#include "ops/discovery/LineProbe.h"
 
 namespace korven::cli {
 
@@ -46,16 +48,29 @@ void PacketTrace::finish() {
     CheckOutput();
 }
 
-void PacketTrace::attach(const BusEntries& bus, VarnelHandle handle, int generation) {
+void PacketTrace::start(int protocol, int generation) {
     detach();
     openFile();
-    protocol_ = generation == 1 ? 1 : 2;
-    captions_ = std::make_unique<trace::CaptionBook>(generation);
+    protocol_ = protocol;
+    captions1_ = std::make_unique<trace::CaptionBook>(1);
+    captions2_ = std::make_unique<trace::CaptionBook>(generation == 1 ? 2 : generation);
     recorder_ = std::make_unique<trace::TraceRecorder>(protocol_, [this](trace::TraceRecord&& r) { write(std::move(r)); });
+}
+
+void PacketTrace::attach(const BusEntries& bus, VarnelHandle handle, int generation) {
+    start(generation == 1 ? 1 : 2, generation);
     if (!recorder_->attach(bus, handle) && !toldNoTrace_) {
         toldNoTrace_ = true;
         err_ << "korven-cli: no trace available: the bus library has no packet trace.\n";
     }
+}
+
+void PacketTrace::attach(discovery::LineProbe& probe) {
+    start(0, 2);
+    (void)recorder_->attach([&probe](VarnelTraceFn callback, void* context) {
+        probe.setTrace(callback, context);
+        return true;
+    });
 }
 
 void PacketTrace::detach() {
@@ -67,7 +82,10 @@ void PacketTrace::detach() {
 
 void PacketTrace::write(trace::TraceRecord&& record) {
     std::lock_guard lock(mutex_);
-    for (const trace::TraceLine& line : trace::LinesOf(record, protocol_, captions_.get())) {
+    int protocol = protocol_;
+    if (protocol == 0) protocol = !record.packets.empty() && trace::ProtocolOfHeader(record.packets.front().bytes) == 2 ? 2 : 1;
+    trace::CaptionBook* captions = protocol == 1 ? captions1_.get() : captions2_.get();
+    for (const trace::TraceLine& line : trace::LinesOf(record, protocol, captions)) {
         if (!originUs_) originUs_ = line.timeUs;
         if (toStderr_) err_ << trace::TextLine(line, *originUs_) << '\n';
         if (csv_.isOpen() && !csv_.failed() && !csv_.append(trace::CsvLine(line) + '\n'))

@@ -37,6 +37,8 @@ LAYERS = [
 ]
 WIDGET_FOLDERS = ("grid/widgets/", "app/widgets/", "monitors/", "app/gui/")
 PUBLIC_BUSLIB = "buslib/include/varnel/varnel.h"
+# The line under every bus user: its interface, its opener by port-name scheme, and who holds a port.
+LINE_SEAM = ("buslib/serial/Line.h", "buslib/serial/LineOpener.h", "buslib/serial/PortLocks.h")
 
 
 def layer_of(path):
@@ -67,8 +69,9 @@ def problems_of(src, target):
         codec_user = src.startswith(("vbus/", "tests/", "bench/", "fuzz/")) and target.startswith("buslib/protocol/")
         # Discovery times its own exchanges on the wire: it speaks the codec on the serial port itself.
         line_user = src.startswith("ops/discovery/") and target.startswith(("buslib/protocol/", "buslib/serial/"))
-        # The listener hears the wire itself: it opens the line raw as the serial port does.
-        line_user = line_user or (src.startswith("bus/trace/ListenPort") and target == "buslib/serial/RawLine.h")
+        # The listener opens its line through the line opener, and the port diagnosis asks it who holds one.
+        line_user = line_user or (src.startswith(("bus/trace/ListenPort", "bus/ports/PortOpenDiagnosis")) and
+                                  target in LINE_SEAM)
         if not codec_user and not line_user and not src.startswith(("tests/buslib/", "bench/buslib/", "fuzz/buslib/")):
             out.append("buslib internals are reachable only through varnel.h")
     if src.startswith(("cli/", "vbus/")) and target.startswith(WIDGET_FOLDERS) and t[1] > 4:

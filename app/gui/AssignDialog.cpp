@@ -1,7 +1,7 @@
 #include "AssignDialog.h"
 
 #include "catalogue/ModelTable.h"
-#include "ops/discovery/AdapterLatency.h"
+#include "catalogue/registry/DeviceRegistry.h"
 #include "ops/discovery/LinePort.h"
 #include "ops/discovery/IdList.h"
 #include "ops/workers/DiscoveryWorker.h"
@@ -50,6 +50,9 @@ AssignDialog::AssignDialog(const QString& portName, const QString& portPath, int
     NewRateComboBox->setObjectName("NewRateComboBox");
     NewRateComboBox->setEditable(true);
     NewRateComboBox->addItems({"(keep)", "9600", "57600", "115200", "1000000", "2000000", "3000000", "4000000"});
+    // The generation's faster rates (4.5, 6 and 10.5 Mbit/s under the PRO, P and Y series).
+    for (const std::uint32_t fast : GenerationRates(generation))
+        if (fast > 4000000) NewRateComboBox->addItem(QString::number(fast));
     NewRateComboBox->setAccessibleName("New rate");
     form->addRow("IDs to give:", IdsEdit);
     form->addRow("From ID:", FromSpinBox);
@@ -135,7 +138,7 @@ void AssignDialog::start() {
     setInputsEnabled(false);
     const std::string path = portPath_.toStdString();
     worker_ = std::make_unique<ops::DiscoveryWorker>([this, options, path](ops::DiscoveryWorker& w) {
-        const auto port = LinePort::open(path, options.rate, AdapterLatencyOf(path).latency);
+        const auto port = LinePort::open(path, options.rate);
         if (!port) {
             CommissioningResult failed;
             failed.end = CommissioningResult::End::Failed;

@@ -1,7 +1,6 @@
 #include "DiscoveryDialog.h"
 
 #include "catalogue/ModelTable.h"
-#include "ops/discovery/AdapterLatency.h"
 #include "ops/discovery/LinePort.h"
 #include "ops/workers/DiscoveryWorker.h"
 
@@ -123,7 +122,7 @@ void DiscoveryDialog::start() {
     const std::string path = portPath_.toStdString();
 
     worker_ = std::make_unique<ops::DiscoveryWorker>([this, options, path](ops::DiscoveryWorker& w) {
-        const auto port = LinePort::open(path, CommonRates().front(), AdapterLatencyOf(path).latency);
+        const auto port = LinePort::open(path, CommonRates().front());
         if (!port) {
             w.post([this] { done("Cannot open " + portName_ + " (missing, in use, or not a serial port)."); });
             return;

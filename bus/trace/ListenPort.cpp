@@ -1,45 +1,25 @@
 #include "ListenPort.h"
 
-#include "buslib/serial/RawLine.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "bus/ports/PortOpenDiagnosis.h"
+#include "buslib/serial/LineOpener.h"
 
 namespace korven::trace {
 
-std::optional<ListenPort> ListenPort::open(const std::string& path, std::uint32_t baudrate, std::string& error) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
-    switch (buslib::ConfigureRawLine(fd.get(), baudrate)) {
-    case buslib::RawLineResult::Configured: break;
-    case buslib::RawLineResult::NotATerminal: error = "not a serial port"; return std::nullopt;
-    case buslib::RawLineResult::RateRefused:
-        error = "the port refuses " + std::to_string(baudrate) + " bit/s";
-        return std::nullopt;
-    }
-    return ListenPort(std::move(fd));
+std::optional<ListenPort> ListenPort::open(const std::string& name, std::uint32_t baudrate, std::string& error) {
+    auto line = buslib::OpenLine(name, baudrate, &error);
+    if (line) return ListenPort(std::move(line));
+    if (error.empty()) error = ports::diagnosePortOpen(name, baudrate).reason;
+    return std::nullopt;
 }
 
 ListenPort::Read ListenPort::read(std::span<std::uint8_t> buffer, std::chrono::milliseconds wait, std::size_t& count) {
     count = 0;
-    pollfd p{fd_.get(), POLLIN, 0};
-    const int r = ::poll(&p, 1, static_cast<int>(wait.count()));
-    if (r < 0) return errno == EINTR ? Read::Quiet : Read::Gone;
-    if (r == 0) return Read::Quiet;
-    const ssize_t n = ::read(fd_.get(), buffer.data(), buffer.size());
-    if (n > 0) {
-        count = static_cast<std::size_t>(n);
-        return Read::Data;
+    const buslib::Line::ReadResult r = line_->readSome(buffer, buslib::Line::Clock::now() + wait);
+    switch (r.status) {
+    case buslib::Line::ReadStatus::Data: count = r.count; return Read::Data;
+    case buslib::Line::ReadStatus::Timeout: return Read::Quiet;
+    case buslib::Line::ReadStatus::Error: break;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return Read::Quiet;
-    if (n == 0 && (p.revents & POLLHUP) == 0) return Read::Quiet;
     return Read::Gone;  // hung up: the adapter or the tap went away
 }
 

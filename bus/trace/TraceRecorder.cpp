@@ -18,29 +18,37 @@ std::string OutcomeText(std::uint16_t status) {
     case VARNEL_STATUS_BAD_HANDLE: return "port not open";
     case VARNEL_STATUS_IO_ERROR: return "port failed";
     case VARNEL_STATUS_INTERNAL: return "library failure";
+    case VARNEL_STATUS_TOO_EARLY: return "a reply came sooner than the line can carry it";
+    case VARNEL_STATUS_UNSUPPORTED: return "no such group instruction";
     default: return "failure " + std::to_string(status);
     }
 }
 
 TraceRecorder::TraceRecorder(int protocol, Sink sink)
     : protocol_(protocol), sink_(std::move(sink)),
-      splitter_(protocol == 1 ? StreamProtocol::P1 : StreamProtocol::P2, 65542 + 1) {}
+      splitter_(protocol == 1 ? StreamProtocol::P1 : protocol == 2 ? StreamProtocol::P2 : StreamProtocol::Auto, 65542 + 1) {}
 
 TraceRecorder::~TraceRecorder() { detach(); }
 
 bool TraceRecorder::attach(const BusEntries& bus, VarnelHandle handle) {
     detach();
     if (bus.SetTrace == nullptr || handle == 0) return false;
-    if (bus.SetTrace(handle, &TraceRecorder::Callback, this) == 0) return false;
-    bus_ = &bus;
-    handle_ = handle;
+    const VarnelSetTraceFn setTrace = bus.SetTrace;
+    return attach([setTrace, handle](VarnelTraceFn callback, void* context) {
+        return setTrace(handle, callback, context) != 0;
+    });
+}
+
+bool TraceRecorder::attach(Source source) {
+    detach();
+    if (!source || !source(&TraceRecorder::Callback, this)) return false;
+    source_ = std::move(source);
     return true;
 }
 
 void TraceRecorder::detach() {
-    if (bus_ != nullptr && bus_->SetTrace != nullptr) (void)bus_->SetTrace(handle_, nullptr, nullptr);
-    bus_ = nullptr;
-    handle_ = 0;
+    if (source_) (void)source_(nullptr, nullptr);
+    source_ = nullptr;
 }
 
 void TraceRecorder::Callback(void* context, const VarnelTraceEvent* event) {

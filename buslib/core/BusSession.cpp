@@ -36,9 +36,9 @@ void PutLe16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 
 }  // namespace
 
-BusSession::BusSession(int generation, SerialPort port)
+BusSession::BusSession(int generation, std::unique_ptr<Line> line)
     : version_(generation == 1 ? ProtocolVersion::V1 : ProtocolVersion::V2),
-      port_(std::move(port)) {}
+      port_(std::move(line)) {}
 
 void BusSession::close() {
     std::lock_guard lock(mutex_);
@@ -72,8 +72,8 @@ void BusSession::discardStale() {
         // What is there now is read, so the trace can show it; whatever follows is flushed below.
         std::array<std::uint8_t, 1024> stale{};
         for (;;) {
-            const SerialPort::ReadResult r = port_->readSome(stale, Clock::now());
-            if (r.status != SerialPort::ReadStatus::Data) break;
+            const Line::ReadResult r = port_->readSome(stale, Clock::now());
+            if (r.status != Line::ReadStatus::Data) break;
             trace_.discarded(std::span<const std::uint8_t>(stale.data(), r.count));
         }
     }
@@ -102,8 +102,8 @@ void BusSession::settleAfterFailure(std::uint8_t id) {
     late_.armed = false;
     std::array<std::uint8_t, 512> sink{};
     while (Clock::now() < late_.until) {
-        const SerialPort::ReadResult r = port_->readSome(sink, late_.until);
-        if (r.status != SerialPort::ReadStatus::Data) break;
+        const Line::ReadResult r = port_->readSome(sink, late_.until);
+        if (r.status != Line::ReadStatus::Data) break;
         trace_.discarded(std::span<const std::uint8_t>(sink.data(), r.count));
     }
 }
@@ -233,12 +233,12 @@ Outcome BusSession::broadcastPing(std::int32_t& count, std::uint8_t* records) {
     // The whole window is listened to even when the records are full, so that no reply of this ping is
     // left on the line for the next transaction.
     for (;;) {
-        const SerialPort::ReadResult r = port_->readSome(chunk, deadline);
-        if (r.status == SerialPort::ReadStatus::Error) {
+        const Line::ReadResult r = port_->readSome(chunk, deadline);
+        if (r.status == Line::ReadStatus::Error) {
             count = static_cast<std::int32_t>(found);
             return traced(Outcome::failure(VARNEL_STATUS_IO_ERROR));
         }
-        if (r.status == SerialPort::ReadStatus::Timeout) break;
+        if (r.status == Line::ReadStatus::Timeout) break;
         trace_.received(std::span<const std::uint8_t>(chunk.data(), r.count));
         parser.feed(std::span<const std::uint8_t>(chunk.data(), r.count));
         while (auto result = parser.next()) {

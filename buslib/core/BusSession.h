@@ -3,14 +3,14 @@
 // lock, so calls from several threads run one transaction at a time.
 
 #include "Outcome.h"
-#include "Tracer.h"
 #include "buslib/protocol/Protocol.h"
-#include "buslib/serial/SerialPort.h"
+#include "buslib/serial/Line.h"
+#include "buslib/serial/Tracer.h"
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,7 +20,7 @@ namespace korven::buslib {
 class BusSession {
 public:
     // generation: 1 speaks protocol 1.0, 2 and 3 speak protocol 2.0.
-    BusSession(int generation, SerialPort port);
+    BusSession(int generation, std::unique_ptr<Line> line);
 
     void close();
     bool Active();
@@ -48,7 +48,7 @@ public:
     std::size_t maxWriteLength() const;
 
 private:
-    using Clock = SerialPort::Clock;
+    using Clock = Line::Clock;
 
     struct Exchange {
         Outcome outcome;
@@ -66,7 +66,7 @@ private:
     void discardStale();
     // Lets the rest of a failed reply window pass before talking to the same ID again.
     void settleAfterFailure(std::uint8_t id);
-    bool usable() const { return port_.has_value(); }
+    bool usable() const { return port_ != nullptr; }
     std::uint8_t refusedMask() const;
     std::chrono::nanoseconds byteTime() const;
     // One group read: the broadcast request, then each listed device's reply into its slot of `data`
@@ -77,7 +77,7 @@ private:
 
     std::mutex mutex_;
     const protocol::ProtocolVersion version_;
-    std::optional<SerialPort> port_;
+    std::unique_ptr<Line> port_;
     std::chrono::milliseconds offset_{0};
     Tracer trace_;
 

@@ -1,6 +1,7 @@
 #include "Entries.h"
 
 #include "HandleRegistry.h"
+#include "buslib/serial/LineOpener.h"
 
 #include <algorithm>
 #include <array>
@@ -34,10 +35,9 @@ Outcome InvalidArgument() { return Outcome::failure(VARNEL_STATUS_INVALID_ARGUME
 VarnelHandle OpenPort(int generation, const char* path, std::uint32_t baudrate) noexcept {
     try {
         if (path == nullptr) return 0;
-        std::optional<SerialPort> port = SerialPort::open(path, baudrate);
-        if (!port) return 0;
-        return HandleRegistry::instance().add(std::make_shared<BusSession>(generation, std::move(*port)),
-                                              generation);
+        std::unique_ptr<Line> line = OpenLine(path, baudrate);
+        if (!line) return 0;
+        return HandleRegistry::instance().add(std::make_shared<BusSession>(generation, std::move(line)), generation);
     } catch (...) {
         return 0;
     }

@@ -11,9 +11,9 @@ namespace korven::buslib {
 
 using protocol::ParseFault;
 using protocol::ProtocolVersion;
-using Clock = SerialPort::Clock;
+using Clock = Line::Clock;
 
-GroupReplyReader::GroupReplyReader(SerialPort& port, ProtocolVersion version, const Tracer* trace)
+GroupReplyReader::GroupReplyReader(Line& port, ProtocolVersion version, const Tracer* trace)
     : port_(port), trace_(trace), parser_(version) {}
 
 void GroupReplyReader::note(Slot& slot, Finding f) { slot.finding = std::max(slot.finding, f); }
@@ -28,7 +28,10 @@ void GroupReplyReader::take(std::vector<Slot>& slots, std::vector<GroupReply>& o
     // sent for an earlier request. (1/16 is left for a device whose clock runs fast. The replies listed
     // before it are not counted: a device that stays silent does not hold the next one back.)
     const auto crossing = protocol::WireTime(requestBytes_ + packet.raw.size(), baudrate_);
-    if (lastArrival_ < requestStart_ + crossing - crossing / 16) return;
+    if (lastArrival_ < requestStart_ + crossing - crossing / 16) {
+        note(slot, Finding::TooEarly);
+        return;
+    }
     GroupReply& reply = out[static_cast<std::size_t>(it - slots.begin())];
     const std::uint8_t error = packet.error();
     if (error & refusedMask) {
@@ -89,14 +92,14 @@ std::vector<GroupReply> GroupReplyReader::await(std::span<const GroupExpectation
             until += byteTime * static_cast<long>(*pending);
         // Past the deadline only what has already arrived is looked at.
         lastLook = Clock::now() >= until;
-        const SerialPort::ReadResult r = port_.readSome(chunk, until);
-        if (r.status == SerialPort::ReadStatus::Data) {
+        const Line::ReadResult r = port_.readSome(chunk, until);
+        if (r.status == Line::ReadStatus::Data) {
             lastArrival_ = Clock::now();
             if (trace_ != nullptr) trace_->received(std::span<const std::uint8_t>(chunk.data(), r.count));
             parser_.feed(std::span<const std::uint8_t>(chunk.data(), r.count));
             continue;
         }
-        if (r.status == SerialPort::ReadStatus::Error) {
+        if (r.status == Line::ReadStatus::Error) {
             for (std::size_t i = 0; i < slots.size(); ++i)
                 if (!slots[i].done) out[i].outcome = Outcome::failure(VARNEL_STATUS_IO_ERROR);
             return out;
@@ -114,8 +117,8 @@ std::vector<GroupReply> GroupReplyReader::await(std::span<const GroupExpectation
     if (parser_.pending() > 0)
         if (Slot* s = pendingSlot()) note(*s, Finding::Truncated);
 
-    static constexpr unsigned kStatusOf[] = {VARNEL_STATUS_TIMEOUT, VARNEL_STATUS_TRUNCATED, VARNEL_STATUS_MALFORMED,
-                                             VARNEL_STATUS_CHECKSUM, VARNEL_STATUS_SHORT_DATA};
+    static constexpr unsigned kStatusOf[] = {VARNEL_STATUS_TIMEOUT,   VARNEL_STATUS_TOO_EARLY, VARNEL_STATUS_TRUNCATED,
+                                             VARNEL_STATUS_MALFORMED, VARNEL_STATUS_CHECKSUM,  VARNEL_STATUS_SHORT_DATA};
     for (std::size_t i = 0; i < slots.size(); ++i)
         if (!slots[i].done) out[i].outcome = Outcome::failure(kStatusOf[static_cast<std::size_t>(slots[i].finding)]);
     return out;

@@ -3,12 +3,13 @@
 // Bytes are read until each device's reply has been taken or the deadline passes; each packet goes to the
 // device whose ID it carries and is checked by the rules of a single read (shape, refusal bits, a reply
 // that could not have crossed the line yet). A device without a reply gets the most telling thing seen
-// about it: a damaged packet with its ID, a reply of the wrong length, a reply cut short, or nothing.
+// about it: a damaged packet with its ID, a reply of the wrong length, a reply cut short, a reply that
+// ended sooner than the line can carry it, or nothing.
 
 #include "Outcome.h"
-#include "Tracer.h"
+#include "buslib/serial/Tracer.h"
 #include "buslib/protocol/PacketParser.h"
-#include "buslib/serial/SerialPort.h"
+#include "buslib/serial/Line.h"
 
 #include <chrono>
 #include <cstddef>
@@ -30,15 +31,15 @@ struct GroupReply {
 
 class GroupReplyReader {
 public:
-    GroupReplyReader(SerialPort& port, protocol::ProtocolVersion version, const Tracer* trace);
+    GroupReplyReader(Line& port, protocol::ProtocolVersion version, const Tracer* trace);
 
     // `requestStart` and `requestBytes`: when the request began to go out and its size, at `baudrate`.
     std::vector<GroupReply> await(std::span<const GroupExpectation> devices, std::uint8_t refusedMask,
-                                  SerialPort::Clock::time_point requestStart, std::size_t requestBytes,
-                                  std::uint32_t baudrate, SerialPort::Clock::time_point deadline);
+                                  Line::Clock::time_point requestStart, std::size_t requestBytes,
+                                  std::uint32_t baudrate, Line::Clock::time_point deadline);
 
 private:
-    enum class Finding : std::uint8_t { Timeout, Truncated, Malformed, Checksum, ShortData };
+    enum class Finding : std::uint8_t { Timeout, TooEarly, Truncated, Malformed, Checksum, ShortData };
     struct Slot {
         GroupExpectation expect;
         bool done = false;
@@ -48,13 +49,13 @@ private:
               std::uint8_t refusedMask);
     static void note(Slot& slot, Finding f);
 
-    SerialPort& port_;
+    Line& port_;
     const Tracer* trace_;
     protocol::PacketParser parser_;
-    SerialPort::Clock::time_point requestStart_{};
+    Line::Clock::time_point requestStart_{};
     std::size_t requestBytes_ = 0;
     std::uint32_t baudrate_ = 0;
-    SerialPort::Clock::time_point lastArrival_{};
+    Line::Clock::time_point lastArrival_{};
 };
 
 }  // namespace korven::buslib

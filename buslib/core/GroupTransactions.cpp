@@ -55,8 +55,8 @@ Outcome BusSession::groupRead(std::uint8_t instruction, std::span<const std::uin
     if (groupLateUntil_) {
         std::array<std::uint8_t, 512> sink{};
         while (Clock::now() < *groupLateUntil_) {
-            const SerialPort::ReadResult r = port_->readSome(sink, *groupLateUntil_);
-            if (r.status != SerialPort::ReadStatus::Data) break;
+            const Line::ReadResult r = port_->readSome(sink, *groupLateUntil_);
+            if (r.status != Line::ReadStatus::Data) break;
             trace_.discarded(std::span<const std::uint8_t>(sink.data(), r.count));
         }
         groupLateUntil_.reset();

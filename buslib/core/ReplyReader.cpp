@@ -12,7 +12,7 @@ namespace korven::buslib {
 using protocol::ParseFault;
 using protocol::ProtocolVersion;
 
-ReplyReader::ReplyReader(SerialPort& port, ProtocolVersion version, const Tracer* trace)
+ReplyReader::ReplyReader(Line& port, ProtocolVersion version, const Tracer* trace)
     : port_(port), trace_(trace), parser_(version) {}
 
 std::size_t ReplyReader::replySize(ProtocolVersion version, std::size_t dataLength) {
@@ -49,14 +49,19 @@ bool ReplyReader::take(const ReplyExpectation& expect, protocol::Packet&& packet
         note(Finding::WrongId, false);
         return false;
     }
-    if (tooEarly(expect, packet.raw.size())) return false;  // left over from an earlier request
     const std::uint8_t error = packet.error();
-    if (error & expect.refusedMask) {
+    const bool refused = (error & expect.refusedMask) != 0;
+    const bool fits = refused || expect.anyLength || expect.anyId || packet.data().size() == expect.dataLength;
+    if (tooEarly(expect, packet.raw.size())) {  // left over from an earlier request
+        if (fits) note(Finding::TooEarly, true);
+        return false;
+    }
+    if (refused) {
         out.outcome = Outcome::refused(error);
         out.packet = std::move(packet);
         return true;
     }
-    if (!expect.anyLength && !expect.anyId && packet.data().size() != expect.dataLength) {
+    if (!fits) {
         note(Finding::ShortData, true);
         return false;
     }
@@ -65,7 +70,7 @@ bool ReplyReader::take(const ReplyExpectation& expect, protocol::Packet&& packet
     return true;
 }
 
-Reply ReplyReader::await(const ReplyExpectation& expect, SerialPort::Clock::time_point deadline,
+Reply ReplyReader::await(const ReplyExpectation& expect, Line::Clock::time_point deadline,
                          std::chrono::nanoseconds byteTime) {
     const ProtocolVersion version = parser_.version();
     const std::size_t expectedSize = replySize(version, expect.dataLength);
@@ -106,16 +111,16 @@ Reply ReplyReader::await(const ReplyExpectation& expect, SerialPort::Clock::time
             until += byteTime * static_cast<long>(*pending - expectedSize);
         // Past the deadline only what has already arrived is looked at, so a babbling line cannot hold
         // the transaction.
-        lastLook = SerialPort::Clock::now() >= until;
+        lastLook = Line::Clock::now() >= until;
 
-        const SerialPort::ReadResult r = port_.readSome(chunk, until);
-        if (r.status == SerialPort::ReadStatus::Data) {
-            lastArrival_ = SerialPort::Clock::now();
+        const Line::ReadResult r = port_.readSome(chunk, until);
+        if (r.status == Line::ReadStatus::Data) {
+            lastArrival_ = Line::Clock::now();
             if (trace_ != nullptr) trace_->received(std::span<const std::uint8_t>(chunk.data(), r.count));
             parser_.feed(std::span<const std::uint8_t>(chunk.data(), r.count));
             continue;
         }
-        if (r.status == SerialPort::ReadStatus::Error) {
+        if (r.status == Line::ReadStatus::Error) {
             reply.outcome = Outcome::failure(VARNEL_STATUS_IO_ERROR);
             return reply;
         }
@@ -130,8 +135,9 @@ Reply ReplyReader::await(const ReplyExpectation& expect, SerialPort::Clock::time
     if (parser_.pending() > 0) note(Finding::Truncated, true);
 
     static constexpr unsigned kStatusOf[] = {VARNEL_STATUS_TIMEOUT,   VARNEL_STATUS_WRONG_ID,
-                                             VARNEL_STATUS_TRUNCATED, VARNEL_STATUS_MALFORMED,
-                                             VARNEL_STATUS_CHECKSUM,  VARNEL_STATUS_SHORT_DATA};
+                                             VARNEL_STATUS_TOO_EARLY, VARNEL_STATUS_TRUNCATED,
+                                             VARNEL_STATUS_MALFORMED, VARNEL_STATUS_CHECKSUM,
+                                             VARNEL_STATUS_SHORT_DATA};
     reply.outcome = Outcome::failure(kStatusOf[static_cast<std::size_t>(finding_)]);
     return reply;
 }

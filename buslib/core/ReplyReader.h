@@ -9,9 +9,9 @@
 // filtered as echoes: bus adapters do not echo.)
 
 #include "Outcome.h"
-#include "Tracer.h"
 #include "buslib/protocol/PacketParser.h"
-#include "buslib/serial/SerialPort.h"
+#include "buslib/serial/Line.h"
+#include "buslib/serial/Tracer.h"
 
 #include <chrono>
 #include <cstddef>
@@ -30,7 +30,7 @@ struct ReplyExpectation {
     // When the request began to go out, its size and the line rate: a reply cannot end before the request
     // and the reply itself have crossed the line. A reply that did was sent for an earlier request.
     // Rate 0: no such check (raw receive, where the request is not known).
-    SerialPort::Clock::time_point requestStart{};
+    Line::Clock::time_point requestStart{};
     std::size_t requestBytes = 0;
     std::uint32_t baudrate = 0;
 };
@@ -43,11 +43,11 @@ struct Reply {
 class ReplyReader {
 public:
     // `trace`, when given, is told every byte read.
-    ReplyReader(SerialPort& port, protocol::ProtocolVersion version, const Tracer* trace = nullptr);
+    ReplyReader(Line& port, protocol::ProtocolVersion version, const Tracer* trace = nullptr);
 
     // Waits for the reply; `byteTime` is the wire time of one byte, used to give announced stuffing bytes
     // their time.
-    Reply await(const ReplyExpectation& expect, SerialPort::Clock::time_point deadline,
+    Reply await(const ReplyExpectation& expect, Line::Clock::time_point deadline,
                 std::chrono::nanoseconds byteTime);
 
     // Largest packet a reply with this many data bytes can be on the wire.
@@ -56,7 +56,8 @@ public:
     static std::size_t replySize(protocol::ProtocolVersion version, std::size_t dataLength);
 
 private:
-    enum class Finding : std::uint8_t { Timeout, WrongId, Truncated, Malformed, Checksum, ShortData };
+    // In rising order of how much they tell; a reply set aside as too early tells less than a damaged one.
+    enum class Finding : std::uint8_t { Timeout, WrongId, TooEarly, Truncated, Malformed, Checksum, ShortData };
     // Keeps the most telling finding; one about a packet that carries the addressed ID outranks any
     // about other packets (such as false headers inside a reply's data).
     void note(Finding f, bool addressed);
@@ -65,12 +66,12 @@ private:
     // The packet of `size` bytes, read by lastArrival_, ended before this request could have been answered.
     bool tooEarly(const ReplyExpectation& expect, std::size_t size) const;
 
-    SerialPort& port_;
+    Line& port_;
     const Tracer* trace_;
     protocol::PacketParser parser_;
     Finding finding_ = Finding::Timeout;
     bool findingAddressed_ = false;
-    SerialPort::Clock::time_point lastArrival_{};  // when the latest bytes were read
+    Line::Clock::time_point lastArrival_{};  // when the latest bytes were read
 };
 
 }  // namespace korven::buslib

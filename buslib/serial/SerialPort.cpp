@@ -1,5 +1,6 @@
 #include "SerialPort.h"
 
+#include "PortLocks.h"
 #include "RawLine.h"
 
 // termios2 and BOTHER come from the kernel headers; <termios.h> must stay out of this file.
@@ -19,9 +20,9 @@ namespace korven::buslib {
 
 namespace {
 
-timespec Remaining(SerialPort::Clock::time_point deadline) {
-    const auto left = deadline - SerialPort::Clock::now();
-    if (left <= SerialPort::Clock::duration::zero()) return timespec{0, 0};
+timespec Remaining(Line::Clock::time_point deadline) {
+    const auto left = deadline - Line::Clock::now();
+    if (left <= Line::Clock::duration::zero()) return timespec{0, 0};
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
@@ -48,7 +49,7 @@ private:
 
 // Waits for `events` on fd until the deadline. 1 ready, 2 ready with the other end hung up (what is left
 // can still be read), 0 deadline passed, -1 error or hang-up.
-int WaitFor(int fd, short events, SerialPort::Clock::time_point deadline) {
+int WaitFor(int fd, short events, Line::Clock::time_point deadline) {
     const PreciseTimerSlack slack;
     for (;;) {
         pollfd p{fd, events, 0};
@@ -87,18 +88,24 @@ void RequestLowLatency(int fd) {
 
 }  // namespace
 
-std::optional<SerialPort> SerialPort::open(const std::string& path, std::uint32_t baudrate) {
-    if (path.empty() || !RateSupported(baudrate)) return std::nullopt;
+std::unique_ptr<Line> SerialPort::open(const std::string& path, std::uint32_t baudrate) {
+    if (path.empty() || !RateSupported(baudrate)) return nullptr;
     PortFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) return std::nullopt;
-    if (!::isatty(fd.get())) return std::nullopt;
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return std::nullopt;
-    if (::ioctl(fd.get(), TIOCEXCL) != 0) return std::nullopt;
-    SerialPort port(std::move(fd));
-    if (!port.SetBaudrate(baudrate)) return std::nullopt;
-    RequestLowLatency(port.fd_.get());
-    port.discardInput();
+    if (!fd.valid()) return nullptr;
+    if (!::isatty(fd.get())) return nullptr;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return nullptr;
+    if (::ioctl(fd.get(), TIOCEXCL) != 0) return nullptr;
+    std::unique_ptr<SerialPort> port(new SerialPort(std::move(fd)));
+    if (!port->SetBaudrate(baudrate)) return nullptr;
+    RequestLowLatency(port->fd_.get());
+    port->discardInput();
     return port;
+}
+
+std::vector<std::string> SerialPort::holders(const std::string& path) {
+    std::vector<std::string> out;
+    for (const long pid : PortLockHolders(path)) out.push_back(ProcessText(pid));
+    return out;
 }
 
 SerialPort::~SerialPort() {
@@ -141,7 +148,7 @@ bool SerialPort::writeAll(std::span<const std::uint8_t> bytes, Clock::time_point
     return true;
 }
 
-SerialPort::ReadResult SerialPort::readSome(std::span<std::uint8_t> buffer, Clock::time_point deadline) {
+Line::ReadResult SerialPort::readSome(std::span<std::uint8_t> buffer, Clock::time_point deadline) {
     bool hungUp = false;
     for (;;) {
         const ssize_t n = ::read(fd_.get(), buffer.data(), buffer.size());

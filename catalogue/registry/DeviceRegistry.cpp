@@ -157,6 +157,10 @@ int NormaliseGeneration(int g) { return g == 2 || g == 3 ? g : 1; }
 
 }  // namespace
 
+int DeviceIdentity::end() const {
+    return std::max({modelAddress + 2, firmwareAddress + 1, idAddress + 1, rateAddress + 1});
+}
+
 std::string_view DeviceModel::name() const { return known ? LookupModelName(number) : std::string_view("Unknown"); }
 
 const TControlTable& DeviceModel::table() const { return servo != nullptr ? *ServoControlTable(number) : source(); }
@@ -209,6 +213,19 @@ std::optional<int> DeviceModel::torqueEnableAddress() const {
 }
 
 std::span<const DeviceModel> DeviceModels() { return Registry(); }
+
+std::vector<std::uint32_t> GenerationRates(int generation) {
+    const int g = NormaliseGeneration(generation);
+    std::vector<std::uint32_t> rates;
+    for (const DeviceModel& d : Registry()) {
+        if (!d.known || d.generation != g) continue;
+        for (int code = 0; code <= 254; ++code)
+            if (const auto rate = d.rateOfCode(code)) rates.push_back(*rate);
+    }
+    std::sort(rates.begin(), rates.end());
+    rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
+    return rates;
+}
 
 const DeviceModel* FindDevice(int generation, std::uint16_t model) {
     const int g = NormaliseGeneration(generation);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace korven {
 
@@ -37,6 +38,9 @@ struct DeviceIdentity {
     int idAddress = 3;
     int rateAddress = 4;
     bool operator==(const DeviceIdentity&) const = default;
+    // One past the last identity byte: what a read from address 0 must cover to see all of it (13 on the Y
+    // series, whose rate code sits at 12).
+    int end() const;
 };
 
 // What the baud-rate codes of a model stand for.
@@ -99,6 +103,10 @@ struct DeviceModel {
 
 // Every entry: the known models of generations 1, 2 and 3, then the three fall-back entries.
 std::span<const DeviceModel> DeviceModels();
+
+// Every rate a baud-rate code of a known model of the generation stands for, lowest first (generation 3
+// reaches 10500000 through the PRO, P and Y series).
+std::vector<std::uint32_t> GenerationRates(int generation);
 
 // The entry of a model number under a generation (1, 2 or 3; others act as 1), or nullptr for a number the
 // generation does not know.

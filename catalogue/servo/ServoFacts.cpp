@@ -215,8 +215,10 @@ std::vector<ServoItem> loadLayout(const Facts& f, std::string_view name, std::st
         if (item.size != 1 && item.size != 2 && item.size != 4) fail(name, line, "bad size");
         item.caption = std::string(fields[2]);
         setField(f, item, "access", fields[3], name, line);
-        if (fields[4] != "E" && fields[4] != "R") fail(name, line, "bad area");
-        item.area = fields[4] == "E" ? ServoArea::EEPROM : ServoArea::RAM;
+        if (fields[4] == "E") item.area = ServoArea::EEPROM;
+        else if (fields[4] == "R") item.area = ServoArea::RAM;
+        else if (fields[4] == "H") item.area = ServoArea::Hybrid;
+        else fail(name, line, "bad area");
         for (std::size_t i = 5; i < fields.size(); ++i) {
             if (i - 5 >= 8 && fields[i].empty()) continue;  // alternative columns left empty
             setField(f, item, kColumns[i - 5], fields[i], name, line);
@@ -318,7 +320,7 @@ std::vector<const ServoValueMeaning*> ServoValueList::matching(std::uint64_t v) 
 
 TItemsDest ServoItem::storageClass() const {
     if (!writable) return dsROM;
-    return area == ServoArea::EEPROM ? dsEEP : dsRAM;
+    return area == ServoArea::RAM ? dsRAM : dsEEP;
 }
 
 int ServoModel::tableSize() const { return items.empty() ? 0 : items.back().end(); }
@@ -344,7 +346,7 @@ const ServoItem* ServoModel::find(std::string_view caption) const {
 }
 
 std::optional<std::uint32_t> ServoModel::rateOfCode(int code) const {
-    const ServoItem* baud = item(8);
+    const ServoItem* baud = find("Baud Rate");
     if (!baud || !baud->list) return std::nullopt;
     const ServoValueMeaning* m = baud->list->find(code);
     if (!m) return std::nullopt;

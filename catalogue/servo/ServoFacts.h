@@ -19,8 +19,10 @@
 
 namespace korven {
 
-// The two areas of a Protocol 2.0 control table: EEPROM items are written only while torque is off.
-enum class ServoArea : std::uint8_t { EEPROM, RAM };
+// The areas of a Protocol 2.0 control table: EEPROM items are written only while torque is off; RAM items at
+// any time and lost at power-off; Hybrid items (the Y series' gains and profiles) written at any time, taking
+// effect at once, and kept over a power cycle once the device is told to save them (Hybrid Save).
+enum class ServoArea : std::uint8_t { EEPROM, RAM, Hybrid };
 
 // One line of a value list. For a list, `value` is the raw value it names and `mask` is 0. For a bit field
 // (`ServoValueList::bitField`), `mask` holds the bits the line speaks of and `value` the pattern within them:
@@ -70,14 +72,16 @@ struct ServoItem {
     std::optional<ServoAltRange> alt;
 
     int end() const { return address + size; }
-    // The catalogue's storage class: read-only items dsROM, writable items dsEEP or dsRAM by their area.
+    // The catalogue's storage class: read-only items dsROM, writable items dsEEP or dsRAM by their area. A
+    // Hybrid item is a setting the device can keep, so it counts as dsEEP (backed up and restored with the
+    // EEPROM); unlike an EEPROM item it is not locked while torque is on.
     TItemsDest storageClass() const;
 };
 
 struct ServoModel {
     std::uint16_t number = 0;
     std::string name;                 // "XM430-W350"
-    std::string family;               // "x430", "x540", "x330", "mx2", "p"
+    std::string family;               // "x430", "x540", "x330", "x335", "mx2", "p", "y"
     std::string layout;               // "x430_current", ...
     std::vector<int> factoryIds;      // {1}; {1, 2} for a two-axis housing
     int factoryRateCode = 1;          // code of Baud Rate (address 8)
@@ -97,7 +101,7 @@ struct ServoModel {
     std::optional<std::uint32_t> rateOfCode(int code) const;
 };
 
-// Every model, in the order of the data (35 models).
+// Every model, in the order of the data.
 const std::vector<ServoModel>& ServoModels();
 // The model with this number, or nullptr.
 const ServoModel* FindServoModel(std::uint16_t number);

@@ -91,7 +91,8 @@ bool ServoEepromLocked(const ServoModel& model, const ServoItem& item, std::span
 
 std::string ServoHardwareErrorWords(const ServoModel& model, std::span<const std::uint8_t> image) {
     const ServoItem* item = model.find("Hardware Error Status");
-    if (!item || !item->list) return {};
+    if (!item) return ServoErrorCodeWords(model, image);
+    if (!item->list) return {};
     const auto v = ServoItemValue(*item, image.data(), image.size());
     if (!v || *v == 0) return {};
     std::string words;
@@ -108,6 +109,15 @@ std::string ServoHardwareErrorWords(const ServoModel& model, std::span<const std
         words += (words.empty() ? "" : ", ") + std::string("unnamed bits ") + hex;
     }
     return words;
+}
+
+std::string ServoErrorCodeWords(const ServoModel& model, std::span<const std::uint8_t> image) {
+    const ServoItem* item = model.find("Error Code");
+    if (!item) return {};
+    const auto v = ServoItemValue(*item, image.data(), image.size());
+    if (!v || *v == 0) return {};
+    const ServoValueMeaning* m = item->list != nullptr ? item->list->find(*v) : nullptr;
+    return m != nullptr ? m->meaning : "error code " + std::to_string(*v);
 }
 
 std::vector<ServoReadSpan> ServoReadSpans(const ServoModel& model, int splitGap) {

@@ -33,9 +33,12 @@ const ServoItem* ServoTorqueItem(const ServoModel& model);
 // is on. Nothing for a RAM item or with torque off.
 bool ServoEepromLocked(const ServoModel& model, const ServoItem& item, std::span<const std::uint8_t> image);
 
-// The bits of Hardware Error Status that are set, in words ("overheating, overload"); empty when none is set
-// or the model has no such item.
+// The bits of Hardware Error Status that are set, in words ("overheating, overload"); for a model without that
+// item (the Y series) its Error Code in words; empty when no error stands or the model has neither item.
 std::string ServoHardwareErrorWords(const ServoModel& model, std::span<const std::uint8_t> image);
+// The Error Code in words ("overload (current above rating for too long); clearable"; a code the list does not
+// name as "error code 6"); empty for code 0 or a model without the item.
+std::string ServoErrorCodeWords(const ServoModel& model, std::span<const std::uint8_t> image);
 
 // The blocks a whole-table read of the model takes: its items in address order, split where the hole between
 // two items is longer than what one more transaction costs on the wire (`splitGap` bytes), so that an X

@@ -80,7 +80,7 @@ int RunAssign(const Invocation& inv, std::ostream& out, std::ostream& err) {
         options.timeout = std::chrono::seconds(*s);
     }
 
-    const auto port = OpenDiscoveryPort(inv, options.rate);
+    DiscoveryPort port(inv, options.rate);
     const InterruptFlag interrupt;
     if (!inv.json) out << TableRow("ID", "MODEL", "NAME", "RATE") << std::endl;
     CommissioningEvents events;
@@ -93,7 +93,7 @@ int RunAssign(const Invocation& inv, std::ostream& out, std::ostream& err) {
                          : TableRow(std::to_string(d.id), std::to_string(d.model), d.name, std::to_string(d.rate)))
             << std::endl;
     };
-    const CommissioningResult result = RunCommissioning(port->probe(), options, interrupt.flag(), events);
+    const CommissioningResult result = RunCommissioning(port.probe(), options, interrupt.flag(), events);
 
     const std::string done = std::to_string(result.assigned.size()) + " assigned" +
                              (result.assigned.empty() ? "" : " (ID " + IdsText(result.assigned) + ")");

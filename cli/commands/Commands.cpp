@@ -91,7 +91,7 @@ const std::array<CommandSpec, 15>& specs() {
         {"reboot",
          "--port PORT --protocol PROTOCOL --baud RATE --id ID [--offset MS]",
          "Reboot a Protocol 2.0 device (a hardware error such as overload clears only by a reboot), read it\n"
-         "      again and print its Hardware Error Status.",
+         "      again and print its Hardware Error Status (on the Y series its Error Code).",
          {{"port", true}, {"protocol", true}, {"baud", true}, {"id", true}, {"offset", true}, {"over3m", false}},
          0,
          0},
@@ -147,7 +147,8 @@ const std::array<CommandSpec, 15>& specs() {
          "Listen to the bus without ever sending: every transaction heard (instruction and replies), flagging\n"
          "      unanswered instructions, bad checksums and replies from IDs not asked; then a summary. A\n"
          "      protocol 1.0 packet is taken as a reply when it names the ID asked and comes within the reply\n"
-         "      window: the largest return delay, the reply's bytes at the rate and the adapter's latency, or MS.",
+         "      window: the largest return delay, the reply's bytes at the rate and the adapter's latency, or MS.\n"
+         "      A port another program holds is refused, and its settings are left alone.",
          {{"port", true}, {"baud", true}, {"protocol", true}, {"duration", true}, {"reply-window", true}},
          0,
          0},

@@ -91,8 +91,8 @@ int RunDiscover(const Invocation& inv, std::ostream& out, std::ostream& err) {
     if (const auto ids = inv.get("ids")) options.ids = ParseIdList(*ids);
 
     const std::uint32_t firstRate = options.rates == RateChoice::List ? options.rateList.front() : CommonRates().front();
-    const auto port = OpenDiscoveryPort(inv, firstRate);
-    Discovery discovery(port->probe(), options);
+    DiscoveryPort port(inv, firstRate);
+    Discovery discovery(port.probe(), options);
 
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     bool progressShown = false;

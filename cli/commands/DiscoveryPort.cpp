@@ -1,8 +1,9 @@
 #include "DiscoveryPort.h"
 
+#include "cli/BusConnection.h"
 #include "cli/CliError.h"
+#include "cli/PacketTrace.h"
 #include "cli/PortLookup.h"
-#include "ops/discovery/AdapterLatency.h"
 
 #include <csignal>
 
@@ -17,7 +18,7 @@ extern "C" void OnDiscoveryInterrupt(int) { gInterrupted.store(true); }
 
 }  // namespace
 
-std::unique_ptr<discovery::LinePort> OpenDiscoveryPort(const Invocation& inv, std::uint32_t rate) {
+DiscoveryPort::DiscoveryPort(const Invocation& inv, std::uint32_t rate) {
     const std::string name = inv.require("port");
     std::optional<discovery::microseconds> given;
     if (const auto text = inv.get("latency")) {
@@ -26,9 +27,13 @@ std::unique_ptr<discovery::LinePort> OpenDiscoveryPort(const Invocation& inv, st
         given = std::chrono::milliseconds(*ms);
     }
     const std::string path = ResolvePortPath(name);
-    auto port = discovery::LinePort::open(path, rate, given.value_or(discovery::AdapterLatencyOf(path).latency));
-    if (!port) throw BusFailure("Cannot open " + name + " (missing, in use, or not a serial port).");
-    return port;
+    port_ = discovery::LinePort::open(path, rate, given);
+    if (!port_) throw BusFailure(CannotOpenPortText(path, rate));
+    if (PacketTrace* trace = PacketTrace::current()) trace->attach(port_->probe());
+}
+
+DiscoveryPort::~DiscoveryPort() {
+    if (PacketTrace* trace = PacketTrace::current()) trace->detach();
 }
 
 InterruptFlag::InterruptFlag() {

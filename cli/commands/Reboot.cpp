@@ -1,6 +1,7 @@
 // reboot: the Reboot instruction of a Protocol 2.0 device (a hardware error such as overload clears only by
 // a reboot). The device is read first, so that the tool knows what it reboots; after the reboot it is read
-// again and its Hardware Error Status, when its table has one, is printed as the grid shows it.
+// again and its Hardware Error Status (the Y series: its Error Code), when its table has one, is printed as the
+// grid shows it.
 
 #include "Commands.h"
 #include "DeviceCommand.h"
@@ -51,8 +52,9 @@ int RunReboot(const Invocation& inv, std::ostream& out, std::ostream& /*err*/) {
     const WorkingTable& t = view.table();
     for (int row = 1; row <= t.visibleRows(); ++row) {
         const int a = t.addressOfGridRow(row);
-        if (t.rows[static_cast<std::size_t>(a)].Caption == "Hardware Error Status")
-            record.push_back({"hardware error status", view.grid().text(row)});
+        const std::string_view caption = t.rows[static_cast<std::size_t>(a)].Caption;
+        if (caption == "Hardware Error Status") record.push_back({"hardware error status", view.grid().text(row)});
+        if (caption == "Error Code") record.push_back({"error code", view.grid().text(row)});
     }
     RecordOutput output(out, inv.json);
     output.write(record);

@@ -101,8 +101,15 @@ private:
     bool identify(int id) {
         std::uint16_t status = 0;
         if (conn_.bus().ReadBlockData(conn_.handle(), static_cast<std::uint8_t>(id), 0, mem_.bytes.data(),
-                                      kIdentificationLength, &status) != 0)
+                                      kIdentificationLength, &status) != 0) {
+            // A model that keeps its rate code further (the Y series) has the rest of its identity read too.
+            const IdentityRest rest = IdentityBeyond(conn_.generation(), mem_, kIdentificationLength);
+            if (rest.count > 0)
+                conn_.bus().ReadBlockData(conn_.handle(), static_cast<std::uint8_t>(id),
+                                          static_cast<std::uint16_t>(rest.start), mem_.bytes.data() + rest.start,
+                                          rest.count, &status);
             return true;
+        }
         tellDamaged(id, status);
         return false;
     }

@@ -3,6 +3,7 @@
 // kind, and how busy the line was.
 
 #include "Commands.h"
+#include "cli/BusConnection.h"
 #include "cli/CliError.h"
 #include "cli/PortLookup.h"
 #include "cli/RecordOutput.h"
@@ -104,13 +105,13 @@ int RunSniff(const Invocation& inv, std::ostream& out, std::ostream& err) {
         replyWindowUs = static_cast<std::uint64_t>(*ms) * 1000;
     }
     const std::string path = ResolvePortPath(inv.require("port"));
+    std::string why;
+    auto port = trace::ListenPort::open(path, rate, why);
+    if (!port) throw BusFailure(CannotOpenPortText(path, rate, why));
     // Without --reply-window a reply has the largest return delay and its bytes at the rate, plus what the
     // listener adds: the adapter's latency timer and a scheduling margin.
     const trace::ReplyTiming timing{
-        rate, static_cast<std::uint64_t>(discovery::AdapterLatencyOf(path).latency.count()) + kListenerMarginUs};
-    std::string why;
-    auto port = trace::ListenPort::open(path, rate, why);
-    if (!port) throw BusFailure("Cannot listen on " + path + " at " + std::to_string(rate) + " bit/s: " + why + ".");
+        rate, static_cast<std::uint64_t>(discovery::LatencyOfLine(port->line(), path).count()) + kListenerMarginUs};
 
     // Said first, so that whoever starts the listener knows when it hears.
     (inv.json ? err : out) << "Listening on " << path << " at " << rate << " bit/s; Ctrl-C ends." << std::endl;

@@ -17,6 +17,11 @@ AdapterLatency FromVirtualBus(const std::filesystem::path& link) {
 
 }  // namespace
 
+microseconds LatencyOfLine(const buslib::Line& line, const std::string& portName) {
+    if (const auto own = line.latency()) return *own;
+    return AdapterLatencyOf(portName).latency;
+}
+
 AdapterLatency AdapterLatencyOf(const std::string& portPath, const std::filesystem::path& sysfsRoot) {
     std::error_code ec;
     const std::filesystem::path given(portPath);

@@ -5,6 +5,8 @@
 
 #include "ProbeTiming.h"
 
+#include "buslib/serial/Line.h"
+
 #include <filesystem>
 #include <string>
 
@@ -16,5 +18,8 @@ struct AdapterLatency {
 };
 
 AdapterLatency AdapterLatencyOf(const std::string& portPath, const std::filesystem::path& sysfsRoot = "/sys");
+
+// The latency of an open line: its own, when its transport tells it, else the system's for the port.
+microseconds LatencyOfLine(const buslib::Line& line, const std::string& portName);
 
 }  // namespace korven::discovery

@@ -28,7 +28,9 @@ void Pause(std::chrono::milliseconds span, const std::atomic<bool>& cancel) {
 }
 
 // The new ID and rate code into the model's own registers: one write where they are neighbours, so that
-// the device never holds one without the other.
+// the device never holds one without the other. Apart (the Y series: ID 7, Baud Rate 12), the ID goes first
+// at the rate the device still answers at, then the code to the new ID: a device takes a new rate at once,
+// so a write after the code would go out at a rate it no longer hears.
 void WriteIdentity(LineProbe& probe, Family family, std::uint8_t id, const DeviceIdentity& at, std::uint8_t newId,
                    std::uint8_t code) {
     if (at.rateAddress == at.idAddress + 1) {
@@ -36,8 +38,8 @@ void WriteIdentity(LineProbe& probe, Family family, std::uint8_t id, const Devic
         probe.write(family, id, static_cast<std::uint16_t>(at.idAddress), both);
         return;
     }
-    probe.write(family, id, static_cast<std::uint16_t>(at.rateAddress), std::span(&code, 1));
     probe.write(family, id, static_cast<std::uint16_t>(at.idAddress), std::span(&newId, 1));
+    probe.write(family, newId, static_cast<std::uint16_t>(at.rateAddress), std::span(&code, 1));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "DiscoveryPlan.h"
 
+#include "catalogue/registry/DeviceRegistry.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <set>
 
 namespace korven::discovery {
 
@@ -10,9 +13,17 @@ namespace {
 
 constexpr std::array<std::uint32_t, 8> kCommon{1000000, 57600, 115200, 2000000, 3000000, 4000000, 4500000, 9600};
 constexpr std::array<double, 5> kMXHigh{2250000, 2500000, 3000000, 3500000, 4000000};
-// Generation 2 and generation 3 tables together.
-constexpr std::array<double, 10> kProtocol2{9600,    38400,   57600,   115200,  1000000,
-                                            2000000, 3000000, 4000000, 4500000, 10500000};
+// Every rate a code of a generation-2 or generation-3 model stands for, lowest first (the Y and P series
+// reach 6 and 10.5 Mbit/s).
+const std::vector<double>& Protocol2Rates() {
+    static const std::vector<double> rates = [] {
+        std::set<std::uint32_t> all;
+        for (const int generation : {2, 3})
+            for (const std::uint32_t rate : GenerationRates(generation)) all.insert(rate);
+        return std::vector<double>(all.begin(), all.end());
+    }();
+    return rates;
+}
 
 bool Within(double deviceRate, double probeRate) {
     return std::fabs(probeRate - deviceRate) <= kBandTolerance * deviceRate;
@@ -23,7 +34,7 @@ bool Within(double deviceRate, double probeRate) {
 std::span<const std::uint32_t> CommonRates() { return kCommon; }
 
 std::vector<double> FamilyRates(Family family) {
-    if (family == Family::P2) return {kProtocol2.begin(), kProtocol2.end()};
+    if (family == Family::P2) return Protocol2Rates();
     std::vector<double> rates(kMXHigh.rbegin(), kMXHigh.rend());
     for (int code = 0; code <= 254; ++code) rates.push_back(2000000.0 / (code + 1));
     std::sort(rates.begin(), rates.end(), std::greater<>());

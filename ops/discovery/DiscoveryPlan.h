@@ -28,7 +28,8 @@ struct PlanStep {
 
 std::span<const std::uint32_t> CommonRates();
 
-// Device rates of a family: protocol 1.0 codes 0..254 and the MX high rates; the protocol 2.0 tables.
+// Device rates of a family: protocol 1.0 codes 0..254 and the MX high rates; for protocol 2.0 the rates of
+// every code of the device registry's generation-2 and generation-3 models.
 std::vector<double> FamilyRates(Family family);
 // Whether a device of the family can answer a probe at `rate`.
 bool FamilyReaches(Family family, std::uint32_t rate);

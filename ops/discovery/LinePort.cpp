@@ -1,11 +1,16 @@
 #include "LinePort.h"
 
+#include "AdapterLatency.h"
+#include "buslib/serial/LineOpener.h"
+
 namespace korven::discovery {
 
-std::unique_ptr<LinePort> LinePort::open(const std::string& path, std::uint32_t rate, microseconds latency) {
-    auto port = buslib::SerialPort::open(path, rate);
-    if (!port) return nullptr;
-    return std::unique_ptr<LinePort>(new LinePort(std::move(*port), latency));
+std::unique_ptr<LinePort> LinePort::open(const std::string& name, std::uint32_t rate,
+                                         std::optional<microseconds> latency) {
+    auto line = buslib::OpenLine(name, rate);
+    if (!line) return nullptr;
+    const microseconds told = latency ? *latency : LatencyOfLine(*line, name);
+    return std::unique_ptr<LinePort>(new LinePort(std::move(line), told));
 }
 
 }  // namespace korven::discovery

@@ -1,5 +1,5 @@
 #pragma once
-// The serial port discovery and commissioning talk on, opened by path, with its probe.
+// The line discovery and commissioning talk on, opened by port name, with its probe.
 
 #include "LineProbe.h"
 
@@ -12,8 +12,10 @@ namespace korven::discovery {
 
 class LinePort {
 public:
-    // Nothing when the path cannot be opened, is in use, is no terminal or refuses the rate.
-    static std::unique_ptr<LinePort> open(const std::string& path, std::uint32_t rate, microseconds latency);
+    // Nothing when the line cannot be opened, is in use or refuses the rate. `latency`: the adapter's
+    // latency timer, when the caller knows better than the line and the system's adapter settings.
+    static std::unique_ptr<LinePort> open(const std::string& name, std::uint32_t rate,
+                                          std::optional<microseconds> latency = std::nullopt);
 
     LinePort(const LinePort&) = delete;
     LinePort& operator=(const LinePort&) = delete;
@@ -21,9 +23,10 @@ public:
     LineProbe& probe() { return probe_; }
 
 private:
-    LinePort(buslib::SerialPort port, microseconds latency) : port_(std::move(port)), probe_(port_, latency) {}
+    LinePort(std::unique_ptr<buslib::Line> line, microseconds latency)
+        : line_(std::move(line)), probe_(*line_, latency) {}
 
-    buslib::SerialPort port_;
+    std::unique_ptr<buslib::Line> line_;
     LineProbe probe_;
 };
 

@@ -9,7 +9,7 @@ namespace korven::discovery {
 
 namespace {
 
-using Clock = buslib::SerialPort::Clock;
+using Clock = buslib::Line::Clock;
 constexpr auto kWriteWithin = std::chrono::milliseconds(100);
 
 std::vector<std::uint8_t> Encode(Family family, std::uint8_t id, std::uint8_t instruction,
@@ -20,6 +20,11 @@ std::vector<std::uint8_t> Encode(Family family, std::uint8_t id, std::uint8_t in
 
 std::size_t StatusSize(Family family, std::size_t data) {
     return family == Family::P1 ? protocol::p1::PacketSize(data) : protocol::p2::PacketSize(1 + data);
+}
+
+// The error bits by which a device refuses a read or a write, as the bus libraries count them.
+std::uint8_t RefusedMask(Family family) {
+    return family == Family::P1 ? protocol::p1::err::kRefusedMask : protocol::p2::err::kNumberMask;
 }
 
 }  // namespace
@@ -37,7 +42,7 @@ std::vector<const protocol::Packet*> Heard::from(std::uint8_t id) const {
     return out;
 }
 
-LineProbe::LineProbe(buslib::SerialPort& port, microseconds latency) : port_(port), latency_(latency) {}
+LineProbe::LineProbe(buslib::Line& line, microseconds latency) : port_(line), latency_(latency) {}
 
 bool LineProbe::setRate(std::uint32_t rate) {
     if (!port_.SetBaudrate(rate)) return false;
@@ -55,11 +60,18 @@ void LineProbe::take(protocol::PacketParser& parser, Heard& heard) const {
     }
 }
 
-Heard LineProbe::exchange(Family family, std::span<const std::uint8_t> request, std::optional<std::uint8_t> id,
-                          const ProbeWindows& windows, bool tail) {
+Heard LineProbe::exchange(Family family, std::span<const std::uint8_t> request, Named named,
+                          std::optional<std::uint8_t> id, const ProbeWindows& windows, bool tail) {
     Heard heard;
     protocol::PacketParser parser(VersionOf(family));
-    if (!request.empty() && !port_.writeAll(request, Clock::now() + kWriteWithin)) return heard;
+    const Clock::time_point start = Clock::now();
+    if (!request.empty()) {
+        if (!port_.writeAll(request, start + kWriteWithin)) {
+            traceOutcome(named, true, id, heard, VARNEL_STATUS_IO_ERROR, start);
+            return heard;
+        }
+        trace_.sent(request);
+    }
     const Clock::time_point sent = Clock::now();
     Clock::time_point deadline = sent + windows.first;
     bool anyByte = false;
@@ -67,8 +79,9 @@ Heard LineProbe::exchange(Family family, std::span<const std::uint8_t> request, 
     std::array<std::uint8_t, 512> buffer{};
     while (true) {
         const auto got = port_.readSome(buffer, deadline);
-        if (got.status != buslib::SerialPort::ReadStatus::Data) break;
+        if (got.status != buslib::Line::ReadStatus::Data) break;
         const Clock::time_point now = Clock::now();
+        trace_.received(std::span<const std::uint8_t>(buffer.data(), got.count));
         parser.feed(std::span<const std::uint8_t>(buffer.data(), got.count));
         if (!anyByte) {
             anyByte = true;
@@ -88,13 +101,36 @@ Heard LineProbe::exchange(Family family, std::span<const std::uint8_t> request, 
         }
     }
     heard.stray = parser.noiseSkipped() + parser.pending();
+    traceOutcome(named, !request.empty(), id, heard, std::nullopt, start);
     return heard;
+}
+
+void LineProbe::traceOutcome(Named named, bool requested, std::optional<std::uint8_t> id, const Heard& heard,
+                             std::optional<std::uint16_t> failure, Clock::time_point start) const {
+    if (!trace_.on() || (!requested && heard.silent())) return;  // a quiet drain: nothing was on the line
+    std::uint16_t status = 0;
+    if (failure) {
+        status = *failure;
+    } else if (!id) {
+        status = heard.packets.empty() ? VARNEL_STATUS_TIMEOUT : 0;  // broadcast, or what a drain heard
+    } else if (const auto answers = heard.from(*id); !answers.empty()) {
+        status = answers.front()->error();
+    } else if (heard.damaged > 0) {
+        status = VARNEL_STATUS_CHECKSUM;
+    } else if (!heard.packets.empty()) {
+        status = VARNEL_STATUS_WRONG_ID;
+    } else if (heard.stray > 0) {
+        status = VARNEL_STATUS_TRUNCATED;
+    } else {
+        status = VARNEL_STATUS_TIMEOUT;
+    }
+    trace_.outcome(named.id, named.instruction, status < 0x100 && (status & named.refusedMask) == 0, status, start);
 }
 
 Heard LineProbe::ping(Family family, std::uint8_t id, bool generous, bool tail) {
     const auto request = Encode(family, id, protocol::instr::kPing, {});
     const std::size_t reply = family == Family::P1 ? StatusSize(family, 0) : kPingStatusBytes2;
-    return exchange(family, request, id, Windows(request.size(), reply, rate(), latency_, generous), tail);
+    return exchange(family, request, {id, protocol::instr::kPing}, id, Windows(request.size(), reply, rate(), latency_, generous), tail);
 }
 
 Heard LineProbe::read(Family family, std::uint8_t id, std::uint16_t address, std::uint16_t length, bool generous,
@@ -109,7 +145,7 @@ Heard LineProbe::read(Family family, std::uint8_t id, std::uint16_t address, std
     const auto request = Encode(family, id, protocol::instr::kRead, params);
     // Byte stuffing can lengthen a protocol 2.0 reply by a third at most.
     const std::size_t reply = StatusSize(family, length) + (family == Family::P2 ? std::size_t{length} / 3 + 1 : std::size_t{0});
-    return exchange(family, request, id, Windows(request.size(), reply, rate(), latency_, generous), tail);
+    return exchange(family, request, {id, protocol::instr::kRead, RefusedMask(family)}, id, Windows(request.size(), reply, rate(), latency_, generous), tail);
 }
 
 Heard LineProbe::write(Family family, std::uint8_t id, std::uint16_t address, std::span<const std::uint8_t> data) {
@@ -122,20 +158,21 @@ Heard LineProbe::write(Family family, std::uint8_t id, std::uint16_t address, st
     params.insert(params.end(), data.begin(), data.end());
     const auto request = Encode(family, id, protocol::instr::kWrite, params);
     const std::size_t reply = StatusSize(family, 0);
-    return exchange(family, request, id, Windows(request.size(), reply, rate(), latency_, true), false);
+    return exchange(family, request, {id, protocol::instr::kWrite, RefusedMask(family)}, id,
+                    Windows(request.size(), reply, rate(), latency_, true), false);
 }
 
 Heard LineProbe::broadcastPing(int highestId) {
     const auto request = Encode(Family::P2, protocol::kBroadcastId, protocol::instr::kPing, {});
     ProbeWindows w{};
     w.first = BroadcastWindow(request.size(), highestId, rate(), latency_);
-    return exchange(Family::P2, request, std::nullopt, w, false);
+    return exchange(Family::P2, request, {protocol::kBroadcastId, protocol::instr::kPing}, std::nullopt, w, false);
 }
 
 Heard LineProbe::drain(Family family, nanoseconds span) {
     ProbeWindows w{};
     w.first = span;
-    return exchange(family, {}, std::nullopt, w, false);
+    return exchange(family, {}, {}, std::nullopt, w, false);
 }
 
 }  // namespace korven::discovery

@@ -1,15 +1,17 @@
 #pragma once
-// The exchanges of discovery and commissioning, straight on the serial port with the protocol codec:
-// one request, then listening for exactly as long as the windows of ProbeTiming.h allow. What comes back
-// is kept whole (every status packet from whatever ID, damaged candidates, stray bytes), because a late
-// reply, a second reply or a collision is what tells an ID conflict from a device.
+// The exchanges of discovery and commissioning, straight on the line with the protocol codec: one
+// request, then listening for exactly as long as the windows of ProbeTiming.h allow. What comes back is
+// kept whole (every status packet from whatever ID, damaged candidates, stray bytes), because a late
+// reply, a second reply or a collision is what tells an ID conflict from a device. Every exchange goes to
+// the packet trace as a bus library's transaction does.
 
 #include "DiscoveryPlan.h"
 #include "ProbeTiming.h"
 
 #include "buslib/protocol/PacketParser.h"
 #include "buslib/protocol/Protocol.h"
-#include "buslib/serial/SerialPort.h"
+#include "buslib/serial/Line.h"
+#include "buslib/serial/Tracer.h"
 
 #include <chrono>
 #include <cstdint>
@@ -35,13 +37,16 @@ struct Heard {
 class LineProbe {
 public:
     // `latency`: the adapter's latency timer (0 for a line without one).
-    LineProbe(buslib::SerialPort& port, microseconds latency);
+    LineProbe(buslib::Line& line, microseconds latency);
 
     microseconds latency() const { return latency_; }
     std::uint32_t rate() const { return port_.Baudrate(); }
     // Moves the port; bytes still on their way at the old rate are dropped.
     bool setRate(std::uint32_t rate);
     bool healthy() const { return port_.healthy(); }
+    // The packet trace of the exchanges from now on (a null callback ends it), with the events and the
+    // outcome words of a bus library's trace.
+    void setTrace(VarnelTraceFn callback, void* context) { trace_.set(callback, context); }
 
     // A ping to `id`. Stops listening at the first complete status packet from `id`, unless `tail`.
     Heard ping(Family family, std::uint8_t id, bool generous = false, bool tail = false);
@@ -56,12 +61,23 @@ public:
     Heard drain(Family family, nanoseconds span);
 
 private:
-    Heard exchange(Family family, std::span<const std::uint8_t> request, std::optional<std::uint8_t> id,
+    // What the trace names an exchange by: the ID and instruction of its request (0 and 0 for listening
+    // without one), and the error bits by which a device refuses it.
+    struct Named {
+        std::uint8_t id = 0;
+        std::uint8_t instruction = 0;
+        std::uint8_t refusedMask = 0;
+    };
+    Heard exchange(Family family, std::span<const std::uint8_t> request, Named named, std::optional<std::uint8_t> id,
                    const ProbeWindows& windows, bool tail);
+    // Reports the end of an exchange to the trace, with the status word a bus library would give it.
+    void traceOutcome(Named named, bool requested, std::optional<std::uint8_t> id, const Heard& heard,
+                      std::optional<std::uint16_t> failure, buslib::Line::Clock::time_point start) const;
     void take(protocol::PacketParser& parser, Heard& heard) const;
 
-    buslib::SerialPort& port_;
+    buslib::Line& port_;
     microseconds latency_;
+    buslib::Tracer trace_;
 };
 
 protocol::ProtocolVersion VersionOf(Family family);

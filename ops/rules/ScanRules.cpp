@@ -124,6 +124,11 @@ std::uint32_t ExpectedRate(int generation, const TDXAXRXMemoryMap& image) {
     return d.admittedRate(image[static_cast<std::size_t>(d.identity.rateAddress)]);
 }
 
+IdentityRest IdentityBeyond(int generation, const TDXAXRXMemoryMap& image, int read) {
+    const int end = DeviceOf(generation, image.ModelNumber()).identity.end();
+    return end > read ? IdentityRest{read, end - read} : IdentityRest{read, 0};
+}
+
 bool AdmitDevice(int generation, const TDXAXRXMemoryMap& image, std::uint32_t portRate) {
     return ExpectedRate(generation, image) == portRate;
 }

@@ -57,6 +57,14 @@ int ScanProgress(std::int32_t pingBaud);
 // servo facts is read by its own rate list (code 0 = 9600); its codes without a rate count as 1000000, as for
 // the other generation-3 devices.
 std::uint32_t ExpectedRate(int generation, const TDXAXRXMemoryMap& image);
+// The part of a model's identity that lies beyond the first `read` bytes of an identification read (the Y
+// series keeps its rate code at 12, past the 9 bytes a scan reads): where it starts and how many bytes it
+// takes; a count of 0 when the bytes read hold it all.
+struct IdentityRest {
+    int start = 0;
+    int count = 0;
+};
+IdentityRest IdentityBeyond(int generation, const TDXAXRXMemoryMap& image, int read);
 // A device is listed by a plain pass only when its expected rate equals the port rate exactly.
 bool AdmitDevice(int generation, const TDXAXRXMemoryMap& image, std::uint32_t portRate);
 

@@ -121,6 +121,13 @@ void TMMThreadScan::Execute() {
     handOver().post([this] { host_.scanEnded(); });
 }
 
+void TMMThreadScan::readIdentityRest(std::uint8_t id, std::uint16_t& status) {
+    const IdentityRest rest = IdentityBeyond(host_.generation(), ctx_.mem, 9);
+    if (rest.count > 0)
+        ctx_.bus.ReadBlockData(ctx_.devid, id, static_cast<std::uint16_t>(rest.start),
+                               ctx_.mem.bytes.data() + rest.start, rest.count, &status);
+}
+
 void TMMThreadScan::plainPass() {
     for (int id = 0; id <= 253; ++id) {
         queueComactRefresh();
@@ -137,6 +144,7 @@ void TMMThreadScan::plainPass() {
         ctx_.mem.clear();
         std::uint16_t rs = 0;
         if (ctx_.bus.ReadBlockData(ctx_.devid, static_cast<std::uint8_t>(id), 0, ctx_.mem.bytes.data(), 9, &rs) != 0) {
+            readIdentityRest(static_cast<std::uint8_t>(id), rs);
             ctx_.dxerr = rs;
             // List step.
             handOver().runSync([this] {
@@ -167,6 +175,7 @@ void TMMThreadScan::advancedPass() {
         ctx_.mem.clear();
         std::uint16_t rs = 0;
         const bool read = ctx_.bus.ReadBlockData(ctx_.devid, id, 0, ctx_.mem.bytes.data(), 9, &rs) != 0;
+        if (read) readIdentityRest(id, rs);
         ctx_.dxerr = rs;
         // List step.
         handOver().runSync([this, id, read] {

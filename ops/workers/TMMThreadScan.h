@@ -43,6 +43,8 @@ private:
     void startStep();
     void sweepStep();
     void plainPass();
+    // The identity bytes past the 9 read, for a model that keeps them further (the Y series).
+    void readIdentityRest(std::uint8_t id, std::uint16_t& status);
     void advancedPass();
     void queueStatus(std::uint16_t status);
     void queueSending();

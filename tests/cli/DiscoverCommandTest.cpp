@@ -96,6 +96,11 @@ const TodaysServo kTodaysServos[] = {
     {"MX-28(2.0):3:2:3", 3, 30, "MX-28(2.0)", 115200},
     {"H54P-100-S500-R:4:4:3", 4, 2010, "H54P-100-S500-R", 2000000},
     {"XW540-T140:5:3:3", 5, 1180, "XW540-T140", 1000000},
+    // The newest layouts; the Y series keeps its rate code at 12 and runs up to 10.5 Mbit/s (code 9).
+    {"YM080-230-M001-RH:6:9:3", 6, 4120, "YM080-230-M001-RH", 10500000},
+    {"XM335-T323:7:3:3", 7, 1710, "XM335-T323", 1000000},
+    {"2XC430-W250:8:1:3", 8, 1160, "2XC430-W250", 57600},
+    {"XD430-T210:9:2:3", 9, 1011, "XD430-T210", 115200},
 };
 
 TEST(DiscoverCommandTodaysServos, ReportsTheGenerationWhoseScanListsThemAndTheirOwnRate) {
@@ -103,8 +108,8 @@ TEST(DiscoverCommandTodaysServos, ReportsTheGenerationWhoseScanListsThemAndTheir
     for (const TodaysServo& s : kTodaysServos) devices.emplace_back(s.device);
     VirtualBusProcess bus(WithLatency(devices));
     ASSERT_TRUE(bus.started());
-    const ProcessResult r = RunCli({"discover", "--port", bus.linkPath(), "--ids", "0-6", "--protocols", "2",
-                                    "--rates", "57600,115200,1000000,2000000", "--json"});
+    const ProcessResult r = RunCli({"discover", "--port", bus.linkPath(), "--ids", "0-9", "--protocols", "2",
+                                    "--rates", "57600,115200,1000000,2000000,10500000", "--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::set<Record> records = Records(r.out);
     std::set<Record> expected;
@@ -114,7 +119,7 @@ TEST(DiscoverCommandTodaysServos, ReportsTheGenerationWhoseScanListsThemAndTheir
     // The scan of the generation discover gave, at the rate it gave, lists each of them.
     for (const TodaysServo& s : kTodaysServos) {
         const ProcessResult scan = RunCli({"scan", "--port", bus.linkPath(), "--protocol", "3", "--baud",
-                                           std::to_string(s.rate), "--ids", "0-6"});
+                                           std::to_string(s.rate), "--ids", "0-9"});
         ASSERT_EQ(scan.exitCode, 0) << scan.err;
         const std::string row = std::to_string(s.id) + "\t" + s.name + "\t" + std::to_string(s.rate);
         const auto lines = Lines(scan.out);
@@ -206,9 +211,12 @@ TEST(AssignCommand, GivesTodaysServosTheirNewIdAndRateThroughTheirOwnRegisters) 
     struct Case {
         const char* model;
         int number;
+        int rate = 1000000;
+        int code = 3;
     };
     for (const Case& c : {Case{"XL330-M288", 1200}, Case{"XM430-W350", 1020}, Case{"MX-28(2.0)", 30},
-                          Case{"H54P-100-S500-R", 2010}}) {
+                          Case{"H54P-100-S500-R", 2010}, Case{"YM070-210-M001-RH", 4000, 10500000, 9},
+                          Case{"XM335-T323", 1710}, Case{"2XC430-W250", 1160}, Case{"XD540-T270", 1101}}) {
         SCOPED_TRACE(c.model);
         // Factory-fresh: ID 1 at 57600 (code 1).
         VirtualBusProcess bus(WithLatency({std::string(c.model) + ":1:1:3"}));
@@ -216,7 +224,7 @@ TEST(AssignCommand, GivesTodaysServosTheirNewIdAndRateThroughTheirOwnRegisters) 
         const auto identityBefore = Rows(bus.linkPath(), 57600, 1, 7);  // model number, information, firmware
         ASSERT_EQ(identityBefore.size(), 7U);
         const ProcessResult r = RunCli({"assign", "--port", bus.linkPath(), "--protocol", "3", "--baud", "57600",
-                                        "--ids", "10", "--new-baud", "1000000", "--timeout", "20", "--json"});
+                                        "--ids", "10", "--new-baud", std::to_string(c.rate), "--timeout", "20", "--json"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const auto lines = Lines(r.out);
         ASSERT_EQ(lines.size(), 1U) << r.out << r.err;
@@ -224,10 +232,11 @@ TEST(AssignCommand, GivesTodaysServosTheirNewIdAndRateThroughTheirOwnRegisters) 
         ASSERT_TRUE(o) << lines[0];
         EXPECT_EQ(o->value("id").toInt(), 10);
         EXPECT_EQ(o->value("model").toInt(), c.number);
-        EXPECT_EQ(o->value("rate").toInt(), 1000000);
-        // ID 10 and code 3 (1 Mbit/s) in the device's own ID and Baud Rate registers; its identity bytes as they were.
-        EXPECT_EQ(Devices(bus), (std::vector<std::string>{std::to_string(c.number) + ":10:3:3 " + c.model}));
-        EXPECT_EQ(Rows(bus.linkPath(), 1000000, 10, 7), identityBefore);
+        EXPECT_EQ(o->value("rate").toInt(), c.rate);
+        // ID 10 and the rate's code in the device's own ID and Baud Rate registers; its identity bytes as they were.
+        EXPECT_EQ(Devices(bus), (std::vector<std::string>{std::to_string(c.number) + ":10:" + std::to_string(c.code) +
+                                                          ":3 " + c.model}));
+        EXPECT_EQ(Rows(bus.linkPath(), c.rate, 10, 7), identityBefore);
     }
 }
 

@@ -1,10 +1,13 @@
 // korven-cli with the Protocol 2.0 servo models, end to end against korven-vbus: one model per layout on one
 // bus at 1 Mbit/s (rate code 3). Identification and row texts, an edit bounded by another item, the EEPROM
-// item refused while torque is on, a reboot clearing a hardware error, and a backup/restore round trip.
+// item refused while torque is on, a reboot clearing a hardware error, and a backup/restore round trip; the
+// Y series at its own addresses with its Error Code and Hybrid area.
 
 #include "CliTestSupport.h"
 
 #include "tests/support/VirtualBusProcess.h"
+
+#include "catalogue/servo/ServoFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,10 @@ const std::vector<Layout>& layouts() {
         {8, "30", "MX-28(2.0)", 126, "Present Load (L)"},
         {9, "311", "MX-64(2.0)", 126, "Present Current (L)"},
         {10, "2010", "H54P-100-S500-R", 574, "Present Current (L)"},
+        {11, "4120", "YM080-230-M001-RH", 546, "Present Current (L)"},
+        {12, "1710", "XM335-T323", 126, "Present Current (L)"},
+        {13, "1160", "2XC430-W250", 126, "Present Load (L)"},
+        {14, "1111", "XD540-T150", 126, "Present Current (L)"},
     };
     return kLayouts;
 }
@@ -55,6 +62,12 @@ protected:
                ("korven-cli-servo-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
+    }
+    // Where a layout keeps an item (the Y series: ID 7, Baud Rate 12, Operating Mode 33, Torque Enable 512).
+    static int addressOf(const Layout& l, std::string_view caption) {
+        const ServoModel* m = FindServoModel(static_cast<std::uint16_t>(std::stoi(l.model)));
+        const ServoItem* item = m != nullptr ? m->find(caption) : nullptr;
+        return item != nullptr ? item->address : -1;
     }
     ~ServoCommands() override { std::filesystem::remove_all(dir_); }
 
@@ -92,7 +105,7 @@ TEST_F(ServoCommands, OneModelPerLayoutIsIdentifiedAndShown) {
     // A scan pings each ID once: a reply that a loaded machine delays past the offset is a device missed.
     // Few IDs here are silent, so the roomy offset of the other commands costs a fraction of a second.
     const ProcessResult scan = RunCli({"scan", "--port", bus_.ptyPath(), "--protocol", "3", "--rates", "1000000",
-                                       "--ids", "0-12", "--offset", kTestOffset});
+                                       "--ids", "0-15", "--offset", kTestOffset});
     ASSERT_EQ(scan.exitCode, 0) << scan.err;
     std::map<std::string, std::string> listed;
     for (const auto& line : Lines(scan.out))
@@ -101,14 +114,17 @@ TEST_F(ServoCommands, OneModelPerLayoutIsIdentifiedAndShown) {
         SCOPED_TRACE(l.name);
         EXPECT_EQ(listed[std::to_string(l.id)], l.name + "@1000000") << scan.out << scan.err;
         const auto r = rows(l.id);
-        ASSERT_TRUE(r.count(8)) << "no Baud Rate row";
-        EXPECT_EQ(r.at(8).first, "Baud Rate");
-        EXPECT_EQ(r.at(8).second, "3 (1 Mbit/s)");
+        const int baud = addressOf(l, "Baud Rate");
+        ASSERT_TRUE(r.count(baud)) << "no Baud Rate row";
+        EXPECT_EQ(r.at(baud).first, "Baud Rate");
+        EXPECT_TRUE(r.at(baud).second.starts_with("3 (1 Mbit/s")) << r.at(baud).second;
         EXPECT_EQ(r.at(7).second, std::to_string(l.id));
         ASSERT_TRUE(r.count(l.currentAddress));
         EXPECT_EQ(r.at(l.currentAddress).first, l.currentCaption);
-        EXPECT_EQ(r.at(11).first, "Operating Mode");
-        EXPECT_TRUE(r.at(11).second.starts_with("3 (position control")) << r.at(11).second;
+        const int mode = addressOf(l, "Operating Mode");
+        ASSERT_TRUE(r.count(mode));
+        EXPECT_EQ(r.at(mode).first, "Operating Mode");
+        EXPECT_TRUE(r.at(mode).second.starts_with("3 (position control")) << r.at(mode).second;
     }
     // Signed values and a bit field in words.
     const auto xm = rows(2);
@@ -177,8 +193,10 @@ TEST_F(ServoCommands, BackupRestoreRoundTripWithTorqueOn) {
     const std::string file = (dir_ / "servos.json").string();
     write(5, 9, "100");   // Return Delay Time (EEPROM)
     write(5, 168, "132"); // Indirect Address 1 (RAM on the X series, a setting all the same)
-    const ProcessResult saved = cli({"backup", "--protocol", "3", "--rates", "1000000", "--ids", "2,5,10", "--out",
-                                     file, "--json"});
+    write(11, 13, "100");     // the Y series: Return Delay Time (EEPROM)
+    write(11, 216, "30000");  // Velocity P Gain (Hybrid: a setting too)
+    const ProcessResult saved = cli({"backup", "--protocol", "3", "--rates", "1000000", "--ids", "2,5,10,11,12,13,14",
+                                     "--out", file, "--json"});
     ASSERT_EQ(saved.exitCode, 0) << saved.err;
     EXPECT_EQ(cli({"diff", file}).exitCode, 0);
 
@@ -186,6 +204,9 @@ TEST_F(ServoCommands, BackupRestoreRoundTripWithTorqueOn) {
     write(5, 9, "20");
     write(5, 168, "224");
     write(5, 64, "1");
+    write(11, 13, "20");
+    write(11, 216, "100");
+    write(11, 512, "1");
     EXPECT_EQ(cli({"diff", file}).exitCode, 3);
     const ProcessResult restore = cli({"restore", file, "--json"});
     EXPECT_EQ(restore.exitCode, 0) << restore.err << restore.out;
@@ -194,6 +215,53 @@ TEST_F(ServoCommands, BackupRestoreRoundTripWithTorqueOn) {
     EXPECT_EQ(after.at(9).second, "100 (200 us)");
     EXPECT_EQ(after.at(168).second, "132");
     EXPECT_EQ(after.at(64).second, "1 (torque on (EEPROM locked))");
+    const auto y = rows(11);
+    EXPECT_EQ(y.at(13).second, "100 (200 us)");
+    EXPECT_EQ(y.at(216).second, "30000");
+    EXPECT_EQ(y.at(512).second, "1 (torque on (EEPROM locked))");
+}
+
+TEST_F(ServoCommands, TheYSeriesAtItsOwnAddressesWithItsErrorCodeAndHybridArea) {
+    ASSERT_TRUE(bus_.started());
+    // Goal PWM (524) within PWM Limit (64); torque at 512 locks Operating Mode (33), not the Hybrid gains.
+    write(11, 64, "300");
+    const ProcessResult bound = device("write", 11, {"--address", "524", "500"});
+    EXPECT_EQ(bound.exitCode, 2);
+    EXPECT_NE(bound.err.find("allows (-300 to 300); nothing was written"), std::string::npos) << bound.err;
+    write(11, 512, "1");
+    const ProcessResult locked = device("write", 11, {"--address", "33", "1"});
+    EXPECT_EQ(locked.exitCode, 1);
+    EXPECT_NE(locked.err.find("(Torque Enable at address 512 is on)"), std::string::npos) << locked.err;
+    write(11, 216, "12345");
+    write(11, 532, "1000");  // Goal Position
+    // Hybrid Save takes a save only with torque off; a Hybrid write makes the area unsaved again.
+    EXPECT_EQ(device("write", 11, {"--address", "170", "1"}).exitCode, 1);
+    write(11, 512, "0");
+    // The save request reads back as the state it leads to.
+    const ProcessResult save = device("write", 11, {"--address", "170", "1"});
+    EXPECT_NE(save.err.find("holds 2 (Hybrid area saved)"), std::string::npos) << save.err;
+    EXPECT_EQ(rows(11).at(170).second, "2 (Hybrid area saved)");
+    write(11, 216, "12346");
+    EXPECT_EQ(rows(11).at(170).second, "0 (Hybrid area has unsaved changes)");
+
+    // Watched by caption: the goal reached.
+    const ProcessResult watch = device("watch", 11, {"--item", "Present Position (LL)", "--count", "1"});
+    ASSERT_EQ(watch.exitCode, 0) << watch.err;
+    EXPECT_NE(watch.out.find("1000 (1000 pulse)"), std::string::npos) << watch.out;
+
+    // A fault is its Error Code in words, with the controller's state; the reboot clears it.
+    EXPECT_NE(bus_.control("hwerror 11 3 overload").find("ok"), std::string::npos);
+    const auto faulted = rows(11);
+    EXPECT_EQ(faulted.at(153).second, "5 (overload (current above rating for too long); clearable)");
+    EXPECT_EQ(faulted.at(152).second, "8 (hardware fault (see Error Code))");
+    EXPECT_EQ(faulted.at(512).second, "0 (torque off)");
+    const ProcessResult reboot = device("reboot", 11, {"--json"});
+    ASSERT_EQ(reboot.exitCode, 0) << reboot.err;
+    const auto records = ParseJsonArray(reboot.out);
+    ASSERT_TRUE(records && records->size() == 1) << reboot.out;
+    EXPECT_EQ(Str((*records)[0].toObject(), "error code"), "0 (no error)");
+    // The restart kept the saved gain, not the unsaved one.
+    EXPECT_EQ(rows(11).at(216).second, "12345");
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // --trace, --trace-file and sniff as real processes, against a virtual bus with a listening tap: the trace
 // of a read is the bytes on the wire, and a listener on the tap hears the same transactions the trace
-// reports, with the faults the bus was told to show.
+// reports, with the faults the bus was told to show. Discovery and commissioning trace as the bus
+// libraries do; a listener keeps off a port another program holds.
 
 #include "CliTestSupport.h"
 #include "bus/trace/ListenPort.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/VirtualBusProcess.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::BackgroundProcess;
+using testsupport::ChildProcess;
+using testsupport::VirtualBusProcess;
 
 // `korven-vbus --demo` with a listening tap, under names no other test uses.
 class TappedBus {
@@ -71,6 +75,14 @@ std::vector<std::uint8_t> CsvBytes(const std::string& path, std::size_t& rows) {
         out.insert(out.end(), b.begin(), b.end());
     }
     return out;
+}
+
+bool Says(const std::vector<std::string>& said, const std::string& line) {
+    return std::find(said.begin(), said.end(), line) != said.end();
+}
+
+bool SaysOneStartingWith(const std::vector<std::string>& said, const std::string& start) {
+    return std::any_of(said.begin(), said.end(), [&](const std::string& s) { return s.starts_with(start); });
 }
 
 TEST(CliTrace, TraceOfAReadIsTheBytesOnTheWire) {
@@ -178,6 +190,82 @@ TEST(CliTrace, SniffOfAScanCountsSilentIdsAsUnansweredPings) {
                          "replies nobody asked for 0, replies with error bits 0,"),
               std::string::npos)
         << heard;
+}
+
+// discover and assign talk to the line themselves, not through a bus library: their trace is the same.
+TEST(CliTrace, DiscoverAndAssignTraceTheirExchanges) {
+    auto args = VirtualBusProcess::deviceArgs({"AX-12:1:1:1"});
+    args.insert(args.begin(), {"--latency", "1"});
+    VirtualBusProcess bus(args);
+    ASSERT_TRUE(bus.started());
+    const ProcessResult found = RunCli({"discover", "--port", bus.linkPath(), "--protocols", "1", "--rates", "1000000",
+                                        "--ids", "0-2", "--trace"});
+    ASSERT_EQ(found.exitCode, 0) << found.err;
+    auto said = Said(found.err);
+    EXPECT_TRUE(Says(said, "-> 1 ping")) << found.err;
+    EXPECT_TRUE(Says(said, "<- 1 ping")) << found.err;
+    EXPECT_TRUE(Says(said, "!! 2 time-out")) << found.err;
+    EXPECT_TRUE(Says(said, "<- 1 read 0 +2 -> 12 (Model Number)")) << found.err;
+
+    const ProcessResult assigned = RunCli({"assign", "--port", bus.linkPath(), "--protocol", "1", "--baud", "1000000",
+                                           "--ids", "10", "--timeout", "30", "--trace"});
+    ASSERT_EQ(assigned.exitCode, 0) << assigned.err;
+    said = Said(assigned.err);
+    EXPECT_TRUE(SaysOneStartingWith(said, "-> 1 write 3 ")) << assigned.err;
+    EXPECT_TRUE(SaysOneStartingWith(said, "<- 1 write 3 ")) << assigned.err;
+    EXPECT_TRUE(Says(said, "<- 10 read 0 +2 -> 12 (Model Number)")) << assigned.err;
+}
+
+// A reply that is there as soon as the request is heard was sent for an earlier request. At 7843 bit/s the
+// request and the reply of the first read take 24 ms to cross the line; the device's reply comes at once.
+TEST(CliTrace, AReplySoonerThanTheLineCanCarryIsSaidSo) {
+    VirtualBusProcess bus(VirtualBusProcess::deviceArgs({"AX-12:1:254:1:fault=early"}));
+    ASSERT_TRUE(bus.started());
+    const ProcessResult r = RunCli({"read", "--port", bus.linkPath(), "--protocol", "1", "--baud", "7843", "--id", "1",
+                                    "--offset", kTestOffset, "--trace"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("korven-cli: Cannot read the control table of device 1 at 7843 bit/s: a reply came sooner "
+                         "than the line can carry it (status 2816)."),
+              std::string::npos)
+        << r.err;
+    const auto said = Said(r.err);
+    EXPECT_TRUE(Says(said, "<- 1 read 0 +5 -> 5 bytes")) << r.err;  // the reply set aside
+    EXPECT_TRUE(Says(said, "!! 1 a reply came sooner than the line can carry it")) << r.err;
+    EXPECT_FALSE(Says(said, "!! 1 time-out")) << r.err;
+}
+
+// sniff on the port a running watch holds is refused as any other command would be, and the watch goes
+// on: the bus hears only at the rate the watch set, so a listener that moved the line would silence it.
+TEST(CliTrace, SniffRefusesAPortInUseAndTheHolderGoesOn) {
+    VirtualBusProcess bus(VirtualBusProcess::deviceArgs({"AX-12:1:1:1"}));
+    ASSERT_TRUE(bus.started());
+    const auto launched = std::chrono::steady_clock::now();
+    ChildProcess watch("/bin/sh",
+                       {"-c", "exec \"$0\" \"$@\" 2>&1", std::string(KORVEN_BIN_DIR) + "/korven-cli", "watch", "--port",
+                        bus.ptyPath(), "--protocol", "1", "--baud", "1000000", "--offset", kTestOffset, "--id", "1",
+                        "--item", "36", "--interval", "10"},
+                       {});
+    ASSERT_TRUE(watch.started());
+    ASSERT_TRUE(watch.readUntil("0.", 20s));  // sampling
+
+    const ProcessResult sniff = RunCli({"sniff", "--port", bus.ptyPath(), "--baud", "57600", "--duration", "1"});
+    const double refusedAt = std::chrono::duration<double>(std::chrono::steady_clock::now() - launched).count();
+    EXPECT_EQ(sniff.exitCode, 1);
+    EXPECT_EQ(sniff.err, "korven-cli: Cannot open COM port. " + bus.ptyPath() +
+                             " at 57600 bit/s: in use by korven-cli (process " + std::to_string(watch.pid()) + ").\n");
+    EXPECT_EQ(sniff.out, "");
+
+    // Samples the watch took after the refusal (its clock starts after the launch), every one a value.
+    for (;;) {
+        const auto line = watch.readLine(20s);
+        ASSERT_TRUE(line) << "the watch stopped";
+        const auto fields = Fields(*line);
+        ASSERT_EQ(fields.size(), 2u) << *line;
+        EXPECT_EQ(fields[1], "512 (150.15º)");
+        if (std::stod(fields[0]) > refusedAt) break;
+    }
+    watch.signal(SIGINT);
+    EXPECT_EQ(watch.waitExit(10s), 0);
 }
 
 }  // namespace

@@ -45,6 +45,10 @@ const std::vector<Model>& Models() {
         {"MX28v2", "MX-28(2.0)", 30, 3, 15, 5, 3000000, 7, 8, 662, {65, "1", "1 (on)"}, {9, "100", "100 (200 us)"}, {132, "Present Position (LL)", "Present Position"}, Servo, 1, 1, 57600},
         {"MX64v2", "MX-64(2.0)", 311, 3, 20, 5, 3000000, 7, 8, 662, {65, "1", "1 (on)"}, {9, "100", "100 (200 us)"}, {132, "Present Position (LL)", "Present Position"}, Servo, 1, 1, 57600},
         {"H54P", "H54P-100-S500-R", 2010, 3, 16, 5, 3000000, 7, 8, 762, {513, "200", "200"}, {9, "100", "100 (200 us)"}, {580, "Present Position (LL)", "Present Position"}, Servo, 1, 1, 57600},
+        {"YM080", "YM080-230-M001-RH", 4120, 3, 23, 5, 3000000, 7, 12, 920, {513, "1", "1 (on)"}, {13, "100", "100 (200 us)"}, {552, "Present Position (LL)", "Present Position"}, Servo, 1, 1, 57600},
+        {"XM335", "XM335-T323", 1710, 3, 24, 5, 3000000, 7, 8, 252, {65, "1", "1 (on)"}, {9, "100", "100 (200 us)"}, {132, "Present Position (LL)", "Present Position"}, Servo, 1, 3, 1000000},
+        {"X2C430", "2XC430-W250", 1160, 3, 25, 5, 3000000, 7, 8, 662, {65, "1", "1 (on)"}, {9, "100", "100 (200 us)"}, {132, "Present Position (LL)", "Present Position"}, Servo, 1, 1, 57600},
+        {"XD540", "XD540-T150", 1111, 3, 26, 5, 3000000, 7, 8, 662, {65, "1", "1 (on)"}, {9, "100", "100 (200 us)"}, {132, "Present Position (LL)", "Present Position"}, Servo, 1, 1, 57600},
     };
     return kModels;
 }
@@ -92,7 +96,7 @@ std::optional<PendingFault> Pending(const std::string& cell) {
          "watch_by_caption",
          {"AX12", "EX106", "MX28", "MX64", "MX106", "MX12W", "S16432", "S16433", "SONAR3", "IOBOX2", "NAVCUBE",
           "IRARRAY", "IOBOX1", "MDRV", "XL320", "H54", "THERMCAM", "NAVCUBE2", "XL430", "XM430", "XH430V", "XL330",
-          "XM540", "XH540V", "XW540", "MX28v2", "MX64v2", "H54P"}},
+          "XM540", "XH540V", "XW540", "MX28v2", "MX64v2", "H54P", "YM080", "XM335", "X2C430", "XD540"}},
     };
     for (const Entry& e : kPending)
         for (const std::string& key : e.models)

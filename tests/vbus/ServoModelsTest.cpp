@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <set>
 #include <string>
 #include <thread>
@@ -112,7 +113,9 @@ protected:
     }
     std::int64_t pulsesPerTurn() const {
         const ServoItem& limit = item("Max Position Limit");
-        return limit.min && *limit.min < 0 ? 2 * *limit.max : *limit.max + 1;
+        if (limit.min && *limit.min < 0)  // -max..max; limits that take any 32-bit value: the factory span
+            return 2 * (*limit.max == std::numeric_limits<std::int32_t>::max() ? *limit.initial : *limit.max);
+        return *limit.max + 1;
     }
 
     std::unique_ptr<VirtualBusProcess> bus_;
@@ -135,15 +138,18 @@ TEST_P(ServoModelTest, FactoryValuesReadBack) {
     // Goals rest where the servo stands, within its limits.
     EXPECT_EQ(ServoItemValue(item("Goal Position"), table->data(), table->size()),
               ServoItemValue(item("Present Position"), table->data(), table->size()));
-    EXPECT_EQ(ServoItemValue(item("Goal PWM"), table->data(), table->size()),
-              ServoItemValue(item("PWM Limit"), table->data(), table->size()));
+    if (!item("Goal PWM").initial) {
+        EXPECT_EQ(ServoItemValue(item("Goal PWM"), table->data(), table->size()),
+                  ServoItemValue(item("PWM Limit"), table->data(), table->size()))
+            << "a goal without a factory value starts at its limit";
+    }
     EXPECT_GT(ServoItemValue(item("Present Input Voltage"), table->data(), table->size()).value_or(0), 0);
 }
 
 TEST_P(ServoModelTest, PositionModeFollowsTheProfileAndVelocityModeTheGoalVelocity) {
     const ServoItem& torque = item("Torque Enable");
     const ServoItem& present = item("Present Position");
-    const ServoItem& moving = item("Moving");
+    const ServoItem* moving = model().find("Moving");  // the Y series has Moving Status only
     const std::int64_t start = read(present);
     const std::int64_t goal = start + pulsesPerTurn() / 8;
     ASSERT_EQ(write(item("Profile Velocity"), std::max<std::int64_t>(1, read(item("Velocity Limit")) / 8)), 0);
@@ -155,10 +161,14 @@ TEST_P(ServoModelTest, PositionModeFollowsTheProfileAndVelocityModeTheGoalVeloci
     const std::int64_t underway = readUntil(present, [&](std::int64_t v) { return v != start; });
     EXPECT_GT(underway, start);
     EXPECT_LT(underway, goal) << "the profile velocity spreads the move over time";
-    EXPECT_EQ(read(moving), 1);
+    if (moving != nullptr) {
+        EXPECT_EQ(read(*moving), 1);
+    }
     EXPECT_GT(read(item("Present Velocity")), 0);
     EXPECT_EQ(readUntil(present, [&](std::int64_t v) { return v == goal; }), goal);
-    EXPECT_EQ(readUntil(moving, [](std::int64_t v) { return v == 0; }), 0);
+    if (moving != nullptr) {
+        EXPECT_EQ(readUntil(*moving, [](std::int64_t v) { return v == 0; }), 0);
+    }
     EXPECT_EQ(read(item("Moving Status")) & 0x01, 0x01) << "in position";
 
     // Velocity mode: Operating Mode is an EEPROM item, written with torque off.
@@ -207,7 +217,9 @@ TEST_P(ServoModelTest, EepromItemsAreLockedWhileTorqueIsOnAndRangesHold) {
 
 TEST_P(ServoModelTest, HardwareErrorTurnsTorqueOffUntilReboot) {
     const ServoItem& torque = item("Torque Enable");
-    const ServoItem& status = item("Hardware Error Status");
+    // The Y series has no error bits: it reports the fault as its Error Code (5: overload).
+    const bool bits = model().find("Hardware Error Status") != nullptr;
+    const ServoItem& status = item(bits ? "Hardware Error Status" : "Error Code");
     const ServoItem& delay = item("Return Delay Time");
     const ServoItem& acceleration = item("Profile Acceleration");
     ASSERT_EQ(write(delay, 20), 0);
@@ -217,7 +229,7 @@ TEST_P(ServoModelTest, HardwareErrorTurnsTorqueOffUntilReboot) {
     const std::string target = std::to_string(kId) + " " + std::to_string(model().generation);
     EXPECT_EQ(bus_->control("hwerror " + target + " overload"), "ok\n");
     const Reading raised = readWithError(status);
-    EXPECT_EQ(raised.value, 0x20);
+    EXPECT_EQ(raised.value, bits ? 0x20 : 5);
     EXPECT_EQ(raised.error, p2::err::kAlert) << "the alert bit in every status packet";
     EXPECT_EQ(readWithError(torque).value, 0) << "overload is among the factory Shutdown errors";
     EXPECT_EQ(write(torque, 1), p2::err::kAlert);
@@ -226,7 +238,7 @@ TEST_P(ServoModelTest, HardwareErrorTurnsTorqueOffUntilReboot) {
     ASSERT_TRUE(ping);
     EXPECT_EQ(ping->error(), p2::err::kAlert);
     // An error the model does not know is refused; so is a name that is none.
-    const bool hasEncoderBit = status.list != nullptr && status.list->find(0x08) != nullptr;
+    const bool hasEncoderBit = status.list != nullptr && status.list->find(bits ? 0x08 : 13) != nullptr;
     EXPECT_EQ(bus_->control("hwerror " + target + " encoder") == "ok\n", hasEncoderBit);
     EXPECT_NE(bus_->control("hwerror " + target + " sparks"), "ok\n");
 

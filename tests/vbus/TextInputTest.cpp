@@ -33,6 +33,7 @@ TEST(DeviceEntryText, AcceptsNumbersNamesAndFaults) {
         {"12:1:1:1:fault=drop", {12, 1, 1, 1, {Fault::Kind::Drop, 0}}},
         {"12:1:1:1:fault=corrupt", {12, 1, 1, 1, {Fault::Kind::Corrupt, 0}}},
         {"12:1:1:1:fault=dup", {12, 1, 1, 1, {Fault::Kind::Duplicate, 0}}},
+        {"12:1:1:1:fault=early", {12, 1, 1, 1, {Fault::Kind::Early, 0}}},
         {"12:1:1:1:fault=delay=25", {12, 1, 1, 1, {Fault::Kind::Delay, 25}}},
     };
     for (const Case& c : cases) {

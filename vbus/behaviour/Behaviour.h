@@ -22,6 +22,8 @@ public:
     // Derived start values belong here (a servo's goal equals its present position, RAM copies of
     // EEPROM settings are refreshed).
     virtual void powerUp(DeviceMemory& memory) = 0;
+    // A factory reset is about to put every setting back: whatever the device keeps of its own goes too.
+    virtual void factoryReset() {}
     // One simulation step of `dt` seconds; `t` is the device's running time in seconds.
     virtual void tick(DeviceMemory& memory, double t, double dt) = 0;
     // A write from the bus landed in [address, address + length).

@@ -13,11 +13,14 @@
 // effort, the input voltage sags with it and the temperature rises slowly.
 //
 // A hardware error raised from outside sets its bit of "Hardware Error Status" (status packets then carry
-// the alert bit); while "Shutdown" names a standing error, torque is off and stays off. Only a restart
-// (reboot) clears the status. Indirect data bytes show and write their mapped bytes (IndirectMap.h);
+// the alert bit); while "Shutdown" names a standing error, torque is off and stays off. A model without that
+// item reports the fault as its "Error Code" (ErrorCodeFault.h). Only a restart (reboot) clears the status.
+// The Hybrid area is kept over a restart once saved (HybridStore.h). The Y series keeps its time-based profile in "Profile Time" and "Profile Acceleration Time". Indirect data bytes show and write their mapped bytes (IndirectMap.h);
 // writes are judged item by item (ItemWriteRules.h).
 
 #include "Behaviour.h"
+#include "ErrorCodeFault.h"
+#include "HybridStore.h"
 #include "IndirectMap.h"
 #include "ItemWriteRules.h"
 #include "Kinematics.h"
@@ -43,6 +46,9 @@ class Field {
 public:
     Field() = default;
     Field(const ServoModel& model, std::string_view caption) : item_(model.find(caption)) {}
+    // The first of the captions the model has.
+    Field(const ServoModel& model, std::string_view caption, std::string_view otherwise)
+        : item_(model.find(caption) != nullptr ? model.find(caption) : model.find(otherwise)) {}
 
     explicit operator bool() const { return item_ != nullptr; }
     const ServoItem* item() const { return item_; }
@@ -79,10 +85,12 @@ public:
     ProfileServo(const ServoModel& model, int nominalVoltage, std::uint32_t seed)
         : indirect_(model),
           rules_(model, indirect_),
+          hybrid_(model),
           noise_(seed),
           nominalVoltage_(nominalVoltage),
           torque_(model, "Torque Enable"),
           hardwareError_(model, "Hardware Error Status"),
+          errorCode_(model),
           shutdown_(model, "Shutdown"),
           startup_(model, "Startup Configuration"),
           mode_(model, "Operating Mode"),
@@ -99,6 +107,8 @@ public:
           goalVelocity_(model, "Goal Velocity"),
           profileAcceleration_(model, "Profile Acceleration"),
           profileVelocity_(model, "Profile Velocity"),
+          profileTime_(model, "Profile Time"),
+          profileAccelerationTime_(model, "Profile Acceleration Time"),
           goalPosition_(model, "Goal Position"),
           realtimeTick_(model, "Realtime Tick"),
           moving_(model, "Moving"),
@@ -111,12 +121,17 @@ public:
           velocityTrajectory_(model, "Velocity Trajectory"),
           positionTrajectory_(model, "Position Trajectory"),
           voltage_(model, "Present Input Voltage"),
-          temperature_(model, "Present Temperature") {
-        // One turn: 0..max on the X and MX series, -max..+max on the P series.
+          temperature_(model, "Present Temperature", "Present Motor Temperature"),
+          inverterTemperature_(model, "Present Inverter Temperature") {
+        // One turn: 0..max on the X and MX series, -max..+max on the P series; where the limits may take any
+        // 32-bit value (the Y series), the factory limits' span.
         if (const ServoItem* limit = maxPosition_.item(); limit != nullptr && limit->max) {
             const bool symmetric = limit->min && *limit->min < 0;
-            pulsesPerTurn_ = symmetric ? 2.0 * static_cast<double>(*limit->max) : static_cast<double>(*limit->max) + 1;
-            turnStart_ = symmetric ? -static_cast<double>(*limit->max) : 0.0;
+            double half = static_cast<double>(*limit->max);
+            if (symmetric && *limit->max == std::numeric_limits<std::int32_t>::max() && limit->initial && *limit->initial > 0)
+                half = static_cast<double>(*limit->initial);
+            pulsesPerTurn_ = symmetric ? 2.0 * half : half + 1;
+            turnStart_ = symmetric ? -half : 0.0;
         }
         const ServoItem* velocity = goalVelocity_.item();
         const double rpmPerUnit = velocity != nullptr && velocity->scale > 0 ? velocity->scale : 0.229;
@@ -133,22 +148,28 @@ public:
 
     void powerUp(DeviceMemory& m) override {
         hardwareError_.set(m, 0);
+        errorCode_.clear(m);
+        hybrid_.powerUp(m);
         modeSeen_ = mode_.get(m);
         position_ = static_cast<double>(presentPosition_.get(m) - homing_.get(m));
         velocity_ = 0;
         plan_.reset();
         goalPosition_.set(m, presentPosition_.get(m));
         goalVelocity_.set(m, 0);
-        goalPwm_.set(m, pwmLimit_.get(m));
-        goalCurrent_.set(m, currentLimit_.get(m));
+        // Goals without a documented factory value start at their limits.
+        goalPwm_.set(m, FactoryOr(goalPwm_, pwmLimit_.get(m)));
+        goalCurrent_.set(m, FactoryOr(goalCurrent_, currentLimit_.get(m)));
         if ((startup_.get(m) & kStartupTorqueOn) != 0) torque_.set(m, 1);
         temperatureNow_ = static_cast<double>(temperature_.get(m));
         publish(m, 0.0, 0.0, 0.0);
     }
 
     WriteVerdict judgeWrite(const DeviceMemory& m, int address, std::span<const std::uint8_t> data) const override {
+        if (hybrid_.refuses(address, data, torque_.get(m) != 0)) return WriteVerdict::NoAccess;
         return rules_.judge(m, address, data);
     }
+
+    void factoryReset() override { hybrid_.forget(); }
 
     void afterWrite(DeviceMemory& m, int address, int length) override {
         for (int a = address; a < address + length; ++a) {
@@ -158,12 +179,21 @@ public:
             react(m, *mapped, 1);
         }
         react(m, address, length);
+        hybrid_.afterWrite(m, address, length);
         indirect_.refresh(m);
     }
 
-    bool alert(const DeviceMemory& m) const override { return hardwareError_.get(m) != 0; }
+    bool alert(const DeviceMemory& m) const override { return hardwareError_.get(m) != 0 || errorCode_.standing(m); }
 
     bool raiseHardwareError(DeviceMemory& m, std::uint8_t bits) override {
+        if (!hardwareError_ && errorCode_) {
+            const auto code = errorCode_.codeOf(bits);
+            if (!code) return false;
+            errorCode_.raise(m, *code);
+            if (shutDown(m)) torque_.set(m, 0);
+            indirect_.refresh(m);
+            return true;
+        }
         if (!hardwareError_ || bits == 0 || (bits & ~knownErrors_) != 0) return false;
         hardwareError_.set(m, hardwareError_.get(m) | bits);
         if (shutDown(m)) torque_.set(m, 0);
@@ -214,7 +244,12 @@ private:
         return limit > 0 ? std::clamp(static_cast<double>(value) / static_cast<double>(limit), -1.0, 1.0) : 0.0;
     }
 
+    static std::int64_t FactoryOr(const Field& f, std::int64_t otherwise) {
+        return f && f.item()->initial ? *f.item()->initial : otherwise;
+    }
+
     bool shutDown(const DeviceMemory& m) const {
+        if (!hardwareError_ && errorCode_) return errorCode_.holdsTorqueOff(m);
         const std::int64_t mask = shutdown_ ? shutdown_.get(m) : 0xFF;
         return (hardwareError_.get(m) & mask) != 0;
     }
@@ -245,15 +280,23 @@ private:
         return static_cast<double>(g - homing_.get(m));
     }
 
-    // A time-based move: the whole move takes "Profile Velocity" ms, each ramp "Profile Acceleration" ms.
+    // A time-based move: the whole move takes "Profile Velocity" ms, each ramp "Profile Acceleration" ms (or
+    // "Profile Time" and "Profile Acceleration Time" in their units, where the model has them).
+    static double Seconds(const Field& f, const DeviceMemory& m) {
+        const double ms = f.item()->scale > 0 ? f.item()->scale : 1.0;
+        return static_cast<double>(f.get(m)) * ms / 1000.0;
+    }
     void planTimedMove(const DeviceMemory& m) {
-        const double total = static_cast<double>(profileVelocity_.get(m)) / 1000.0;
+        const bool own = profileTime_ && profileAccelerationTime_;
+        const double total = own ? Seconds(profileTime_, m) : static_cast<double>(profileVelocity_.get(m)) / 1000.0;
         const double distance = std::fabs(goal(m) - position_);
         if (total <= 0 || distance <= 0) {
             plan_.reset();
             return;
         }
-        const double ramp = std::min(static_cast<double>(profileAcceleration_.get(m)) / 1000.0, total / 2);
+        const double ramp = std::min(own ? Seconds(profileAccelerationTime_, m)
+                                         : static_cast<double>(profileAcceleration_.get(m)) / 1000.0,
+                                     total / 2);
         const double speed = std::min(distance / (total - ramp), topSpeed(m));
         plan_ = Plan{speed, ramp > 0 ? speed / ramp : speed * 100.0};
     }
@@ -356,6 +399,8 @@ private:
         voltage_.set(m, std::llround(nominal * (1.0 + 0.01 * std::sin(phase_ / 9.0) - 0.04 * effort) + 0.5 * noise_.symmetric()));
         temperatureNow_ = Settle(temperatureNow_, 31.0 + 25.0 * effort, 120.0, dt);
         temperature_.set(m, std::llround(temperatureNow_));
+        inverterTemperature_.set(m, std::llround(temperatureNow_ - 3.0));
+        errorCode_.publish(m, torqueOn, static_cast<std::uint8_t>(drive_.get(m)));
     }
 
     struct Plan {
@@ -365,13 +410,16 @@ private:
 
     IndirectMap indirect_;
     ItemWriteRules rules_;
+    HybridStore hybrid_;
     Noise noise_;
     double nominalVoltage_;
-    Field torque_, hardwareError_, shutdown_, startup_, mode_, drive_, homing_, movingThreshold_, pwmLimit_,
+    Field torque_, hardwareError_;
+    ErrorCodeFault errorCode_;
+    Field shutdown_, startup_, mode_, drive_, homing_, movingThreshold_, pwmLimit_,
         currentLimit_, velocityLimit_, maxPosition_, minPosition_, goalPwm_, goalCurrent_, goalVelocity_,
-        profileAcceleration_, profileVelocity_, goalPosition_, realtimeTick_, moving_, movingStatus_, presentPwm_,
+        profileAcceleration_, profileVelocity_, profileTime_, profileAccelerationTime_, goalPosition_, realtimeTick_, moving_, movingStatus_, presentPwm_,
         presentCurrent_, presentLoad_, presentVelocity_, presentPosition_, velocityTrajectory_, positionTrajectory_,
-        voltage_, temperature_;
+        voltage_, temperature_, inverterTemperature_;
     double pulsesPerTurn_ = 4096;
     double turnStart_ = 0;
     double pulsesPerVelocityUnit_ = 0;

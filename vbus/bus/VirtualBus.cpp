@@ -223,6 +223,8 @@ std::vector<ScheduledReply> VirtualBus::schedule(std::vector<Answer>& answers, s
                                                : protocol::p1::EncodeStatus(id, a.answer.error, a.answer.data);
             const Fault fault = device.fault();
             if (fault.kind == Fault::Kind::Delay) t.ready += std::chrono::milliseconds(fault.delayMs);
+            // Whole on the line the moment the request is heard.
+            if (fault.kind == Fault::Kind::Early) t.ready = seen - protocol::WireTime(t.bytes.size(), lineRate);
             if (fault.kind == Fault::Kind::Corrupt) t.bytes.back() ^= 0x01;
             if (broadcastPing) t.ready += BroadcastPingTurn(device.id(), lineRate);
             if (turns == Turns::GroupRead && fault.kind == Fault::Kind::Delay) late.push_back(std::move(t));

@@ -20,7 +20,7 @@ std::string UsageText() {
            "  --demo         a representative set of servos, sensors and modules\n"
            "  --device DEVICE  one device: MODEL (number or name such as AX-12), ID, baud code,\n"
            "                 protocol generation (1, 2 or 3), optionally\n"
-           "                 :fault=drop|corrupt|delay=MS|dup\n"
+           "                 :fault=drop|corrupt|delay=MS|dup|early\n"
            "  --file PATH    devices from a file, one DEVICE per line, '#' comments\n"
            "  --latency MS   serve the line through a model of a USB serial adapter whose latency\n"
            "                 timer is MS (1..255): replies reach the client in USB packets, no\n"
@@ -31,7 +31,7 @@ std::string UsageText() {
            "  --version      the version and the commit it was built from\n"
            "\n"
            "Control socket <runtime folder>/<NAME>.ctl takes: list, add DEVICE, remove ID GEN,\n"
-           "fault ID GEN drop|corrupt|dup|none|delay MS, quit, and for a servo with a hardware\n"
+           "fault ID GEN drop|corrupt|dup|early|none|delay MS, quit, and for a servo with a hardware\n"
            "error status hwerror ID GEN ERROR[,ERROR...] (voltage, hall, overheating, encoder,\n"
            "shock, overload; cleared only by the servo's reboot).\n";
 }

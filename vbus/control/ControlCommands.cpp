@@ -28,8 +28,8 @@ CommandResult Ok(std::string body = {}) { return {body + "ok\n", false}; }
 CommandResult Error(const std::string& reason) { return {"error: " + reason + "\n", false}; }
 
 constexpr std::string_view kHelp =
-    "list\nadd MODEL:ID:BAUD:GEN[:fault=drop|corrupt|delay=MS|dup]\nremove ID GEN\n"
-    "fault ID GEN drop|corrupt|dup|none|delay MS\nhwerror ID GEN ERROR[,ERROR...]\nquit\n";
+    "list\nadd MODEL:ID:BAUD:GEN[:fault=drop|corrupt|delay=MS|dup|early]\nremove ID GEN\n"
+    "fault ID GEN drop|corrupt|dup|early|none|delay MS\nhwerror ID GEN ERROR[,ERROR...]\nquit\n";
 
 // The bits of "Hardware Error Status" by name.
 struct HardwareErrorName {

@@ -3,7 +3,7 @@
 //   list                                  one line per device: MODEL:ID:BAUD:GEN[:fault=...] and its name
 //   add MODEL:ID:BAUD:GEN[:fault=...]     a new device
 //   remove ID GEN                         the devices with that ID under that generation vanish
-//   fault ID GEN drop|corrupt|dup|none    set or clear their fault
+//   fault ID GEN drop|corrupt|dup|early|none    set or clear their fault
 //   fault ID GEN delay MS
 //   hwerror ID GEN ERROR[,ERROR...]       a servo detects hardware errors (voltage, hall, overheating, encoder,
 //                                         shock, overload, or the bits as a number); only its reboot clears them

@@ -1,6 +1,6 @@
 #pragma once
 // How a simulated device is named on the command line, in a device file and on the control socket:
-//   MODEL:ID:BAUDCODE:GEN[:fault=drop|corrupt|delay=MS|dup]
+//   MODEL:ID:BAUDCODE:GEN[:fault=drop|corrupt|delay=MS|dup|early]
 // MODEL is a model number (0..65535) or a catalogue name such as "AX-12"; ID is 0..253 under generation 1
 // and 0..252 under generations 2 and 3; BAUDCODE must stand for a rate under the generation (and model);
 // GEN is 1, 2 or 3.

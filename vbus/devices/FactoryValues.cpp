@@ -225,15 +225,19 @@ void IMUValues(DeviceMemory& m, int shift) {
     m.setF32(28 + shift, 1.0F);         // QW: identity attitude
 }
 
-// The servos of catalogue/servo: every item's documented factory value; the present position rests midway
-// between the factory position limits.
+// The servos of catalogue/servo: every item's documented factory value; an item without one whose range
+// leaves out 0 (XM335-T323's Indirect Address 4..25) the nearest value of its range; the present position
+// rests midway between the factory position limits.
 void ServoItemValues(DeviceMemory& m, const ServoModel& servo) {
     const auto put = [&m](const ServoItem& item, std::int64_t value) {
         const auto raw = static_cast<std::uint64_t>(value);
         for (int i = 0; i < item.size; ++i) m.setU8(item.address + i, static_cast<std::uint8_t>(raw >> (8 * i)));
     };
-    for (const ServoItem& item : servo.items)
+    for (const ServoItem& item : servo.items) {
         if (item.initial) put(item, *item.initial);
+        else if (item.min && *item.min > 0) put(item, *item.min);
+        else if (item.max && *item.max < 0) put(item, *item.max);
+    }
     const ServoItem* present = servo.find("Present Position");
     const ServoItem* lo = servo.find("Min Position Limit");
     const ServoItem* hi = servo.find("Max Position Limit");

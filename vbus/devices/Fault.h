@@ -5,6 +5,8 @@
 //   delay=MS its replies leave MS milliseconds after the time the timing model gives;
 //   dup      a second device with the same ID answers too: every reply is followed at once by a copy,
 //            as a twin with a slightly longer return delay would send it;
+//   early    its replies arrive as soon as the request is heard, sooner than the request and the reply
+//            could have crossed the line (as a reply held back from an earlier request would);
 //   none     healthy.
 
 #include <optional>
@@ -14,7 +16,7 @@
 namespace korven::vbus {
 
 struct Fault {
-    enum class Kind { None, Drop, Corrupt, Delay, Duplicate };
+    enum class Kind { None, Drop, Corrupt, Delay, Duplicate, Early };
     Kind kind = Kind::None;
     int delayMs = 0;  // Delay only
 
@@ -23,7 +25,7 @@ struct Fault {
 
 inline constexpr int kMaxFaultDelayMs = 60000;
 
-// "none", "drop", "corrupt", "dup" or "delay=MS" (MS 0..60000).
+// "none", "drop", "corrupt", "dup", "early" or "delay=MS" (MS 0..60000).
 std::optional<Fault> ParseFault(std::string_view text, std::string& error);
 std::string FormatFault(const Fault& fault);
 

@@ -84,6 +84,7 @@ void SimDevice::adoptIdentity() {
 
 void SimDevice::factoryReset(ResetScope scope) {
     const DeviceIdentity layout = DeviceOf(generation_, model_).identity;
+    behaviour_->factoryReset();
     for (int a = 0; a < memory_.size(); ++a) {
         if (memory_.storage(a) == dsROM) continue;
         if (a == layout.idAddress && scope != ResetScope::All) continue;

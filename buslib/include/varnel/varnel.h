@@ -49,7 +49,8 @@
  *   ID, only with the expected shape (the reply length of the instruction sent; a refusal without data),
  *   and only when it ended no earlier than the request and the reply could have crossed the line (their
  *   wire time from the moment the request was handed to the port, less 1/16 for a fast device clock): a
- *   reply that came sooner was sent for an earlier request and is set aside. When several fitting replies
+ *   reply that came sooner was sent for an earlier request and is set aside (when it was the only fitting
+ *   one, the status is VARNEL_STATUS_TOO_EARLY rather than the time-out). When several fitting replies
  *   arrive together, the last counts, as a left-over reply comes before the fresh one. After a transaction to an ID got no valid reply, the next one to
  *   the same ID first waits until one more reply window has passed since the failure, discarding what
  *   arrives, so that a reply late by up to a window is not taken for the new request. (Protocol 1.0 and
@@ -85,7 +86,8 @@ extern "C" {
 #define VARNEL_STATUS_BAD_HANDLE 0x0800u       /* unknown or closed handle */
 #define VARNEL_STATUS_IO_ERROR 0x0900u         /* the port failed (write error, line hung up) */
 #define VARNEL_STATUS_INTERNAL 0x0A00u         /* unexpected failure inside the library (out of memory) */
-#define VARNEL_STATUS_UNSUPPORTED 0x0B00u      /* the protocol has no such group instruction */
+#define VARNEL_STATUS_TOO_EARLY 0x0B00u        /* the only fitting reply ended sooner than the line can carry it */
+#define VARNEL_STATUS_UNSUPPORTED 0x0C00u      /* the protocol has no such group instruction */
 
 /* The longest return delay a device can be set to (254 units of 2 us), added to every reply time-out. */
 #define VARNEL_MAX_RETURN_DELAY_US 508
@@ -121,7 +123,9 @@ typedef int32_t VarnelBool;
  * OpenPort(path, baudrate): opens a serial port by device path ("/dev/ttyUSB0", a virtual bus's path) for
  *   exclusive use, raw 8N1, at any rate from 200 to 10500000 bps (the kernel's arbitrary-rate interface, so
  *   57143 or 117647 are set as they are), low-latency mode where the driver offers it. Returns the handle,
- *   or 0 when the port cannot be opened, is in use, or refuses the rate.
+ *   or 0 when the port cannot be opened, is in use, or refuses the rate. A port in use keeps the settings
+ *   its holder gave it. A name with a scheme ("xyz://...") asks for the transport of that scheme; a scheme
+ *   no transport serves opens nothing.
  * ClosePort(h): releases the port; accepted for a handle already closed.
  * SetBaudrate(h, baudrate): non-zero when the port now runs at the new rate; 0 leaves the old rate.
  * SetTimeOutOffset(h, ms): the offset of the reply time-out from now on; negative values count as 0,

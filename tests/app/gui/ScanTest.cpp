@@ -133,6 +133,24 @@ private slots:
         QCOMPARE(h.dialogs.size(), std::size_t{1});  // the start question only
     }
 
+    // A Y series servo keeps its rate code at 12, past the 9 identity bytes every generation-3 device has: the
+    // scan reads the rest and lists it at the rate its code names, plain or advanced.
+    void aServoWithItsRateCodeFurtherOnIsListedAtItsRate_data() {
+        QTest::addColumn<bool>("advanced");
+        QTest::newRow("plain") << false;
+        QTest::newRow("advanced") << true;
+    }
+    void aServoWithItsRateCodeFurtherOnIsListedAtItsRate() {
+        QFETCH(bool, advanced);
+        VirtualBusProcess bus({"--device", "4120:5:1:3", "--device", "1020:6:3:3"});
+        WindowHarness h({.generation = 3});
+        QVERIFY(h.openPort(bus, 57600, advanced ? 10 * kScanOffset : kScanOffset));
+        h->Ping2CheckBox->setChecked(advanced);
+        h->ScanButton->click();
+        QVERIFY(WaitFor([&] { return !h->scanRunning(); }, 90000));
+        QCOMPARE(q(h.deviceList()), q(Lines{"6 XM430-W350 1000000", "5 YM080-230-M001-RH 57600"}));
+    }
+
     // The user's stop at many moments of a scan, the Delete key refused while it runs, the port closed under
     // it; the window stays consistent and responsive.
     void stopAtAnyMoment() {

@@ -1,6 +1,7 @@
 // The window with a Protocol 2.0 servo on the virtual bus (an XM430-W350 at 1000000 bit/s): its rows, the
 // EEPROM item written while torque is on (question, torque off, the value written), the hardware-error mark
-// in the device list and the status bar, Reboot clearing it, and the factory reset keeping the ID.
+// in the device list and the status bar, Reboot clearing it, and the factory reset keeping the ID; the Y series
+// with its own addresses and its Error Code.
 // KORVEN_SCREENSHOT=<file.png> grabs the window with the error shown.
 #include "WindowHarness.h"
 
@@ -124,6 +125,44 @@ private slots:
         QCOMPARE(h.valueText(8), std::string("1 (57600 bit/s (factory setting))"));
     }
     void returnKeyAnswersNoWhereTorqueWouldDrop();
+
+    // The Y series: its identity, torque and mode at its own addresses, the EEPROM question for Operating
+    // Mode (33) while Torque Enable (512) is on, a Hybrid gain written without it, and the Error Code in words.
+    void theYSeriesAtItsOwnAddressesWithItsErrorCode() {
+        VirtualBusProcess bus({"--device", "4120:1:3:3"});
+        WindowHarness h({.generation = 3});
+        QVERIFY(h.openPort(bus, 1000000));
+        h->SetIDComboBox->setValue(1);
+        h->ActionDXReadAll->trigger();
+        QCOMPARE(h->DXDeviceType(), std::uint16_t{4120});
+        QCOMPARE(h.deviceList(), (std::vector<std::string>{"1 YM080-230-M001-RH 1000000"}));
+        QCOMPARE(h.valueText(12), std::string("3 (1 Mbit/s)"));
+        QCOMPARE(h.valueText(33), std::string("3 (position control, within Min/Max Position Limit (factory setting))"));
+        gui::ServoActions& servo = *h->servoActions;
+        QVERIFY(servo.RebootButton->isEnabled());
+
+        h.editCell(512, "1 (torque on (EEPROM locked))");
+        QCOMPARE(int(h->DXMemoryMap()[512]), 1);
+        h.dialogs.clear();
+        h.editCell(216, "30000");
+        QVERIFY(h.dialogs.empty());
+        h.editCell(33, "1");
+        QVERIFY(h.sawDialog("Operating Mode is in the EEPROM area, which the device locks while torque is on: it "
+                            "would refuse the value.\n\nSwitch torque off and write the value?"));
+        h->ActionDXReadAll->trigger();
+        QCOMPARE(h.valueText(216), std::string("30000"));
+        QCOMPARE(h.valueText(33).substr(0, 2), std::string("3 "));
+
+        QVERIFY(bus.control("hwerror 1 3 overload").find("ok") != std::string::npos);
+        h->ActionDXReadAll->trigger();
+        QCOMPARE(h.valueText(153), std::string("5 (overload (current above rating for too long); clearable)"));
+        QCOMPARE(servo.HardwareErrorPanel->text(),
+                 QString("Hardware error: overload (current above rating for too long); clearable"));
+        h.answer = [](const gui::DialogRequest&) { return int(gui::dbOK); };
+        servo.RebootButton->click();
+        QCOMPARE(h.valueText(153), std::string("0 (no error)"));
+        QVERIFY(servo.HardwareErrorPanel->isHidden());
+    }
 };
 
 // Questions whose yes drops torque, restarts or resets the device: a Return key answers No, nothing is

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace korven::test {
@@ -46,6 +47,10 @@ const Family kFamilies[] = {
     {"XW540-T140", 3, 1180, kLong, 4, 2000000, 8, 64, "", Servo, ServoGroup::Protocol2},
     {"MX-28(2.0)", 3, 30, kLong, 7, 4500000, 8, 64, "", Servo, ServoGroup::Protocol2},
     {"H54P-100-S500-R", 3, 2010, kLong, 9, 10500000, 10, 512, "", Servo, ServoGroup::Protocol2},
+    {"YM080-230-M001-RH", 3, 4120, {0, 6, 7, 12}, 9, 10500000, 10, 512, "", Servo, ServoGroup::Protocol2},
+    {"XM335-T323", 3, 1710, kLong, 3, 1000000, 7, 64, "", Servo, ServoGroup::Protocol2},
+    {"2XC430-W250", 3, 1160, kLong, 1, 57600, 8, 64, "", Servo, ServoGroup::Protocol2},
+    {"XD540-T150", 3, 1111, kLong, 4, 2000000, 8, 64, "", Servo, ServoGroup::Protocol2},
 };
 
 TEST(DeviceRegistry, AnswersForOneModelOfEveryLayoutFamily) {
@@ -81,6 +86,19 @@ TEST(DeviceRegistry, AnswersForOneModelOfEveryLayoutFamily) {
         EXPECT_NE(rows[static_cast<std::size_t>(d->identity.rateAddress)].Caption.find("Baud"),
                   std::string_view::npos);
     }
+}
+
+TEST(DeviceRegistry, IdentityEndsAndTheRatesOfEachGeneration) {
+    // A scan reads 9 bytes; the Y series keeps its rate code at 12.
+    EXPECT_EQ(DeviceOf(3, 4000).identity.end(), 13);
+    EXPECT_EQ(DeviceOf(3, 1020).identity.end(), 9);
+    EXPECT_EQ(DeviceOf(1, 12).identity.end(), 5);
+    EXPECT_EQ(GenerationRates(2), (std::vector<std::uint32_t>{9600, 57600, 115200, 1000000}));
+    const auto g3 = GenerationRates(3);
+    ASSERT_FALSE(g3.empty());
+    EXPECT_EQ(g3.back(), 10500000U);
+    EXPECT_TRUE(std::find(g3.begin(), g3.end(), 6000000U) != g3.end()) << "code 8 of the P and Y series";
+    EXPECT_TRUE(std::is_sorted(g3.begin(), g3.end()));
 }
 
 TEST(DeviceRegistry, EveryEntryIsFoundUnderItsGenerationAndTheFactoryCodeHasARate) {

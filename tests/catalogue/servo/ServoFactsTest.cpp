@@ -16,7 +16,7 @@ namespace {
 
 TEST(ServoFacts, EveryModelHasAConsistentTable) {
     const auto& models = ServoModels();
-    ASSERT_EQ(models.size(), 35U);
+    ASSERT_EQ(models.size(), 54U);
     std::set<std::uint16_t> numbers;
     std::set<std::string> layouts;
     for (const auto& m : models) {
@@ -30,10 +30,12 @@ TEST(ServoFacts, EveryModelHasAConsistentTable) {
         EXPECT_EQ(m.item(0)->caption, "Model Number");
         EXPECT_EQ(m.item(0)->initial, m.number);
         EXPECT_EQ(m.item(7)->caption, "ID");
-        ASSERT_NE(m.item(8), nullptr);
-        ASSERT_NE(m.item(8)->list, nullptr);
+        const ServoItem* baud = m.find("Baud Rate");
+        ASSERT_NE(baud, nullptr);
+        ASSERT_NE(baud->list, nullptr);
         EXPECT_EQ(m.rateOfCode(0), 9600U);
-        EXPECT_EQ(m.rateOfCode(m.factoryRateCode), 57600U);
+        ASSERT_NE(baud->list->find(m.factoryRateCode), nullptr);
+        EXPECT_NE(baud->list->find(m.factoryRateCode)->meaning.find("factory setting"), std::string::npos);
         int end = 0;
         for (const auto& item : m.items) {
             SCOPED_TRACE(item.caption);
@@ -59,7 +61,7 @@ TEST(ServoFacts, EveryModelHasAConsistentTable) {
         EXPECT_EQ(LookupModelName(m.number), m.name);
         EXPECT_EQ(FindModelByName(m.name), m.number);
     }
-    EXPECT_EQ(layouts.size(), 10U);
+    EXPECT_EQ(layouts.size(), 13U);
     for (const auto& l : ServoValueLists()) EXPECT_FALSE(l.entries.empty()) << l.name;
 }
 
@@ -108,7 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{1200, "XL330-M288", "x330", 228, 126, "Present Current", 1.0},
                       LayoutCase{30, "MX-28(2.0)", "mx2_load", 662, 126, "Present Load", 0.1},
                       LayoutCase{311, "MX-64(2.0)", "mx2_current", 662, 126, "Present Current", 3.36},
-                      LayoutCase{2010, "H54P-100-S500-R", "p", 762, 574, "Present Current", 1.0}),
+                      LayoutCase{2010, "H54P-100-S500-R", "p", 762, 574, "Present Current", 1.0},
+                      LayoutCase{1160, "2XC430-W250", "x430_basic_nobackup", 662, 126, "Present Load", 0.1},
+                      LayoutCase{1710, "XM335-T323", "xm335", 252, 126, "Present Current", 1.0},
+                      LayoutCase{4120, "YM080-230-M001-RH", "y", 920, 546, "Present Current", 0.01}),
     [](const ::testing::TestParamInfo<LayoutCase>& p) { return std::string(p.param.layout); });
 
 TEST(ServoFacts, OverridesApplyPerModel) {
@@ -214,9 +219,44 @@ TEST(ServoTables, IdentificationAndRateFollowUp) {
     EXPECT_EQ(f.rate, 9600U);
     // Names in the manual choice list of generation 3, after the Parts' rows.
     const auto names = FillModelChoiceList(3);
-    ASSERT_EQ(names.size(), 14U + 35U);
+    ASSERT_EQ(names.size(), 14U + 54U);
     EXPECT_EQ(names[13], "NAVCUBE2");
     EXPECT_EQ(names[14], "XL430-W250");
+}
+
+TEST(ServoRows, TheYSeriesErrorCodeInWordsAndItsHybridArea) {
+    const ServoModel& y = *FindServoModel(4000);
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(y.tableSize()));
+    EXPECT_EQ(ServoHardwareErrorWords(y, image), "");
+    image[153] = 5;
+    EXPECT_EQ(ServoHardwareErrorWords(y, image), "overload (current above rating for too long); clearable");
+    image[153] = 6;  // a code the documents leave out
+    EXPECT_EQ(ServoHardwareErrorWords(y, image), "error code 6");
+
+    // Hybrid items are settings (kept once saved) that torque on does not lock; EEPROM items it does.
+    const ServoItem& gain = *y.find("Velocity P Gain");
+    EXPECT_EQ(gain.area, ServoArea::Hybrid);
+    EXPECT_EQ(gain.storageClass(), dsEEP);
+    EXPECT_EQ(y.find("Hybrid Save")->storageClass(), dsRAM);
+    image[512] = 1;
+    EXPECT_FALSE(ServoEepromLocked(y, gain, image));
+    EXPECT_TRUE(ServoEepromLocked(y, *y.find("Operating Mode"), image));
+    EXPECT_EQ(y.find("Operating Mode")->address, 33);
+    EXPECT_EQ(y.rateOfCode(9), 10500000U);
+
+    // The port follows the rate code at 12; the Bus Watchdog at 8 is no rate.
+    TDXAXRXMemoryMap bytes{};
+    bytes[0] = 4000 & 0xFF;
+    bytes[1] = 4000 >> 8;
+    bytes[7] = 4;
+    bytes[8] = 100;
+    bytes[12] = 9;
+    TFactoryDefault fd;
+    WorkingTable w = SelectControlTable(3, 4000, false);
+    EXPECT_EQ(FollowDevice(3, w, bytes, 8, 2, fd).rate, std::nullopt);
+    const DeviceFollowUp f = FollowDevice(3, w, bytes, 0, 13, fd);
+    EXPECT_EQ(f.targetId, 4);
+    EXPECT_EQ(f.rate, 10500000U);
 }
 
 TEST(ServoRows, HardwareErrorWordsReadBlocksAndTheEepromLock) {

@@ -40,6 +40,11 @@ TEST(DiscoveryPlan, EveryRateOfEveryGenerationIsReachedAndSlowCodesShareBands) {
         for (const double rate : FamilyRates(f)) EXPECT_TRUE(Reached(plan, f, rate)) << rate;
     const auto p1 = std::count_if(plan.begin(), plan.end(), [](const PlanStep& s) { return s.family == Family::P1; });
     EXPECT_LT(p1, 100);  // far fewer than the 255 codes and 5 high rates
+    // The rates above 4.5 Mbit/s that the P and Y series name (codes 8 and 9) are probed at their own rates.
+    for (const std::uint32_t fast : {6000000U, 10500000U})
+        EXPECT_TRUE(std::any_of(plan.begin(), plan.end(),
+                                [&](const PlanStep& s) { return s.family == Family::P2 && s.rate == fast; }))
+            << fast;
     // The common rates lead, unchanged.
     const auto common = DiscoveryPlan(RateChoice::Common, {}, kBoth);
     ASSERT_GT(plan.size(), common.size());

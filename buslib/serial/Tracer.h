@@ -1,6 +1,7 @@
 #pragma once
-// The packet trace of one session: where the callback given to SetTrace is kept and called. Every report
-// is one test of a pointer while no trace is set, so a session without a trace pays nothing else.
+// The packet trace of the transactions on one line (a bus library's session, discovery's exchanges): where
+// the callback given to SetTrace is kept and called. Every report is one test of a pointer while no trace
+// is set, so a line without a trace pays nothing else.
 
 #include "buslib/include/varnel/varnel.h"
 
