@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <span>
@@ -19,8 +20,13 @@ struct OptionSpec {
     bool repeatable = false;  // may be given more than once; every value is kept
 };
 
+class Invocation;
+// Runs a parsed command; the exit status on success. Failures are thrown as CliError.
+using CommandRunner = int (*)(const Invocation& inv, std::ostream& out, std::ostream& err);
+
 struct CommandSpec {
     std::string_view name;
+    CommandRunner run;          // second, so that no command can be listed without what it runs
     std::string_view synopsis;  // the options and arguments, for the usage text
     std::string_view summary;   // one line on what the command does
     std::vector<OptionSpec> options;

@@ -53,6 +53,7 @@ class SettingsBackupActions;
 class ServoActions;
 class DiscoveryActions;
 class PlotActions;
+class GenerationNotice;
 
 // Where the window finds its settings and outside parts; the defaults are the real ones.
 struct TForm1Options {
@@ -227,6 +228,8 @@ public:
     DiscoveryActions* discovery = nullptr;
     // "Plot" of the grid's chosen rows (the grid's context menu).
     PlotActions* plotActions = nullptr;
+    // The scan's word on devices of the other Protocol 2.0 generation (the status bar).
+    GenerationNotice* generationNotice = nullptr;
     // Disposes of the scan and auto-update workers (before the bus library goes, and when the window goes).
     void stopWorkers();
     int lastReadAllReads = 0;  // block reads sent by the last Read All
@@ -303,6 +306,7 @@ private:
     std::array<QColor, 8> lampColours_{};
     bool shownOnce_ = false;
     bool closeDone_ = false;
+    bool geometryNotSaved_ = false;  // the close query could not write the window's position and size
     bool settingBaudText_ = false;
     bool editLockHeld_ = false;
     std::vector<ports::PortEntry> listedPorts_;  // the port list's entries, in its order

@@ -1,5 +1,6 @@
 // The main window's controls, actions and menus as designed.
 #include "MainWindow.h"
+#include "GenerationNotice.h"
 #include "PlotActions.h"
 #include "bus/ports/PortEventText.h"
 #include "ServoActions.h"
@@ -289,6 +290,7 @@ void TForm1::buildMenus() {
     servoActions = new ServoActions(*this);
     discovery = new DiscoveryActions(*this);
     plotActions = new PlotActions(*this);
+    generationNotice = new GenerationNotice(*this);
 
     connect(TBXSETimeoutOffset, &SpinMenuItem::valueChanged, this, [this](double v) {
         if (comactive()) bus_.entries().SetTimeOutOffset(devid, static_cast<std::int32_t>(RoundHalfAway(v)));

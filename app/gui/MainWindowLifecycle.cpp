@@ -5,6 +5,7 @@
 #include "SpinMenuItem.h"
 #include "WindowWorkerHost.h"
 
+#include "app/widgets/Dialogs.h"
 #include "app/widgets/WindowMover.h"
 #include "monitors/MonitorWindow.h"
 #include "ops/workers/TMMThreadAutoUpdate.h"
@@ -210,11 +211,8 @@ void TForm1::FormShow() {
 }
 
 void TForm1::FormCloseQuery() {
-    try {
-        TWindowGeometry g{x(), y(), width(), height()};
-        WriteMainWindowGeometry(ini_, g);
-    } catch (...) {
-    }
+    // The write is guarded key by key; what failed is told with the other settings at close.
+    geometryNotSaved_ = !WriteMainWindowGeometry(ini_, TWindowGeometry{x(), y(), width(), height()});
     for (auto* m : monitors_)
         if (m != nullptr) m->update(this, false);
 }
@@ -239,9 +237,13 @@ void TForm1::FormClose() {
     settings_.TimeoutOffset = TSpinItem(0, 5000, TBXSETimeoutOffset->value());
     settings_.AutoUpdateIntervalItem = TSpinItem(2, 1000, TBXSETAutoUpdateInterval->value());
     settings_.Over3M = OVER3M;
-    try {
-        WriteKorvenSettings(ini_, settings_);
-    } catch (...) {
+    std::vector<std::string> notSaved = WriteKorvenSettings(ini_, settings_);
+    if (geometryNotSaved_) notSaved.emplace_back("POS");
+    if (!notSaved.empty()) {
+        QString keys;
+        for (const std::string& key : notSaved) keys += (keys.isEmpty() ? "" : ", ") + QString::fromStdString(key);
+        ShowError(this, "The settings could not all be saved to " + QString::fromStdString(ini_.FileName()) +
+                            ".\nNot saved: " + keys + ".");
     }
     stopWorkers();
     bus_.unload();

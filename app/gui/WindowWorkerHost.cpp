@@ -1,5 +1,6 @@
 #include "WindowWorkerHost.h"
 
+#include "GenerationNotice.h"
 #include "MainWindow.h"
 
 #include "app/widgets/Dialogs.h"
@@ -47,6 +48,7 @@ void WindowWorkerHost::showScanStarted() {
     for (QAction* a : {w_.ActionDXReset, w_.ActionDXReadAll, w_.ActionAutoUpdateStart, w_.ActionAutoUpdateStop})
         a->setEnabled(false);
     w_.DeviceListColumnListBox->clear();
+    w_.generationNotice->clear();
     w_.BaudrateComboBox->setEnabled(false);
     w_.ClearDeviceImage();
 }
@@ -59,6 +61,10 @@ void WindowWorkerHost::addDevice(const DeviceListRow& row) {
     item->setText(0, QString::fromStdString(row.id));
     item->setText(1, QString::fromStdString(row.model));
     item->setText(2, QString::fromStdString(row.rate));
+}
+
+void WindowWorkerHost::heardOtherGeneration(const DeviceListRow& row, int generation) {
+    w_.generationNotice->heard(row, generation);
 }
 
 void WindowWorkerHost::warnLater(const std::string& text) {

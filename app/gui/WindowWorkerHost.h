@@ -33,6 +33,7 @@ public:
     void releaseScanButton() override;
     void showProgress(int percent) override;
     void addDevice(const DeviceListRow& row) override;
+    void heardOtherGeneration(const DeviceListRow& row, int generation) override;
     void warnLater(const std::string& text) override;
     void scanEnded() override;
 

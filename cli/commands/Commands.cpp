@@ -5,10 +5,10 @@
 namespace korven::cli {
 namespace {
 
-const std::array<CommandSpec, 15>& specs() {
-    static const std::array<CommandSpec, 15> kSpecs{{
-        {"ports", "", "List the serial ports and virtual buses.", {}, 0, 0},
-        {"scan",
+const std::array<CommandSpec, 16>& specs() {
+    static const std::array<CommandSpec, 16> kSpecs{{
+        {"ports", RunPorts, "", "List the serial ports and virtual buses.", {}, 0, 0},
+        {"scan", RunScan,
          "--port PORT --protocol PROTOCOL [--baud RATE | --rates LIST] [--ids LIST] [--adv] [--offset MS] [--over3m]",
          "Find the devices on the bus: ID, model name and the rate each answered at. Without --baud or --rates\n"
          "      the generation's rates are swept from the top; --rates sweeps the rates given (1000000,57143),\n"
@@ -23,36 +23,38 @@ const std::array<CommandSpec, 15>& specs() {
           {"over3m", false}},
          0,
          0},
-        {"read",
+        {"read", RunRead,
          "--port PORT --protocol PROTOCOL --baud RATE --id ID [--offset MS] [--over3m]",
          "Read a device's whole control table and print every row: address, caption, value.",
          {{"port", true}, {"protocol", true}, {"baud", true}, {"id", true}, {"offset", true}, {"over3m", false}},
          0,
          0},
-        {"write",
-         "--port PORT --protocol PROTOCOL --baud RATE --id ID --address ADDRESS [--clamp] [--torque-off] [--offset MS] "
-         "[--over3m] VALUE",
-         "Write the item that starts at ADDRESS, as the grid's editor does, and print its new value. A value\n"
-         "      outside what the item allows is refused unless --clamp writes the nearest allowed value; an\n"
-         "      EEPROM item of a servo whose torque is on is refused unless --torque-off switches torque off first.",
+        {"write", RunWrite,
+         "--port PORT --protocol PROTOCOL --baud RATE --id ID (--address ADDRESS | --item CAPTION) [--clamp]\n"
+         "      [--torque-off] [--offset MS] [--over3m] VALUE",
+         "Write the item that starts at ADDRESS (or is called CAPTION, such as \"Goal Position\"), as the grid's\n"
+         "      editor does, and print its new value. A value outside what the item allows is refused unless\n"
+         "      --clamp writes the nearest allowed value; an EEPROM item of a servo whose torque is on is refused\n"
+         "      unless --torque-off switches torque off first.",
          {{"port", true},
           {"protocol", true},
           {"baud", true},
           {"id", true},
           {"address", true},
+          {"item", true},
           {"clamp", false},
           {"torque-off", false},
           {"offset", true},
           {"over3m", false}},
          1,
          1},
-        {"table",
+        {"table", RunTable,
          "--protocol PROTOCOL [--over3m] MODEL",
          "Print the control table a model number (or model name) gets: every row and field.",
          {{"protocol", true}, {"over3m", false}},
          1,
          1},
-        {"backup",
+        {"backup", RunBackup,
          "--port PORT --protocol PROTOCOL [--baud RATE | --rates LIST] [--id ID]... [--ids LIST] --out FILE "
          "[--adv] [--offset MS] [--over3m]",
          "Save the settings of devices to FILE: those named by --id at --baud, or every device a scan finds\n"
@@ -69,14 +71,14 @@ const std::array<CommandSpec, 15>& specs() {
           {"over3m", false}},
          0,
          0},
-        {"diff",
+        {"diff", RunDiff,
          "--port PORT [--ram] [--offset MS] [--over3m] FILE",
          "Compare each device of a settings file with the device on the bus: the settings items (EEPROM;\n"
          "      RAM too with --ram) whose values differ. Exit 3 when something differs.",
          {{"port", true}, {"ram", false}, {"offset", true}, {"over3m", false}},
          1,
          1},
-        {"restore",
+        {"restore", RunRestore,
          "--port PORT [--id ID]... [--target FILEID=ID@RATE]... [--dry-run] [--offset MS] [--over3m] FILE",
          "Write back the settings items that differ from a settings file (the ID and rate last), then read\n"
          "      the devices again and verify; --target puts a saved device's settings onto another device.",
@@ -88,14 +90,14 @@ const std::array<CommandSpec, 15>& specs() {
           {"over3m", false}},
          1,
          1},
-        {"reboot",
+        {"reboot", RunReboot,
          "--port PORT --protocol PROTOCOL --baud RATE --id ID [--offset MS]",
          "Reboot a Protocol 2.0 device (a hardware error such as overload clears only by a reboot), read it\n"
          "      again and print its Hardware Error Status (on the Y series its Error Code).",
          {{"port", true}, {"protocol", true}, {"baud", true}, {"id", true}, {"offset", true}, {"over3m", false}},
          0,
          0},
-        {"thermal",
+        {"thermal", RunThermal,
          "--port PORT --protocol PROTOCOL --baud RATE --id ID --out FILE.bmp [--palette NAME|INDEX]\n"
          "      [--resampler NAME] [--size WxH] [--range MIN:MAX] [--offset MS]",
          "Read one frame of a THERMCAM and write it as a BMP as the thermal viewer shows it: stretched over\n"
@@ -112,7 +114,7 @@ const std::array<CommandSpec, 15>& specs() {
           {"offset", true}},
          0,
          0},
-        {"discover",
+        {"discover", RunDiscover,
          "--port PORT [--protocols 1,2] [--rates common|all|LIST] [--ids LIST] [--latency MS] [--json]",
          "Find every device whatever its rate, ID and protocol: both protocol families at each rate, the\n"
          "      common rates first (1000000, 57600, 115200, 2000000, 3000000, 4000000, 4500000, 9600; a rate\n"
@@ -124,7 +126,7 @@ const std::array<CommandSpec, 15>& specs() {
          0,
          0,
          true},
-        {"assign",
+        {"assign", RunAssign,
          "--port PORT --protocol PROTOCOL --baud RATE --ids LIST [--from ID] [--new-baud RATE] [--timeout S]\n"
          "      [--latency MS] [--json]",
          "Commission new devices plugged in one at a time: each that answers at --from (default 1) at --baud\n"
@@ -142,7 +144,7 @@ const std::array<CommandSpec, 15>& specs() {
          0,
          0,
          true},
-        {"sniff",
+        {"sniff", RunSniff,
          "--port PORT --baud RATE [--protocol auto|1|2] [--duration S] [--reply-window MS]",
          "Listen to the bus without ever sending: every transaction heard (instruction and replies), flagging\n"
          "      unanswered instructions, bad checksums and replies from IDs not asked; then a summary. A\n"
@@ -152,7 +154,7 @@ const std::array<CommandSpec, 15>& specs() {
          {{"port", true}, {"baud", true}, {"protocol", true}, {"duration", true}, {"reply-window", true}},
          0,
          0},
-        {"watch",
+        {"watch", RunWatch,
          "--port PORT --protocol PROTOCOL --baud RATE --id LIST (--item ADDRESS|CAPTION)... [--interval MS]\n"
          "      [--duration S | --count N] [--raw] [--csv FILE] [--offset MS] [--over3m]",
          "Sample items of devices (1,2,5-7) as fast as the bus allows, or every --interval ms: one line per\n"
@@ -173,7 +175,26 @@ const std::array<CommandSpec, 15>& specs() {
           {"over3m", false}},
          0,
          0},
-        {"top",
+        {"robot", RunRobot,
+         "init --port PORT --out FILE [--rates common|all|LIST] | check [--port PORT] [--rates ...] FILE |\n"
+         "      apply [--port PORT] [--rates ...] [--dry-run] FILE  [--latency MS] [--offset MS] [--over3m]",
+         "A robot file (YAML) describes a bus: each device's ID, model, protocol, rate, joint and the settings\n"
+         "      that matter. init discovers the bus and writes one (settings that differ from the factory's);\n"
+         "      check compares the bus with it: one record per device (ok, differs, missing, other-model,\n"
+         "      other-rate, other-protocol, conflict) and each device the file does not name, exit 3 when it\n"
+         "      differs; apply prints a plan, then moves devices to their rates, commissions a factory-fresh\n"
+         "      device into a missing one's place and writes the settings as restore does; --dry-run stops at\n"
+         "      the plan. The file's port is used unless --port names another.",
+         {{"port", true},
+          {"out", true},
+          {"rates", true},
+          {"dry-run", false},
+          {"latency", true},
+          {"offset", true},
+          {"over3m", false}},
+         1,
+         2},
+        {"top", RunTop,
          "--port PORT --protocol PROTOCOL --baud RATE [--ids LIST] [--interval MS] [--count N] [--offset MS]\n"
          "      [--over3m]",
          "Show every device (those of --ids, or those a multi-device ping finds) in one table: torque, mode,\n"
@@ -199,22 +220,7 @@ const std::array<CommandSpec, 15>& specs() {
 std::span<const CommandSpec> CommandSpecs() { return specs(); }
 
 int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
-    const std::string_view name = inv.command->name;
-    if (name == "ports") return RunPorts(inv, out, err);
-    if (name == "scan") return RunScan(inv, out, err);
-    if (name == "read") return RunRead(inv, out, err);
-    if (name == "write") return RunWrite(inv, out, err);
-    if (name == "backup") return RunBackup(inv, out, err);
-    if (name == "diff") return RunDiff(inv, out, err);
-    if (name == "restore") return RunRestore(inv, out, err);
-    if (name == "thermal") return RunThermal(inv, out, err);
-    if (name == "sniff") return RunSniff(inv, out, err);
-    if (name == "reboot") return RunReboot(inv, out, err);
-    if (name == "discover") return RunDiscover(inv, out, err);
-    if (name == "assign") return RunAssign(inv, out, err);
-    if (name == "watch") return RunWatch(inv, out, err);
-    if (name == "top") return RunTop(inv, out, err);
-    return RunTable(inv, out, err);
+    return inv.command->run(inv, out, err);
 }
 
 }  // namespace korven::cli

@@ -8,7 +8,11 @@
 namespace korven::cli {
 
 void OpenCommandPort(BusConnection& conn, const Invocation& inv, std::uint32_t rate) {
-    conn.open(ResolvePortPath(inv.require("port")), rate);
+    OpenCommandPort(conn, inv, inv.require("port"), rate);
+}
+
+void OpenCommandPort(BusConnection& conn, const Invocation& inv, const std::string& name, std::uint32_t rate) {
+    conn.open(ResolvePortPath(name), rate);
     conn.setTimeOutOffset(OffsetOption(inv).value_or(kDefaultTimeoutOffset));
 }
 

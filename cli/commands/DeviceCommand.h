@@ -28,6 +28,8 @@ private:
 
 // Opens --port at `rate` and applies --offset, or the window's default offset when none is given.
 void OpenCommandPort(BusConnection& conn, const Invocation& inv, std::uint32_t rate);
+// As above, the port named `name`.
+void OpenCommandPort(BusConnection& conn, const Invocation& inv, const std::string& name, std::uint32_t rate);
 
 // Read All of device `id`; a bus failure in plain words when it fails.
 void ReadDeviceOrFail(ops::DeviceSession& view, const BusConnection& conn, int id);

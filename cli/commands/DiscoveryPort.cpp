@@ -18,8 +18,9 @@ extern "C" void OnDiscoveryInterrupt(int) { gInterrupted.store(true); }
 
 }  // namespace
 
-DiscoveryPort::DiscoveryPort(const Invocation& inv, std::uint32_t rate) {
-    const std::string name = inv.require("port");
+DiscoveryPort::DiscoveryPort(const Invocation& inv, std::uint32_t rate) : DiscoveryPort(inv, inv.require("port"), rate) {}
+
+DiscoveryPort::DiscoveryPort(const Invocation& inv, const std::string& name, std::uint32_t rate) {
     std::optional<discovery::microseconds> given;
     if (const auto text = inv.get("latency")) {
         const auto ms = ParseDecimal(*text, 0, 255);

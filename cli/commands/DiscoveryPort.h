@@ -18,6 +18,8 @@ public:
     // The port of --port at `rate`, with the adapter latency of the system or --latency; a bus failure
     // when it cannot be opened.
     DiscoveryPort(const Invocation& inv, std::uint32_t rate);
+    // As above, the port named `name` (a file's port that --port did not override).
+    DiscoveryPort(const Invocation& inv, const std::string& name, std::uint32_t rate);
     // Ends the trace before the line closes.
     ~DiscoveryPort();
     DiscoveryPort(const DiscoveryPort&) = delete;

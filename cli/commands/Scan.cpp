@@ -3,12 +3,14 @@
 // baudrate?" is answered with yes; with --baud there is one pass at that rate, with --rates one pass at
 // each rate in the order given. --ids limits the IDs pinged. How a pass finds and admits devices:
 // ScanPass.cpp. When stderr is a terminal, a line there shows the rate and the ID being pinged. An ID
-// that answers with damaged replies (a wrong checksum) cannot be listed; stderr names it.
+// that answers with damaged replies (a wrong checksum) cannot be listed; stderr names it, and names a device
+// whose model belongs to the other Protocol 2.0 generation with the --protocol to give.
 
 #include "cli/CliError.h"
 #include "Commands.h"
 #include "DeviceCommand.h"
 #include "ScanPass.h"
+#include "catalogue/ModelTable.h"
 #include "cli/StatusText.h"
 
 #include <unistd.h>
@@ -39,6 +41,12 @@ int RunScan(const Invocation& inv, std::ostream& out, std::ostream& err) {
                 line.clear();
                 err << "korven-cli: ID " << id << " at " << rate << " bit/s answered, but not listed: "
                     << StatusText(generation, status) << ".\n";
+            },
+            [&](const ScanFound& f, int other) {
+                line.clear();
+                err << "korven-cli: ID " << f.id << " at " << f.rate << " bit/s answered as " << f.model
+                    << ", a model of \"" << ProtocolName(other) << "\": scan with --protocol " << other
+                    << " to list it with its own table.\n";
             });
     } catch (...) {
         line.clear();

@@ -6,7 +6,8 @@
 // device heard at a neighbouring rate is not listed twice. The multi-device pass applies the same check
 // under generation 1 (whose multi-device ping is a ping of every ID, just like the plain pass); under
 // generations 2 and 3 it lists every device that answered. A device whose identification read fails in
-// the multi-device pass is listed with "???".
+// the multi-device pass is listed with "???". Under generations 2 and 3 a device whose model belongs to the
+// other of the two is told apart: it answers, but its layout is the other generation's.
 
 #include "ScanPass.h"
 
@@ -44,8 +45,8 @@ std::vector<std::string_view> splitCommas(std::string_view text) {
 class ScanPass {
 public:
     ScanPass(BusConnection& conn, const ScanScope& scope, const std::function<void(const ScanFound&)>& found,
-             const ScanProgress& progress, const ScanDamaged& damaged)
-        : conn_(conn), scope_(scope), found_(found), progress_(progress), damaged_(damaged) {}
+             const ScanProgress& progress, const ScanDamaged& damaged, const ScanOtherGeneration& other)
+        : conn_(conn), scope_(scope), found_(found), progress_(progress), damaged_(damaged), other_(other) {}
 
     void run() {
         std::this_thread::sleep_for(kSettleAfterRateChange);
@@ -69,6 +70,7 @@ private:
             }
             if (!identify(id)) continue;
             if (AdmitDevice(conn_.generation(), mem_, conn_.rate())) list(id, modelName(), mem_.ModelNumber());
+            tellOtherGeneration(id);
         }
     }
 
@@ -90,6 +92,7 @@ private:
             }
             if (conn_.generation() == 1 && !AdmitDevice(1, mem_, conn_.rate())) continue;
             list(id, modelName(), mem_.ModelNumber());
+            tellOtherGeneration(id);
         }
     }
 
@@ -121,6 +124,12 @@ private:
             damaged_(conn_.rate(), id, status);
     }
 
+    void tellOtherGeneration(int id) const {
+        if (!other_) return;
+        if (const auto g = OtherGenerationOf(conn_.generation(), mem_))
+            other_({id, modelName(), conn_.rate(), mem_.ModelNumber()}, *g);
+    }
+
     std::string modelName() const { return ScanListRow(0, mem_, conn_.rate()).model; }
 
     void list(int id, const std::string& model, std::uint16_t number) { found_({id, model, conn_.rate(), number}); }
@@ -130,6 +139,7 @@ private:
     const std::function<void(const ScanFound&)>& found_;
     const ScanProgress& progress_;
     const ScanDamaged& damaged_;
+    const ScanOtherGeneration& other_;
     TDXAXRXMemoryMap mem_;
 };
 
@@ -206,8 +216,8 @@ void ScanProgressLine::clear() {
 }
 
 void ScanBus(BusConnection& conn, const ScanScope& scope, const std::function<void(const ScanFound&)>& found,
-             const ScanProgress& progress, const ScanDamaged& damaged) {
-    ScanPass pass(conn, scope, found, progress, damaged);
+             const ScanProgress& progress, const ScanDamaged& damaged, const ScanOtherGeneration& other) {
+    ScanPass pass(conn, scope, found, progress, damaged, other);
     const auto moveTo = [&](std::uint32_t rate) {
         if (!conn.active()) throw BusFailure("The port " + conn.path() + " closed during the scan.");
         if (rate != conn.rate() && !conn.setRate(rate))

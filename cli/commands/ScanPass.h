@@ -45,9 +45,14 @@ using ScanProgress = std::function<void(std::uint32_t rate, int id)>;
 // something answers there, but it cannot be listed.
 using ScanDamaged = std::function<void(std::uint32_t rate, int id, std::uint16_t status)>;
 
+// Told of a device that answered whose model belongs to the other Protocol 2.0 generation, `generation`
+// (it is listed by the wrong layout, or not at all).
+using ScanOtherGeneration = std::function<void(const ScanFound& device, int generation)>;
+
 // Runs every pass of the scope on an open port; `found` gets each device listed, as it is found.
 void ScanBus(BusConnection& conn, const ScanScope& scope, const std::function<void(const ScanFound&)>& found,
-             const ScanProgress& progress = {}, const ScanDamaged& damaged = {});
+             const ScanProgress& progress = {}, const ScanDamaged& damaged = {},
+             const ScanOtherGeneration& other = {});
 
 // A progress line on `err` that rewrites itself ("scanning 57600 bit/s, ID 17"), for a terminal; clear()
 // removes it before anything else is printed there.

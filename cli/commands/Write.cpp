@@ -10,14 +10,16 @@
 // After a successful write the tool follows the device as the window does: a new ID (or a new baud code
 // the window follows) is where the read-back goes. The address must start a visible item; read-only items
 // are refused before anything is sent, as the grid never opens an editor on them. Both are usage errors.
+// --item names the item by its caption instead of --address (catalogue/ItemCaption).
 
 #include "cli/CliError.h"
+#include "catalogue/ItemCaption.h"
 #include "catalogue/ModelTable.h"
 #include "catalogue/servo/ServoFacts.h"
 #include "cli/StatusText.h"
 #include "Commands.h"
 #include "DeviceCommand.h"
-#include "ListChoice.h"
+#include "grid/rules/ListChoice.h"
 #include "grid/rules/EditRules.h"
 #include "grid/rules/ValueText.h"
 #include "ops/device/ItemWrite.h"
@@ -46,6 +48,15 @@ int itemRow(const ops::DeviceSession& view, int address) {
                          " is not the first address of a shown item.");
     if (row.ItemsDest == dsROM) throw UsageError("The item at " + itemName(address, row) + " is read-only.");
     return r;
+}
+
+// The first address of the item a caption names in the device's own table, or a usage error.
+int itemAddress(const ops::DeviceSession& view, const std::string& caption) {
+    const ItemCaptionMatch match = FindItemByCaption(view.table(), caption);
+    if (!match)
+        throw UsageError("--item: " + match.error + " in the control table of " +
+                         std::string(LookupModelName(view.table().deviceType)) + ".");
+    return match.address;
 }
 
 // "0 to 150", or the values of the item's set ("0 to 249, 252").
@@ -100,7 +111,9 @@ int RunWrite(const Invocation& inv, std::ostream& out, std::ostream& err) {
     const int generation = ProtocolOption(inv);
     const std::uint32_t rate = *BaudOption(inv, true);
     const int id = IdOption(inv);
-    const int address = AddressOption(inv);
+    const auto caption = inv.get("item");
+    if (caption && inv.has("address")) throw UsageError("Give either --address or --item, not both.");
+    const int givenAddress = caption ? -1 : AddressOption(inv);  // -1: named by --item
     OffsetOption(inv);
     inv.require("port");
     const std::string& typed = inv.arguments.front();
@@ -109,6 +122,7 @@ int RunWrite(const Invocation& inv, std::ostream& out, std::ostream& err) {
     OpenCommandPort(conn, inv, rate);
     ops::DeviceSession view(generation, inv.has("over3m"));
     ReadDeviceOrFail(view, conn, id);
+    const int address = caption ? itemAddress(view, *caption) : givenAddress;
 
     const int gridRow = itemRow(view, address);
     const TMemMapInfo row = view.table().rows[static_cast<std::size_t>(address)];

@@ -125,10 +125,4 @@ Qt::ItemFlags ControlTableModel::flags(const QModelIndex& index) const {
     return f;
 }
 
-bool ControlTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || index.column() != 2 || role != Qt::EditRole) return false;
-    emit valueEdited(index.row(), value.toString());
-    return true;
-}
-
 }  // namespace korven::gui

@@ -39,15 +39,10 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
     // Colours of the value cells.
     static QColor romColour();
     static QColor eepColour();
-
-signals:
-    // The user confirmed an edit of a value cell with this text.
-    void valueEdited(int modelRow, const QString& text);
 
 private:
     // The last grid row a value cell starting at `gridRow` covers.

@@ -1,5 +1,6 @@
 #include "ops/backup/BackupFile.h"
 
+#include "catalogue/ItemCaption.h"
 #include "catalogue/ModelTable.h"
 #include "catalogue/registry/DeviceRegistry.h"
 #include "catalogue/selection/Selection.h"
@@ -158,10 +159,12 @@ SavedDevice readDevice(Checker& c, const JsonValue& d, int generation, std::size
             c.fail(field + ".address", std::to_string(row.address) + " starts no shown item of " + s.modelName);
         if (!seen.insert(row.address).second) c.fail(field + ".address", std::to_string(row.address) + " appears twice");
         const TMemMapInfo& info = table.rows[static_cast<std::size_t>(row.address)];
-        row.caption = c.text(r, "caption", field + ".caption");
-        if (row.caption != info.Caption)
-            c.fail(field + ".caption", "\"" + row.caption + "\" is not the caption of address " +
+        // The grid's caption, or the item's name as a user writes it ("present position").
+        const std::string& caption = c.text(r, "caption", field + ".caption");
+        if (caption != info.Caption && FindItemByCaption(table, caption).address != row.address)
+            c.fail(field + ".caption", "\"" + caption + "\" is not the caption of address " +
                                            std::to_string(row.address) + " (\"" + std::string(info.Caption) + "\")");
+        row.caption = std::string(info.Caption);
         const std::string& cls = c.text(r, "class", field + ".class");
         if (cls != StorageClassName(info.ItemsDest))
             c.fail(field + ".class", "\"" + cls + "\" is not the storage class of " + row.caption + " (\"" +

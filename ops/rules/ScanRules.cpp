@@ -129,6 +129,13 @@ IdentityRest IdentityBeyond(int generation, const TDXAXRXMemoryMap& image, int r
     return end > read ? IdentityRest{read, end - read} : IdentityRest{read, 0};
 }
 
+std::optional<int> OtherGenerationOf(int generation, const TDXAXRXMemoryMap& image) {
+    if (generation != 2 && generation != 3) return std::nullopt;
+    const DeviceModel* own = DeviceHeardAs(2, image.ModelNumber());
+    if (own == nullptr || own->generation == generation) return std::nullopt;
+    return own->generation;
+}
+
 bool AdmitDevice(int generation, const TDXAXRXMemoryMap& image, std::uint32_t portRate) {
     return ExpectedRate(generation, image) == portRate;
 }

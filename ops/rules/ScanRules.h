@@ -68,6 +68,11 @@ IdentityRest IdentityBeyond(int generation, const TDXAXRXMemoryMap& image, int r
 // A device is listed by a plain pass only when its expected rate equals the port rate exactly.
 bool AdmitDevice(int generation, const TDXAXRXMemoryMap& image, std::uint32_t portRate);
 
+// "DYNAMIXEL2" and "DYNAMIXEL2(PRO)" speak the same packets, so a scan under one hears the devices of the
+// other, but lists them by the wrong layout (or not at all). The generation to scan with for a device whose
+// identification read gave `image`, when that is the other one of the two; none otherwise.
+std::optional<int> OtherGenerationOf(int generation, const TDXAXRXMemoryMap& image);
+
 // The generation-1 rate of a baud code: 2000000 / (code + 1), halves away from zero.
 std::uint32_t Protocol1Rate(int code);
 

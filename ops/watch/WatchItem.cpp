@@ -1,6 +1,7 @@
 #include "WatchItem.h"
 
 #include "catalogue/EngineeringValue.h"
+#include "catalogue/ItemCaption.h"
 #include "grid/rules/ValueText.h"
 
 #include <algorithm>
@@ -10,12 +11,6 @@
 
 namespace korven::ops {
 namespace {
-
-bool sameLetters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 float floatOf(std::span<const std::uint8_t> bytes) {
     std::uint32_t bits = 0;
@@ -80,22 +75,12 @@ std::optional<WatchItem> FindItem(const WorkingTable& table, std::string_view it
         if (!item) error = "no item starts at address " + std::string(itemText);
         return item;
     }
-    std::optional<WatchItem> found;
-    std::string addresses;
-    for (int r = 1; r <= table.visibleRows(); ++r) {
-        const int address = table.addressOfGridRow(r);
-        if (table.gridSpan[static_cast<std::size_t>(r)] < 1) continue;
-        if (!sameLetters(table.rows[static_cast<std::size_t>(address)].Caption, itemText)) continue;
-        addresses += (addresses.empty() ? "" : ", ") + std::to_string(address);
-        if (!found) found = ItemAt(table, address);
-    }
-    if (!found) {
-        error = "no item is called \"" + std::string(itemText) + "\"";
-    } else if (addresses.find(',') != std::string::npos) {
-        error = "\"" + std::string(itemText) + "\" names several items (addresses " + addresses + "); give the address";
+    const ItemCaptionMatch match = FindItemByCaption(table, itemText);
+    if (!match) {
+        error = match.error;
         return std::nullopt;
     }
-    return found;
+    return ItemAt(table, match.address);
 }
 
 bool IsNumericItem(const TMemMapInfo& row) { return row.EditType != edHex; }

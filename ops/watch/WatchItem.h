@@ -34,9 +34,8 @@ struct WatchItem {
 // The item that starts at `address` in a table: a visible row that begins a value cell.
 std::optional<WatchItem> ItemAt(const WorkingTable& table, int address);
 
-// The item an argument names: a decimal address, or a caption matched letter for letter as the catalogue
-// spells it, upper and lower case alike. `error` says why nothing was found (no such item, or a caption
-// that names several items).
+// The item an argument names: a decimal address, or a caption as FindItemByCaption (catalogue/ItemCaption)
+// takes it. `error` says why nothing was found (no such item, or a caption that names several items).
 std::optional<WatchItem> FindItem(const WorkingTable& table, std::string_view itemText, std::string& error);
 
 // Items whose values can be drawn as numbers (everything but the hex rows).

@@ -42,6 +42,9 @@ public:
     virtual void showStatus(std::uint16_t status) = 0;
     virtual void showSending() = 0;
     virtual void addDevice(const DeviceListRow& row) = 0;
+    // A device answered whose model belongs to the other Protocol 2.0 generation, `generation`: the scan
+    // lists it by the wrong layout or not at all (`row` as it would be listed).
+    virtual void heardOtherGeneration(const DeviceListRow& row, int generation) = 0;
     // Shown once the calling step has returned (a message box must not run inside a step the worker awaits).
     virtual void warnLater(const std::string& text) = 0;
     // The worker has ended by itself: the window stops the scan.

@@ -149,8 +149,10 @@ void TMMThreadScan::plainPass() {
             // List step.
             handOver().runSync([this] {
                 host_.showStatus(ctx_.dxerr);
-                if (AdmitDevice(host_.generation(), ctx_.mem, host_.userRate()))
-                    host_.addDevice(ScanListRow(ctx_.detectedid, ctx_.mem, host_.userRate()));
+                const DeviceListRow row = ScanListRow(ctx_.detectedid, ctx_.mem, host_.userRate());
+                if (AdmitDevice(host_.generation(), ctx_.mem, host_.userRate())) host_.addDevice(row);
+                if (const auto other = OtherGenerationOf(host_.generation(), ctx_.mem))
+                    host_.heardOtherGeneration(row, *other);
             });
         } else {
             ctx_.dxerr = rs;
@@ -187,7 +189,9 @@ void TMMThreadScan::advancedPass() {
             // Under the first generation the advanced pass admits a device as the plain pass does: only at the
             // rate its baud register names, so a device answering at a neighbouring rate is not listed.
             if (host_.generation() == 1 && !AdmitDevice(1, ctx_.mem, host_.userRate())) return;
-            host_.addDevice(ScanListRow(id, ctx_.mem, host_.userRate()));
+            const DeviceListRow row = ScanListRow(id, ctx_.mem, host_.userRate());
+            host_.addDevice(row);
+            if (const auto other = OtherGenerationOf(host_.generation(), ctx_.mem)) host_.heardOtherGeneration(row, *other);
         });
     }
 }

@@ -13,11 +13,13 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -45,6 +47,18 @@ bool holdsBlocked(pid_t pid, int signal) {
     return false;
 }
 
+// Whether process `pid` runs korven-cli and holds `path` open.
+bool holdsOpen(pid_t pid, const std::string& path) {
+    std::string name;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
+    if (name != "korven-cli") return false;
+    std::error_code ec;
+    const std::filesystem::path wanted = std::filesystem::canonical(path, ec);
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+        if (std::filesystem::read_symlink(fd.path(), ec) == wanted) return true;
+    return false;
+}
+
 // korven-cli started with its standard output and error on the descriptors given.
 pid_t spawnCli(const std::vector<std::string>& args, int out, int err) {
     const pid_t pid = ::fork();
@@ -60,28 +74,50 @@ pid_t spawnCli(const std::vector<std::string>& args, int out, int err) {
     ::_exit(127);
 }
 
-// korven-cli run to its end, `signal` sent to it as soon as it holds that signal blocked (it does so while it
-// changes devices or files).
-ProcessResult runSignalled(const std::vector<std::string>& args, int signal, const std::filesystem::path& dir) {
-    const auto outPath = dir / "signalled.out";
-    const auto errPath = dir / "signalled.err";
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const pid_t pid = spawnCli(args, out, err);
-    ::close(out);
-    ::close(err);
-    ProcessResult r;
-    int status = 0;
-    bool sent = false;
-    for (int i = 0; i < 60000 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) {
-        if (!sent && holdsBlocked(pid, signal)) sent = ::kill(pid, signal) == 0;
+// Waits until `holds` is true (a state that, once reached, lasts until the test itself ends it), at most
+// a minute. False when the process ended first or the minute went by.
+bool waitForState(pid_t pid, const std::function<bool()>& holds) {
+    for (int i = 0; i < 30000; ++i) {
+        if (holds()) return true;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ADD_FAILURE() << "korven-cli ended before the state was reached, status " << status;
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (!sent) ADD_FAILURE() << "the signal was not sent";
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = fileText(outPath);
-    r.err = fileText(errPath);
-    return r;
+    ADD_FAILURE() << "korven-cli never reached the state";
+    return false;
+}
+
+// Fills a pipe (or FIFO) through its writing end `fd` to the last byte: the next write to it waits until
+// the test reads. Returns the bytes put in.
+std::size_t fillPipe(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    std::size_t filled = 0;
+    const std::string block(4096, '#');
+    for (std::size_t size : {block.size(), std::size_t{1}})
+        for (ssize_t n; (n = ::write(fd, block.data(), size)) > 0;) filled += static_cast<std::size_t>(n);
+    ::fcntl(fd, F_SETFL, flags);
+    return filled;
+}
+
+// Everything read from `fd` until process `pid` has ended, less the first `skip` bytes; the process's
+// exit code (-1 when a signal ended it).
+std::pair<std::string, int> readUntilEnd(int fd, pid_t pid, std::size_t skip) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    std::string all;
+    char buf[4096];
+    int status = 0;
+    bool ended = false;
+    while (!ended) {
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, 50);
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
+    }
+    return {all.substr(std::min(skip, all.size())), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 class BackupCommands : public ::testing::Test {
@@ -270,19 +306,30 @@ TEST_F(BackupCommands, ASignalDuringARestoreEndsItBetweenWritesWithTheReport) {
     write(2, 1000000, 5, "40");
     write(2, 1000000, 17, "0x7F");
 
-    // The device answers late, so that the signal, sent once the tool holds it, is there before the first
-    // write however fast the tool reads.
-    ASSERT_EQ(bus_.control("fault 2 1 delay 40").rfind("ok", 0), 0U);
-    const ProcessResult r = runSignalled({"restore", "--port", bus_.ptyPath(), "--offset", kTestOffset, file_, "--json"},
-                                         SIGTERM, dir_);
-    ASSERT_EQ(bus_.control("fault 2 1 none").rfind("ok", 0), 0U);
-    EXPECT_EQ(r.exitCode, 128 + SIGTERM) << r.err;
-    EXPECT_NE(r.err.find("stopped by SIGTERM"), std::string::npos) << r.err;
-    const auto array = ParseJsonArray(r.out);
-    ASSERT_TRUE(array.has_value()) << r.out;
+    // The restore prints its records of equal items before it writes anything. Its output is a full pipe,
+    // so it waits at the first of them, with the signals held, until the test reads: the signal comes
+    // before the first write on any machine.
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const std::size_t filled = fillPipe(out[1]);
+    const int err = ::open((dir_ / "restore.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid =
+        spawnCli({"restore", "--port", bus_.ptyPath(), "--offset", kTestOffset, file_, "--json"}, out[1], err);
+    ::close(out[1]);
+    ::close(err);
+    ASSERT_TRUE(waitForState(pid, [&] { return holdsBlocked(pid, SIGTERM); }));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    const auto [printed, exitCode] = readUntilEnd(out[0], pid, filled);
+    ::close(out[0]);
+    const std::string errText = fileText(dir_ / "restore.err");
+
+    EXPECT_EQ(exitCode, 128 + SIGTERM) << errText;
+    EXPECT_NE(errText.find("stopped by SIGTERM"), std::string::npos) << errText;
+    const auto array = ParseJsonArray(printed);
+    ASSERT_TRUE(array.has_value()) << printed;
     int notWritten = 0;
     for (const auto& v : *array) notWritten += Str(v.toObject(), "action") == "not written" ? 1 : 0;
-    EXPECT_EQ(notWritten, 2) << r.out;
+    EXPECT_EQ(notWritten, 2) << printed;
     EXPECT_EQ(valueAt(2, 1000000, 5), "40 (80us)");
 }
 
@@ -295,13 +342,14 @@ TEST_F(BackupCommands, AnInterruptedBackupLeavesTheOldFileOrTheNewOneWhole) {
     write(2, 1000000, 5, "40");
 
     {
-        // A sweep over every rate of the generation takes seconds: the signal falls on the bus work.
+        // A sweep over every rate of the generation takes seconds: the signal falls on the bus work, once the
+        // tool holds the port open.
         const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         const pid_t pid = spawnCli({"backup", "--port", bus_.ptyPath(), "--offset", kTestOffset, "--protocol", "1",
                                     "--out", file_},
                                    devNull, devNull);
         ::close(devNull);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(waitForState(pid, [&] { return holdsOpen(pid, bus_.ptyPath()); }));
         ASSERT_EQ(::kill(pid, SIGINT), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -309,10 +357,24 @@ TEST_F(BackupCommands, AnInterruptedBackupLeavesTheOldFileOrTheNewOneWhole) {
         EXPECT_EQ(fileText(file_), old);
     }
 
-    const ProcessResult r = runSignalled({"backup", "--port", bus_.ptyPath(), "--offset", kTestOffset, "--protocol",
-                                          "1", "--baud", "1000000", "--id", "2", "--out", file_},
-                                         SIGINT, dir_);
-    EXPECT_EQ(r.exitCode, 128 + SIGINT) << r.err;
+    // The file is written into a FIFO that the test has filled: the tool waits in the write, with the
+    // signals held, until the test reads. The signal falls on the write on any machine.
+    const auto fifo = dir_ / "bus.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int pipeFd = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // both ends: opening never waits
+    ASSERT_GE(pipeFd, 0);
+    const std::size_t filled = fillPipe(pipeFd);
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = spawnCli({"backup", "--port", bus_.ptyPath(), "--offset", kTestOffset, "--protocol", "1",
+                                "--baud", "1000000", "--id", "2", "--out", fifo.string()},
+                               devNull, devNull);
+    ::close(devNull);
+    ASSERT_TRUE(waitForState(pid, [&] { return holdsBlocked(pid, SIGINT); }));
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    const auto [written, exitCode] = readUntilEnd(pipeFd, pid, filled);
+    ::close(pipeFd);
+    EXPECT_EQ(exitCode, 128 + SIGINT);
+    std::ofstream(file_, std::ios::trunc) << written;
     EXPECT_NE(fileText(file_), old);
     EXPECT_EQ(cli({"diff", file_}).exitCode, 0) << "the new file is not whole or not the bus as it is";
 }

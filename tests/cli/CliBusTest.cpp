@@ -101,6 +101,35 @@ TEST_F(CliBus, ScanAtOneRateFindsTheDemoDevicesOfEachGeneration) {
     }
 }
 
+// "DYNAMIXEL2" and "DYNAMIXEL2(PRO)" devices answer each other's scans; stderr names the ones of the other
+// generation with the --protocol that lists them by their own table, plain and multi-device pass alike.
+TEST_F(CliBus, AScanNamesTheDevicesOfTheOtherProtocol2Generation) {
+    const std::string toPro = "a model of \"DYNAMIXEL2(PRO)\": scan with --protocol 3 to list it with its own table.\n";
+    const struct {
+        int generation;
+        bool advanced;
+        std::string err;
+    } cases[] = {
+        {2, false,
+         "korven-cli: ID 12 at 1000000 bit/s answered as XM430-W350, " + toPro +
+             "korven-cli: ID 200 at 1000000 bit/s answered as THERMCAM, " + toPro},
+        {2, true,
+         "korven-cli: ID 12 at 1000000 bit/s answered as XM430-W350, " + toPro +
+             "korven-cli: ID 200 at 1000000 bit/s answered as THERMCAM, " + toPro},
+        {3, false,
+         "korven-cli: ID 1 at 1000000 bit/s answered as XL-320, a model of \"DYNAMIXEL2\": scan with --protocol 2 to "
+         "list it with its own table.\n"},
+    };
+    for (const auto& c : cases) {
+        auto args = cmd("scan", on(c.generation, 1000000, kScanOffset), {"--ids", "0-15,200"});
+        if (c.advanced) args.push_back("--adv");
+        const ProcessResult r = RunCli(args);
+        SCOPED_TRACE("generation " + std::to_string(c.generation) + (c.advanced ? " --adv" : ""));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 TEST_F(CliBus, ScanJsonRowsAreIdModelRate) {
     const ProcessResult r = RunCli(cmd("scan", on(1, 57143, kScanOffset), {"--json"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -7,7 +7,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +24,15 @@ using testsupport::RunProcess;
 // Runs korven-cli from the build's bin folder with the given arguments.
 ProcessResult RunCli(const std::vector<std::string>& args,
                      std::chrono::milliseconds timeout = std::chrono::seconds(120));
+
+// Whether process `pid` runs korven-cli and holds `signal` blocked (as it does while it changes devices or
+// files).
+bool holdsBlocked(pid_t pid, int signal);
+// korven-cli started with its standard output and error on the descriptors given.
+pid_t spawnCli(const std::vector<std::string>& args, int out, int err);
+// korven-cli run to its end, `signal` sent to it as soon as it holds that signal blocked; its output kept in
+// files of `dir`.
+ProcessResult runSignalled(const std::vector<std::string>& args, int signal, const std::filesystem::path& dir);
 
 // `korven-vbus --demo` under a name no other test uses, running until destroyed.
 class DemoBus {

@@ -132,6 +132,31 @@ TEST_F(ServoCommands, OneModelPerLayoutIsIdentifiedAndShown) {
     EXPECT_EQ(xm.at(31).second, "80 (80 \u00B0C)");
 }
 
+// Items are named as users name them, without the byte suffix and in any case, by watch and write alike,
+// on every layout; a misspelt name lists the near captions, and the address and the caption together are
+// refused.
+TEST_F(ServoCommands, ItemsAreNamedWithoutTheirByteSuffix) {
+    ASSERT_TRUE(bus_.started());
+    for (const auto& l : layouts()) {
+        SCOPED_TRACE(l.name);
+        const ProcessResult watch = device("watch", l.id, {"--item", "Present Position", "--count", "1", "--json"});
+        ASSERT_EQ(watch.exitCode, 0) << watch.err;
+        EXPECT_NE(watch.out.find("Present Position (LL)"), std::string::npos) << watch.out;
+        const ProcessResult written = device("write", l.id, {"--item", "return delay time", "120"});
+        ASSERT_EQ(written.exitCode, 0) << written.err;
+        EXPECT_EQ(rows(l.id).at(9).second, "120 (240 us)");
+    }
+    const ProcessResult misspelt = device("write", 2, {"--item", "Return Delay Tme", "120"});
+    EXPECT_EQ(misspelt.exitCode, 2);
+    EXPECT_NE(misspelt.err.find("--item: no item is called \"Return Delay Tme\"; near: \"Return Delay Time\" at 9 in "
+                                "the control table of XM430-W350."),
+              std::string::npos)
+        << misspelt.err;
+    const ProcessResult both = device("write", 2, {"--item", "ID", "--address", "7", "3"});
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_NE(both.err.find("Give either --address or --item, not both."), std::string::npos) << both.err;
+}
+
 TEST_F(ServoCommands, BoundEditEepromLockAndReboot) {
     ASSERT_TRUE(bus_.started());
     // Goal PWM is held to the device's PWM Limit, written while torque is off.

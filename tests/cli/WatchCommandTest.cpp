@@ -131,7 +131,8 @@ TEST_F(WatchCommand, ItemsThatAreNotInEveryTableAreRefused) {
         int exit;
         const char* says;
     } const cases[] = {
-        {{"--id", "1", "--item", "Moving Speed"}, 2, "device 1 (AX-12): no item is called \"Moving Speed\""},
+        {{"--id", "1", "--item", "Moving Sped"}, 2,
+         "device 1 (AX-12): no item is called \"Moving Sped\"; near: \"Moving Speed (L)\" at 32"},
         {{"--id", "1", "--item", "33"}, 2, "no item starts at address 33"},
         {{"--id", "1,2", "--item", "1000"}, 2, "device 1 (AX-12): no item starts at address 1000"},
         {{"--id", "1", "--item", "32", "--count", "0"}, 2, "--count"},
@@ -151,15 +152,34 @@ TEST_F(WatchCommand, ItemsThatAreNotInEveryTableAreRefused) {
 // stay empty from then on while the other device is still sampled.
 TEST_F(WatchCommand, ADeviceLostMidRunLeavesItsColumnsEmpty) {
     ASSERT_TRUE(bus_.started());
-    auto run = std::async(std::launch::async, [&] {
-        return RunCli(watchArgs({"--id", "1,2", "--item", "36", "--item", "43", "--duration", "3", "--csv", csvPath()}));
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    // The device goes once six samples of it have been printed; the run ends (Ctrl-C) once six have come
+    // without it: each step waits for what the tool printed, not for the time it might take.
+    const std::string errPath = (dir_.path() / "watch.err").string();
+    ChildProcess cli("/bin/sh",
+                     {"-c", "exec \"$0\" \"$@\" 2>" + errPath, std::string(KORVEN_BIN_DIR) + "/korven-cli", "watch",
+                      "--port", bus_.ptyPath(), "--protocol", "1", "--baud", "1000000", "--offset", kTestOffset, "--id",
+                      "1,2", "--item", "36", "--item", "43", "--duration", "120", "--csv", csvPath(), "--json"},
+                     {});
+    ASSERT_TRUE(cli.started());
+    const auto samplesOfDevice2 = [&](bool answering) {
+        for (int seen = 0; seen < 6;) {
+            const auto line = cli.readLine(std::chrono::seconds(20));
+            if (!line) return false;
+            if (line->find("\"id\":2,") != std::string::npos && line->find("\"address\":36,") != std::string::npos)
+                seen += (line->find("\"text\":\"\"") == std::string::npos) == answering ? 1 : 0;
+        }
+        return true;
+    };
+    ASSERT_TRUE(samplesOfDevice2(true));
     EXPECT_NE(bus_.control("remove 2 1").find("ok"), std::string::npos);
-    const ProcessResult r = run.get();
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("Device 2 stopped answering at "), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("Device 1 stopped"), std::string::npos) << r.err;
+    ASSERT_TRUE(samplesOfDevice2(false));
+    cli.signal(SIGINT);
+    while (cli.readLine(std::chrono::seconds(10))) {
+    }
+    ASSERT_EQ(cli.waitExit(std::chrono::seconds(10)), 0);
+    const std::string err = fileText(errPath);
+    EXPECT_NE(err.find("Device 2 stopped answering at "), std::string::npos) << err;
+    EXPECT_EQ(err.find("Device 1 stopped"), std::string::npos) << err;
     const auto rows = readCsv(csvPath());
     ASSERT_GT(rows.size(), 3U);
     std::size_t whole = 0, lost = 0;

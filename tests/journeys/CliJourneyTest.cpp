@@ -294,6 +294,40 @@ void RunRoad(const Model& m, const std::string& road) {
         EXPECT_EQ(Devices(bus), std::vector<std::string>{VbusDevice(m) + " " + m.name});
         // Where it now stands, it answers with its identity intact.
         EXPECT_EQ(TextAt(bus, m, m.idAddress), id);
+    } else if (road == "robot") {
+        // A settings item changed from the factory's: the robot file init writes holds it and matches the bus;
+        // the item set back is found by check and written again by apply.
+        Bus bus(m, {"--latency", "1"});
+        ASSERT_TRUE(bus.process.started());
+        TempDir dir;
+        const std::string file = (dir / "robot.yaml").string();
+        const std::vector<std::string> narrow{"--rates", rate, "--latency", "1", "--offset", kOffset};
+        const auto robot = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), "robot");
+            args.insert(args.end(), narrow.begin(), narrow.end());
+            return Cli(bus, args);
+        };
+        std::string before;
+        if (m.setting.address >= 0) {
+            before = TextAt(bus, m, m.setting.address);
+            Write(bus, m, m.setting.address, m.setting.value);
+        }
+        ProcessResult r = robot({"init", "--out", file});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        r = robot({"check", file, "--json"});
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        const auto records = ParseJsonArray(r.out);
+        ASSERT_TRUE(records && records->size() == 1) << r.out;
+        EXPECT_EQ(Str((*records)[0].toObject(), "state"), "ok") << r.out;
+        if (m.setting.address < 0 || before == m.setting.text) return;
+        Write(bus, m, m.setting.address, before.substr(0, before.find(' ')));
+        r = robot({"check", file});
+        EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+        EXPECT_NE(r.out.find("\tdiffers\t"), std::string::npos) << r.out;
+        r = robot({"apply", file});
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(robot({"check", file}).exitCode, 0);
+        EXPECT_EQ(TextAt(bus, m, m.setting.address), m.setting.text);
     } else if (road == "reboot") {
         // RAM returns to its power-on values.
         Bus bus(m);

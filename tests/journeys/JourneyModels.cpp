@@ -68,7 +68,7 @@ std::string FactoryVbusDevice(const Model& m) {
 const std::vector<std::string>& CliRoads() {
     static const std::vector<std::string> kRoads{"ports",  "scan",   "discover", "read",    "write",
                                                  "watch",  "watch_by_caption", "backup", "diff", "restore",
-                                                 "assign", "reboot", "sniff"};
+                                                 "assign", "reboot", "sniff", "robot"};
     return kRoads;
 }
 
@@ -91,13 +91,7 @@ std::optional<PendingFault> Pending(const std::string& cell) {
         std::string road;
         std::vector<std::string> models;
     };
-    static const std::vector<Entry> kPending{
-        {{"watch refuses an item's caption without its byte suffix", "no item is called"},
-         "watch_by_caption",
-         {"AX12", "EX106", "MX28", "MX64", "MX106", "MX12W", "S16432", "S16433", "SONAR3", "IOBOX2", "NAVCUBE",
-          "IRARRAY", "IOBOX1", "MDRV", "XL320", "H54", "THERMCAM", "NAVCUBE2", "XL430", "XM430", "XH430V", "XL330",
-          "XM540", "XH540V", "XW540", "MX28v2", "MX64v2", "H54P", "YM080", "XM335", "X2C430", "XD540"}},
-    };
+    static const std::vector<Entry> kPending{};
     for (const Entry& e : kPending)
         for (const std::string& key : e.models)
             if (cell == key + "/" + e.road) return e.fault;

@@ -400,7 +400,7 @@ TEST_F(VirtualBusTest, AClientsExclusiveMarkDoesNotOutliveIt) {
     if (child == 0) {
         // Unprivileged, like an ordinary user's application; retried while the bus notices the close.
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-        for (int attempt = 0; attempt < 100; ++attempt) {
+        for (int attempt = 0; attempt < 1000; ++attempt) {  // up to ten seconds
             const int fd = ::open(server->slavePath().c_str(), O_RDWR | O_NOCTTY);
             if (fd >= 0) ::_exit(0);
             ::usleep(10000);

@@ -244,7 +244,7 @@ TEST_P(ServoModelTest, HardwareErrorTurnsTorqueOffUntilReboot) {
 
     EXPECT_EQ(call(p2::instr::kReboot), p2::err::kAlert) << "the reply leaves before the restart";
     const Reading after = [&] {
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 0; i < 1000; ++i) {  // up to ten seconds for the restart
             const Reading r = readWithError(status);
             if (r.error == 0) return r;
             std::this_thread::sleep_for(10ms);

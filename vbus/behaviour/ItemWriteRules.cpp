@@ -30,8 +30,10 @@ std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> ItemWriteRul
 }
 
 bool ItemWriteRules::allows(const ServoItem& item, std::int64_t value, std::span<const std::uint8_t> image) const {
-    const auto [lo, hi] = range(item, image);
-    const auto within = [&](std::int64_t v) { return (!lo || v >= *lo) && (!hi || v <= *hi); };
+    const auto bounds = range(item, image);
+    const auto within = [&bounds](std::int64_t v) {
+        return (!bounds.first || v >= *bounds.first) && (!bounds.second || v <= *bounds.second);
+    };
     if (item.list != nullptr && !item.list->bitField && !item.list->entries.empty()) {
         const auto& entries = item.list->entries;
         const bool listed = std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e.value == value; });

@@ -388,8 +388,8 @@ void PortSessionTest::burstOfNoticesGivesOneRefresh() {
     w.show();
     QSignalSpy refreshed(w.ComboPortNum->model(), &QAbstractItemModel::rowsRemoved);
     w.deviceChangeNotice();
-    QTest::qWait(100);
     QVERIFY(w.Timer1->isActive());
+    // The burst comes while the refresh waits (no events are served in between, so it cannot have run).
     for (int i = 0; i < 5; ++i) w.deviceChangeNotice();
     // The burst gives one refresh.
     QTRY_VERIFY_WITH_TIMEOUT(!w.Timer1->isActive(), 5000);

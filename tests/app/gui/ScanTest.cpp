@@ -1,6 +1,7 @@
 // The bus scan against the demo virtual bus: every generation, plain and advanced passes, with and without
 // the rates above 3 Mbps; devices are listed at their own rate only; the scan stops at any moment.
 #include "WindowHarness.h"
+#include "app/gui/GenerationNotice.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -80,6 +81,7 @@ private slots:
                             "101 NAVCUBE 1000000", "200 IOBOX2 1000000"};
         QCOMPARE(q(list).join(", "), q(want).join(", "));
         QVERIFY(h.dialogs.size() == 1);  // only the start question
+        QVERIFY(h->generationNotice->NoticeLabel->isHidden());  // no generation to tell of here
     }
 
     // A start rate in the register sequence joins it there: the 57143 pass finds the two devices of code 34.
@@ -131,6 +133,26 @@ private slots:
                              "11 XL430-W250 57600", "13 XL330-M288 57600", "100 NAVCUBE2 57600"}));
         }
         QCOMPARE(h.dialogs.size(), std::size_t{1});  // the start question only
+
+        // The devices of the other Protocol 2.0 generation are named in the status bar, with the way over.
+        QVERIFY(!h->generationNotice->NoticeLabel->isHidden());
+        if (generation == 2) {
+            QCOMPARE(h->generationNotice->NoticeLabel->text(),
+                     QString("Heard 6 devices of \"DYNAMIXEL2(PRO)\": XM430-W350 (ID 12), THERMCAM (ID 200), "
+                             "H54-200-S500-R (ID 2), XL430-W250 (ID 11), XL330-M288 (ID 13), NAVCUBE2 (ID 100)"));
+            QCOMPARE(h->generationNotice->SwitchButton->text(), QString("Switch to DYNAMIXEL2(PRO)"));
+        } else {
+            QCOMPARE(h->generationNotice->NoticeLabel->text(), QString("Heard a device of \"DYNAMIXEL2\": XL-320 (ID 1)"));
+            QCOMPARE(h->generationNotice->SwitchButton->text(), QString("Switch to DYNAMIXEL2"));
+        }
+        if (generation == 2 && !advanced) {
+            h->generationNotice->SwitchButton->click();
+            QCOMPARE(h->VARNEL_VER, 3);
+            QVERIFY(h->SpTBXItem3->isChecked());
+            QVERIFY(h->comactive());  // the port is open again
+            QVERIFY(h->generationNotice->NoticeLabel->isHidden());
+            QVERIFY(h->generationNotice->SwitchButton->isHidden());
+        }
     }
 
     // A Y series servo keeps its rate code at 12, past the 9 identity bytes every generation-3 device has: the

@@ -64,6 +64,7 @@ private slots:
     void storedProtocolVersion();
     void junkSettingsKeepEveryKey();
     void settingsWrittenOnlyAtClose();
+    void settingsThatCannotBeSavedAreReported();
     void firstStartChoosesAPort();
     void commandLinePortAndRate();
     void startOptions_data();
@@ -339,6 +340,38 @@ void StartupTest::settingsWrittenOnlyAtClose() {
     QCOMPARE(env.iniValue("SYS", "INTERVALTIME"), std::optional<std::string>("120"));
     QCOMPARE(env.iniValue("FORM", "POS.X"), std::optional<std::string>(std::to_string(w.x())));
     QCOMPARE(env.iniValue("FORM", "POS.Y"), std::optional<std::string>(std::to_string(w.y())));
+}
+
+// A settings file that cannot be written (here a folder stands at its path) is not lost without a word:
+// closing says which keys were not saved, in the error dialog.
+void StartupTest::settingsThatCannotBeSavedAreReported() {
+    TestEnvironment env;
+    fs::create_directories(env.iniPath());
+    DialogRecorder dialogs;
+    {
+        gui::TForm1 w(env.Options());
+        w.show();
+        w.SetIDComboBox->setValue(42);
+        QVERIFY(w.close());
+        QVERIFY(w.closeStepsDone());
+    }
+    QCOMPARE(dialogs.seen.size(), std::size_t{1});
+    QCOMPARE(dialogs.seen[0].caption, QString("ERROR"));
+    QCOMPARE(dialogs.seen[0].kind, gui::DialogKind::Error);
+    QCOMPARE(dialogs.seen[0].text,
+             "The settings could not all be saved to " + QString::fromStdString(env.iniPath().string()) +
+                 ".\nNot saved: PROTOCOL VERSION, BAUD, ID, ADVPING, TIMEOUTOFFSET, INTERVALTIME, OVER3M, POS.");
+
+    // A file that takes the writes gives no dialog.
+    fs::remove(env.iniPath());
+    DialogRecorder quiet;
+    {
+        gui::TForm1 w(env.Options());
+        w.show();
+        QVERIFY(w.close());
+    }
+    QVERIFY2(quiet.seen.empty(), qPrintable(quiet.summary()));
+    QCOMPARE(env.iniValue("SYS", "ID"), std::optional<std::string>("1"));
 }
 
 void StartupTest::firstStartChoosesAPort() {

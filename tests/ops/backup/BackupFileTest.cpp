@@ -69,6 +69,11 @@ TEST(BackupFile, SavesEveryShownItemAsTheGridShowsItAndReadsItBack) {
               std::string::npos)
         << text;
     EXPECT_EQ(FormatBackupFile(ParseBackupFile(text)), text);
+
+    // A file written by hand may name an item as users do, without the byte suffix and in any case; it
+    // reads as the grid's caption.
+    const std::string byHand = replaced(text, "\"CW Angle Limit (L)\"", "\"cw angle limit\"");
+    EXPECT_EQ(FormatBackupFile(ParseBackupFile(byHand)), text);
 }
 
 TEST(BackupFile, NamesItsWriterAndReadsFilesWrittenBeforeWritersWereNamed) {
@@ -119,6 +124,8 @@ TEST(BackupFile, RefusesWhatItCannotUseNamingTheDeviceAndTheField) {
         {"list text that is no entry", replaced(good, "\"2 (all)\"", "\"all\""), device, "is not a value of"},
         {"caption changed", replaced(good, "\"Return Delay Time\"", "\"Return Delay\""),
          device + ", field \"rows[4].caption\"", "not the caption of address 5"},
+        {"caption of another item", replaced(good, "\"CW Angle Limit (L)\"", "\"CCW Angle Limit\""),
+         device + ", field \"rows[5].caption\"", "not the caption of address 6 (\"CW Angle Limit (L)\")"},
         {"storage class changed", replaced(good, "\"Return Delay Time\", \"class\": \"EEPROM\"",
                                            "\"Return Delay Time\", \"class\": \"RAM\""),
          device + ", field \"rows[4].class\"", "not the storage class"},

@@ -131,3 +131,27 @@ TEST(ScanRules, Admission) {
     EXPECT_TRUE(AdmitDevice(1, ax, 1000000));
     EXPECT_FALSE(AdmitDevice(1, ax, 666667));
 }
+
+// The two Protocol 2.0 generations hear each other's devices: which scan lists a model by its own table.
+TEST(ScanRules, DevicesOfTheOtherProtocol2Generation) {
+    const struct {
+        int gen;
+        std::uint16_t model;
+        std::optional<int> other;
+    } cases[] = {
+        {2, 1020, 3},           // XM430 (servo facts) under "DYNAMIXEL2"
+        {2, 54024, 3},          // a PRO servo
+        {2, 20531, 3},          // THERMCAM
+        {3, 350, 2},            // XL-320 under "DYNAMIXEL2(PRO)"
+        {2, 350, std::nullopt}, {3, 1020, std::nullopt}, {3, 30, std::nullopt},
+        {2, 12, std::nullopt},  // a generation-1 model is no Protocol 2.0 device of either
+        {1, 1020, std::nullopt},
+        {2, 0, std::nullopt},   {3, 999, std::nullopt},  // unknown numbers
+    };
+    for (const auto& c : cases) {
+        TDXAXRXMemoryMap img;
+        img[0] = static_cast<std::uint8_t>(c.model & 0xFF);
+        img[1] = static_cast<std::uint8_t>(c.model >> 8);
+        EXPECT_EQ(OtherGenerationOf(c.gen, img), c.other) << c.gen << " " << c.model;
+    }
+}

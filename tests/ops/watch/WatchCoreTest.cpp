@@ -32,7 +32,7 @@ TEST(WatchItems, ArgumentsNameItemsByAddressOrCaptionInAnyCase) {
         {"Goal Position (L)", 30, ""},
         {"goal POSITION (l)", 30, ""},
         {"31", -1, "no item starts at address 31"},  // inside the two-byte goal
-        {"Goal Position", -1, "no item is called \"Goal Position\""},
+        {"Goal Position", 30, ""},  // the caption without its byte suffix
         {"9999", -1, "no item starts at address 9999"},
         {"", -1, "no item is called \"\""},
     };

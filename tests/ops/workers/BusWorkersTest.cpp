@@ -94,6 +94,9 @@ public:
     void showStatus(std::uint16_t) override {}
     void showSending() override {}
     void addDevice(const DeviceListRow& row) override { rows.push_back(row); }
+    void heardOtherGeneration(const DeviceListRow& row, int g) override {
+        events.push_back("other " + row.id + " " + std::to_string(g));
+    }
     void warnLater(const std::string& text) override { events.push_back("warn " + text); }
     void scanEnded() override { events.push_back("ended"); }
 

@@ -1,13 +1,13 @@
 #include "ListChoice.h"
 
-#include "cli/CommandLine.h"
 #include "catalogue/EditLists.h"
-#include "grid/rules/EditRules.h"
+#include "EditRules.h"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
-namespace korven::cli {
+namespace korven {
 namespace {
 
 std::string_view trimmed(std::string_view s) {
@@ -30,6 +30,14 @@ std::optional<std::string> entryOf(const std::vector<std::string>& entries, long
     return std::nullopt;
 }
 
+// A decimal item number in [0, last].
+std::optional<long long> itemNumber(std::string_view t, long long last) {
+    long long v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size() || v < 0 || v > last) return std::nullopt;
+    return v;
+}
+
 }  // namespace
 
 std::optional<std::string> ListChoice(const TMemMapInfo& row, int width, std::string_view typed) {
@@ -37,7 +45,7 @@ std::optional<std::string> ListChoice(const TMemMapInfo& row, int width, std::st
     if (entries.empty() || row.DataList == nullptr) return std::nullopt;
     const std::string_view t = trimmed(typed);
     if (const auto it = std::find(entries.begin(), entries.end(), t); it != entries.end()) return *it;
-    if (const auto n = ParseDecimal(t, 0, static_cast<long long>(row.DataList->items.size()) - 1))
+    if (const auto n = itemNumber(t, static_cast<long long>(row.DataList->items.size()) - 1))
         return entryOf(entries, *n);
     const auto& items = row.DataList->items;
     // An item text picks its entry when exactly one item has that text (exact case first).
@@ -64,4 +72,4 @@ std::string ListChoiceHint(const TMemMapInfo& row, int width) {
     return hint;
 }
 
-}  // namespace korven::cli
+}  // namespace korven
