@@ -314,6 +314,8 @@ private:
     std::unique_ptr<WindowWorkerHost> workerHost_;  // outlives the workers: they are stopped before it goes
     std::function<void()> stopRequested_;
     void buildBusLog();
+    // Closes the handle without the close action's steps (a failed start-up, a port gone underneath).
+    void releasePortQuietly();
     void showBusLog();
     struct BusLogDeleter {
         void operator()(monitors::BusLogWindow* w) const;

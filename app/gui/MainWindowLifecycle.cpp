@@ -7,6 +7,7 @@
 
 #include "app/widgets/Dialogs.h"
 #include "app/widgets/WindowMover.h"
+#include "monitors/buslog/BusLogWindow.h"
 #include "monitors/MonitorWindow.h"
 #include "ops/workers/TMMThreadAutoUpdate.h"
 #include "ops/workers/TMMThreadScan.h"
@@ -58,8 +59,7 @@ TForm1::~TForm1() {
     stopWorkers();
     if (!closeDone_) {
         // Destroyed without a close (a failed start-up): release what the window holds.
-        if (devid != 0 && bus_.loaded()) bus_.entries().ClosePort(devid);
-        devid = 0;
+        releasePortQuietly();
     }
     detachChildren(this);
 }
@@ -217,6 +217,13 @@ void TForm1::FormCloseQuery() {
         if (m != nullptr) m->update(this, false);
 }
 
+void TForm1::releasePortQuietly() {
+    // The Bus Log listens to the library through the handle: it lets go first, while both still exist.
+    if (busLog_) busLog_->portClosed();
+    if (devid != 0 && bus_.loaded()) bus_.entries().ClosePort(devid);
+    devid = 0;
+}
+
 void TForm1::FormClose() {
     if (closeDone_) return;
     closeDone_ = true;
@@ -225,8 +232,7 @@ void TForm1::FormClose() {
         ActionPortClose->trigger();
     } else if (devid != 0 && bus_.loaded()) {
         // The port went away underneath the session: let go of the handle quietly.
-        bus_.entries().ClosePort(devid);
-        devid = 0;
+        releasePortQuietly();
     }
     settings_.ProtocolVersion = VARNEL_VER;
     const QString port = selectedPortName();

@@ -34,19 +34,6 @@ std::string fileText(const std::filesystem::path& p) {
     return content.str();
 }
 
-// Whether process `pid` runs korven-cli and holds `signal` blocked (its SigBlk mask in /proc). Until the
-// child of fork() has become korven-cli its mask is the test's (a sanitizer's runtime blocks every signal
-// there for a moment), which says nothing about the tool.
-bool holdsBlocked(pid_t pid, int signal) {
-    std::string name;
-    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
-    if (name != "korven-cli") return false;
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1U) != 0;
-    return false;
-}
-
 // Whether process `pid` runs korven-cli and holds `path` open.
 bool holdsOpen(pid_t pid, const std::string& path) {
     std::string name;
@@ -57,21 +44,6 @@ bool holdsOpen(pid_t pid, const std::string& path) {
     for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
         if (std::filesystem::read_symlink(fd.path(), ec) == wanted) return true;
     return false;
-}
-
-// korven-cli started with its standard output and error on the descriptors given.
-pid_t spawnCli(const std::vector<std::string>& args, int out, int err) {
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::vector<std::string> all{std::string(KORVEN_BIN_DIR) + "/korven-cli"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
 }
 
 // Waits until `holds` is true (a state that, once reached, lasts until the test itself ends it), at most

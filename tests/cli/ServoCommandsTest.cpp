@@ -144,7 +144,7 @@ TEST_F(ServoCommands, ItemsAreNamedWithoutTheirByteSuffix) {
         EXPECT_NE(watch.out.find("Present Position (LL)"), std::string::npos) << watch.out;
         const ProcessResult written = device("write", l.id, {"--item", "return delay time", "120"});
         ASSERT_EQ(written.exitCode, 0) << written.err;
-        EXPECT_EQ(rows(l.id).at(9).second, "120 (240 us)");
+        EXPECT_EQ(rows(l.id).at(addressOf(l, "Return Delay Time")).second, "120 (240 us)");
     }
     const ProcessResult misspelt = device("write", 2, {"--item", "Return Delay Tme", "120"});
     EXPECT_EQ(misspelt.exitCode, 2);
