@@ -20,6 +20,7 @@ std::string exchangeFailure(std::uint16_t status) {
         case VARNEL_STATUS_IO_ERROR: return "the port failed";
         case VARNEL_STATUS_INTERNAL: return "the bus library failed";
         case VARNEL_STATUS_TOO_EARLY: return "a reply came sooner than the line can carry it";
+        case VARNEL_STATUS_UNSUPPORTED: return "the protocol has no such group instruction";
         default: return "the exchange failed";
     }
 }

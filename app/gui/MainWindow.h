@@ -7,6 +7,8 @@
 #include "grid/widgets/ControlTableGrid.h"
 #include "catalogue/DeviceImage.h"
 #include "ops/core/BusLock.h"
+#include "ops/device/AnswerWatch.h"
+#include "ops/device/DeviceEpoch.h"
 #include "ops/device/DeviceSession.h"
 #include "ops/rules/DeviceList.h"
 #include "catalogue/selection/Selection.h"
@@ -30,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace korven::monitors {
@@ -137,6 +140,8 @@ public:
     QStatusBar* HTMLStatusBar1 = nullptr;
     QLabel* StatusPanel0 = nullptr;
     QProgressBar* StatusPanel1 = nullptr;
+    // "ID 9 (AX-12) not answering since 08:31:05", shown only while that holds (its tip adds the rate).
+    QLabel* NotAnsweringLabel = nullptr;
     QMenu* SpTBXPopupMenu1 = nullptr;
     QMenu* SpTBXPopupMenu2 = nullptr;
     QMenu* ProtocolMenu = nullptr;
@@ -198,6 +203,14 @@ public:
     void ApplyDeviceData(int id, const std::uint8_t* bytes, int start, int count, std::uint16_t status,
                          bool visibleOnly, bool force);
     void FillModelChoiceList();
+    // The auto update's results. A read made before the window's own last change of the device (its
+    // device epoch) is not shown: its bytes would take the ID box and the port back to where the device was.
+    void applyLiveData(std::uint8_t id, std::span<const std::uint8_t> bytes, std::uint16_t status, std::uint64_t epoch);
+    void applyFinalData(std::uint8_t id, std::span<const std::uint8_t> bytes, std::uint16_t status, std::uint64_t epoch);
+    void autoUpdateReadFailed(std::uint8_t id, std::uint16_t status, int failures, bool gaveUp, std::uint64_t epoch);
+    const ops::DeviceEpoch& deviceEpoch() const { return deviceEpoch_; }
+    // Whether the device read last still answers.
+    const ops::AnswerWatch& answers() const { return answers_; }
     QStringList modelChoiceNames() const;
     void chooseModelByName(const QString& name);
 
@@ -218,6 +231,11 @@ public:
     void ActionDXResetExecute();
     void SysWriteButtonClick();
     void registerDevice();
+    // The device list's rows as texts, and the row of the device at (id, rate) moved to where it now answers.
+    std::vector<DeviceListRow> deviceListRows() const;
+    void followListedDevice(int fromId, std::uint32_t fromRate, int toId, std::uint32_t toRate);
+    // Up, Down and Enter in the device list: the row is selected as a click does. False for other keys.
+    bool DeviceListKey(int key);
     // A row for the device list where registering puts it; nothing when the same row is there.
     void insertDeviceRow(const DeviceListRow& row);
     // Saving and restoring the listed devices' settings (the device list's context menu).
@@ -291,6 +309,13 @@ private:
 
     void updateMonitors();
     void applyFollowUp(const DeviceFollowUp& f);
+    // Bytes of the device into the session, the grid and the follow-ups; the device list's row follows a
+    // device that moved.
+    void takeDeviceBytes(const std::uint8_t* bytes, int start, int count, std::uint16_t status, bool visibleOnly,
+                         bool force);
+    void deviceAnswered(int id);
+    // The "not answering" marks: the status bar text, the device list's row, the greyed values.
+    void showAnswerState();
     void restoreFromImage(int gridRow, bool engineeringSuffix);
 
     TForm1Options options_;
@@ -299,6 +324,8 @@ private:
     BusLibrary bus_;
     BusLock busLock_;
     ops::DeviceSession session_{1, false};
+    ops::DeviceEpoch deviceEpoch_;
+    ops::AnswerWatch answers_;
     std::array<monitors::TMonitorForm*, 6> monitors_{};
     std::unique_ptr<PlatformLinks> platform_;
     QString commHint_;

@@ -56,21 +56,51 @@ void TForm1::updateMonitors() {
 }
 
 void TForm1::ClearDeviceImage() {
+    deviceEpoch_.advance();
     session_.clear();
     SG->tableModel().clearValues();
     CanEditCnt = 0;
     CancelCnt = 0;
+    showAnswerState();
 }
 
-void TForm1::ApplyDeviceData(int /*id*/, const std::uint8_t* bytes, int start, int count, std::uint16_t status,
+void TForm1::ApplyDeviceData(int id, const std::uint8_t* bytes, int start, int count, std::uint16_t status,
+                             bool visibleOnly, bool force) {
+    // The window's own read or write: what an auto update read before it is older.
+    deviceEpoch_.advance();
+    deviceAnswered(id);
+    takeDeviceBytes(bytes, start, count, status, visibleOnly, force);
+}
+
+void TForm1::applyLiveData(std::uint8_t id, std::span<const std::uint8_t> bytes, std::uint16_t status,
+                           std::uint64_t epoch) {
+    if (epoch != deviceEpoch_.now()) return;
+    DoEdit = true;
+    deviceAnswered(id);
+    takeDeviceBytes(bytes.data(), 0, static_cast<int>(bytes.size()), status, true, false);
+    emit autoUpdateDataShown();
+}
+
+void TForm1::applyFinalData(std::uint8_t, std::span<const std::uint8_t> bytes, std::uint16_t status,
+                            std::uint64_t epoch) {
+    // Bytes older than the window's own last change (a write, a new target) are not the device's any more.
+    if (epoch != deviceEpoch_.now()) return;
+    takeDeviceBytes(bytes.data(), 0, static_cast<int>(bytes.size()), status, false, false);
+}
+
+void TForm1::takeDeviceBytes(const std::uint8_t* bytes, int start, int count, std::uint16_t status,
                              bool visibleOnly, bool force) {
     SetCommIndicator("OK", vclLime());
     ShowDeviceStatus(status);
+    const int fromId = SetIDComboBox->value();
+    const std::uint32_t fromRate = COMUserBaudrate;
     const std::span<const std::uint8_t> taken(bytes, count > 0 ? static_cast<std::size_t>(count) : 0);
     const ops::DeviceSession::Taken t = session_.take(taken, start, visibleOnly, force, SG->visibleWindow());
     SG->tableModel().valueRowsChanged(t.shownRows);
     SG->tableModel().valueRowsChanged(t.adjustedRows);
     applyFollowUp(t.followUp);
+    if (SetIDComboBox->value() != fromId || COMUserBaudrate != fromRate)
+        followListedDevice(fromId, fromRate, SetIDComboBox->value(), COMUserBaudrate);
     if (servoActions) servoActions->deviceDataApplied();
 }
 

@@ -188,6 +188,15 @@ void TForm1::buildControls() {
     StatusPanel1->setTextVisible(false);
     HTMLStatusBar1->addWidget(StatusPanel0);
     HTMLStatusBar1->addWidget(StatusPanel1, 1);
+    NotAnsweringLabel = new QLabel(HTMLStatusBar1);
+    NotAnsweringLabel->setObjectName("NotAnsweringLabel");
+    NotAnsweringLabel->setStyleSheet(
+        "QLabel { background: #c00000; color: white; font-weight: bold; padding: 0 6px; }");
+    NotAnsweringLabel->hide();
+    // The progress bar gives the room the label needs at the window's opening size.
+    StatusPanel1->setMinimumWidth(40);
+    StatusPanel1->setSizePolicy(QSizePolicy::Ignored, StatusPanel1->sizePolicy().verticalPolicy());
+    HTMLStatusBar1->addPermanentWidget(NotAnsweringLabel);
     setStatusBar(HTMLStatusBar1);
 
     Timer1 = new QTimer(this);

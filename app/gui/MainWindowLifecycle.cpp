@@ -271,6 +271,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             DeviceListDeleteSelected();
             return true;
         }
+        if (event->type() == QEvent::KeyPress && DeviceListKey(static_cast<QKeyEvent*>(event)->key())) return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

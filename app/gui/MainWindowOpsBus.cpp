@@ -21,15 +21,6 @@ namespace {
 
 QColor yellow() { return QColor(255, 255, 0); }
 
-std::vector<DeviceListRow> listRows(const QTreeWidget* list) {
-    std::vector<DeviceListRow> rows;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* it = list->topLevelItem(i);
-        rows.push_back({it->text(0).toStdString(), it->text(1).toStdString(), it->text(2).toStdString()});
-    }
-    return rows;
-}
-
 void diagnostic(const char* line) {
     std::puts(line);
     std::fflush(stdout);
@@ -133,7 +124,7 @@ void TForm1::ActionDXReadAllExecute() {
 void TForm1::registerDevice() { insertDeviceRow(DeviceListRowFromImage(VARNEL_VER, DXMemoryMap())); }
 
 void TForm1::insertDeviceRow(const DeviceListRow& row) {
-    const auto rows = listRows(DeviceListColumnListBox);
+    const auto rows = deviceListRows();
     const int at = DeviceListInsertPosition(rows, row);
     if (at < 0) return;
     auto* item = new QTreeWidgetItem();
@@ -141,6 +132,7 @@ void TForm1::insertDeviceRow(const DeviceListRow& row) {
     item->setText(1, QString::fromStdString(row.model));
     item->setText(2, QString::fromStdString(row.rate));
     DeviceListColumnListBox->insertTopLevelItem(at, item);
+    showAnswerState();
 }
 
 void TForm1::DeviceListColumnListBoxClick() {
@@ -183,6 +175,9 @@ void TForm1::DeviceListDeleteSelected() {
 }
 
 void TForm1::SetIDComboBoxChange() {
+    // A new target: what auto update read of the old one is no longer the device shown (its last image,
+    // shown when it stops, would take the ID box back).
+    deviceEpoch_.advance();
     if (!comactive() || MMThreadScan) return;
     ActionAutoUpdateStop->trigger();
     {
@@ -257,7 +252,8 @@ void TForm1::ActionDXResetExecute() {
         SetIDComboBox->setValue(FactoryDefault().ID);
     }
     changecombaud(static_cast<std::uint32_t>(FactoryDefault().Baud));
-    DeviceListColumnListBox->clear();
+    // The reset device's row goes where it now answers; the other devices stay listed.
+    followListedDevice(target, old, FactoryDefault().ID, COMUserBaudrate);
     ActionDXReadAll->trigger();
 }
 

@@ -136,6 +136,9 @@ void TForm1::SGEditCancelled() {
 
 void TForm1::SGEditCellDone(int gridRow, const QString& text) {
     const trace::TraceOriginScope origin("edit");  // for the packet trace
+    // The write holds the bus lock from the edit on: no auto-update read comes between the edit and the
+    // write, nor while the port moves to look for another device or to follow this one.
+    BusLockHold hold(busLock_);
     SGEditCancelled();  // releases the edit's hold of the bus lock, once
     if (TargetAdr < 0 || MemMapInfo().rows.empty() || TargetAdr >= DXTableSize()) return;
     const TMemMapInfo& row = MemMapInfo().rows[static_cast<std::size_t>(TargetAdr)];

@@ -194,6 +194,7 @@ void TForm1::ActionPortOpenExecute() {
         bus_.entries().SetTimeOutOffset(devid, static_cast<std::int32_t>(RoundHalfAway(TBXSETimeoutOffset->value())));
         StatusPanel1->setValue(0);
         DeviceListColumnListBox->clear();
+        answers_.reset();
         ClearDeviceImage();
         DoEdit = false;
         OldPortNum = COM;
@@ -227,6 +228,8 @@ void TForm1::ActionPortCloseExecute() {
         SetCommIndicator("", vclGreen());
         ScanButton->setChecked(false);
         ActionDXReadAll->setEnabled(true);
+        answers_.reset();
+        showAnswerState();
         updateMonitors();
         emit portClosed(COM);
     } catch (...) {
@@ -245,6 +248,7 @@ bool TForm1::changecombaud(std::uint32_t r) {
     std::uint32_t old = COMUserBaudrate;
     bool result = true;
     if (r != old) {
+        deviceEpoch_.advance();  // an auto-update read at the old rate is older than this
         result = false;
         if (r >= 200 && r <= SysMaxBaudrate && comactive()) {
             try {

@@ -13,8 +13,6 @@ namespace {
 
 QColor yellow() { return QColor(255, 255, 0); }
 
-int byteCount(std::span<const std::uint8_t> bytes) { return static_cast<int>(bytes.size()); }
-
 }  // namespace
 
 VarnelHandle WindowWorkerHost::handle() const { return w_.devid; }
@@ -79,6 +77,7 @@ void WindowWorkerHost::scanEnded() { w_.CancelTimer->start(); }
 // Auto update.
 
 BusLock& WindowWorkerHost::busLock() { return w_.busLock(); }
+const ops::DeviceEpoch& WindowWorkerHost::deviceEpoch() { return w_.deviceEpoch(); }
 std::uint8_t WindowWorkerHost::targetId() const { return static_cast<std::uint8_t>(w_.SetIDComboBox->value()); }
 int WindowWorkerHost::updateInterval() const { return w_.AutoUpdateInterval; }
 int WindowWorkerHost::tableSize() const { return w_.DXTableSize(); }
@@ -94,14 +93,19 @@ void WindowWorkerHost::showAutoUpdateStopped() {
     w_.AutoUpdateButton->setProperty("boundAction", QVariant::fromValue(w_.ActionAutoUpdateStart));
 }
 
-void WindowWorkerHost::showLiveData(std::uint8_t id, std::span<const std::uint8_t> bytes, std::uint16_t status) {
-    w_.DoEdit = true;
-    w_.ApplyDeviceData(id, bytes.data(), 0, byteCount(bytes), status, true, false);
-    emit w_.autoUpdateDataShown();
+void WindowWorkerHost::showLiveData(std::uint8_t id, std::span<const std::uint8_t> bytes, std::uint16_t status,
+                                    std::uint64_t epoch) {
+    w_.applyLiveData(id, bytes, status, epoch);
 }
 
-void WindowWorkerHost::showFinalData(std::uint8_t id, std::span<const std::uint8_t> bytes, std::uint16_t status) {
-    w_.ApplyDeviceData(id, bytes.data(), 0, byteCount(bytes), status, false, false);
+void WindowWorkerHost::showReadFailed(std::uint8_t id, std::uint16_t status, int failures, bool gaveUp,
+                                      std::uint64_t epoch) {
+    w_.autoUpdateReadFailed(id, status, failures, gaveUp, epoch);
+}
+
+void WindowWorkerHost::showFinalData(std::uint8_t id, std::span<const std::uint8_t> bytes, std::uint16_t status,
+                                     std::uint64_t epoch) {
+    w_.applyFinalData(id, bytes, status, epoch);
 }
 
 }  // namespace korven::gui

@@ -39,6 +39,7 @@ public:
 
     // Auto update.
     BusLock& busLock() override;
+    const ops::DeviceEpoch& deviceEpoch() override;
     std::uint8_t targetId() const override;
     int updateInterval() const override;
     int tableSize() const override;
@@ -48,8 +49,12 @@ public:
     void selectControlTable(std::uint16_t model) override;
     void showAutoUpdateRunning() override;
     void showAutoUpdateStopped() override;
-    void showLiveData(std::uint8_t id, std::span<const std::uint8_t> bytes, std::uint16_t status) override;
-    void showFinalData(std::uint8_t id, std::span<const std::uint8_t> bytes, std::uint16_t status) override;
+    void showLiveData(std::uint8_t id, std::span<const std::uint8_t> bytes, std::uint16_t status,
+                      std::uint64_t epoch) override;
+    void showReadFailed(std::uint8_t id, std::uint16_t status, int failures, bool gaveUp,
+                        std::uint64_t epoch) override;
+    void showFinalData(std::uint8_t id, std::span<const std::uint8_t> bytes, std::uint16_t status,
+                       std::uint64_t epoch) override;
 
 private:
     TForm1& w_;

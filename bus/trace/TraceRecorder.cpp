@@ -19,6 +19,7 @@ std::string OutcomeText(std::uint16_t status) {
     case VARNEL_STATUS_IO_ERROR: return "port failed";
     case VARNEL_STATUS_INTERNAL: return "library failure";
     case VARNEL_STATUS_TOO_EARLY: return "a reply came sooner than the line can carry it";
+    case VARNEL_STATUS_UNSUPPORTED: return "no such group instruction";
     default: return "failure " + std::to_string(status);
     }
 }

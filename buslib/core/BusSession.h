@@ -35,6 +35,11 @@ public:
     Outcome write(std::uint8_t id, std::uint16_t address, std::span<const std::uint8_t> data);
     Outcome syncWrite(std::uint16_t address, std::int32_t length, const std::uint8_t* data, std::int32_t devices);
     Outcome Reset(std::uint8_t id);
+    // Group transactions (GroupTransactions.cpp): per device a status word in `statuses` (may be null).
+    Outcome syncRead(std::uint16_t address, std::int32_t length, std::span<const std::uint8_t> ids,
+                     std::uint8_t* data, std::uint16_t* statuses);
+    Outcome bulkRead(std::span<const VarnelBulkItem> items, std::uint8_t* data, std::uint16_t* statuses);
+    Outcome bulkWrite(std::span<const VarnelBulkItem> items, const std::uint8_t* data);
     Outcome TxPacket(std::uint8_t id, std::uint8_t instruction, std::span<const std::uint8_t> params);
     Outcome RxPacket(std::span<std::uint8_t> buffer, std::int32_t& count, std::int32_t timeoutMs);
 
@@ -64,6 +69,11 @@ private:
     bool usable() const { return port_ != nullptr; }
     std::uint8_t refusedMask() const;
     std::chrono::nanoseconds byteTime() const;
+    // One group read: the broadcast request, then each listed device's reply into its slot of `data`
+    // (slots one after another, as long as each device's data). Caller holds mutex_.
+    Outcome groupRead(std::uint8_t instruction, std::span<const std::uint8_t> params,
+                      std::span<const std::uint8_t> ids, std::span<const std::size_t> lengths, std::uint8_t* data,
+                      std::uint16_t* statuses);
 
     std::mutex mutex_;
     const protocol::ProtocolVersion version_;
@@ -78,6 +88,8 @@ private:
         std::uint8_t id = 0;
         Clock::time_point until{};
     } late_;
+    // The end of the window after a group read in which a device failed (armed when one did).
+    std::optional<Clock::time_point> groupLateUntil_;
 };
 
 }  // namespace korven::buslib

@@ -3,6 +3,7 @@
 #include "HandleRegistry.h"
 #include "buslib/serial/LineOpener.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -162,6 +163,45 @@ VarnelBool SetTrace(VarnelHandle h, VarnelTraceFn callback, void* context) noexc
     return WithSession(h, nullptr, [&](BusSession& s) {
         s.SetTrace(callback, context);
         return Outcome::success();
+    });
+}
+
+// The group entries: a device count beyond the protocol's IDs or a null list is refused before anything
+// is sent; every device's status word then says so too.
+namespace {
+constexpr std::int32_t kMaxGroupDevices = 253;
+
+Outcome RefuseGroup(std::int32_t count, std::uint16_t* statuses) {
+    if (statuses != nullptr && count > 0)
+        std::fill_n(statuses, std::min(count, kMaxGroupDevices), std::uint16_t{VARNEL_STATUS_INVALID_ARGUMENT});
+    return InvalidArgument();
+}
+}  // namespace
+
+VarnelBool SyncReadData(VarnelHandle h, std::uint16_t address, std::int32_t length, const std::uint8_t* ids,
+                        std::int32_t deviceCount, std::uint8_t* data, std::uint16_t* statuses,
+                        std::uint16_t* status) noexcept {
+    return WithSession(h, status, [&](BusSession& s) {
+        if (ids == nullptr || deviceCount <= 0 || deviceCount > kMaxGroupDevices)
+            return RefuseGroup(deviceCount, statuses);
+        return s.syncRead(address, length, std::span<const std::uint8_t>(ids, static_cast<std::size_t>(deviceCount)),
+                          data, statuses);
+    });
+}
+
+VarnelBool BulkReadData(VarnelHandle h, const VarnelBulkItem* items, std::int32_t itemCount, std::uint8_t* data,
+                        std::uint16_t* statuses, std::uint16_t* status) noexcept {
+    return WithSession(h, status, [&](BusSession& s) {
+        if (items == nullptr || itemCount <= 0 || itemCount > kMaxGroupDevices) return RefuseGroup(itemCount, statuses);
+        return s.bulkRead(std::span<const VarnelBulkItem>(items, static_cast<std::size_t>(itemCount)), data, statuses);
+    });
+}
+
+VarnelBool BulkWriteData(VarnelHandle h, const VarnelBulkItem* items, std::int32_t itemCount,
+                         const std::uint8_t* data, std::uint16_t* status) noexcept {
+    return WithSession(h, status, [&](BusSession& s) {
+        if (items == nullptr || itemCount <= 0 || itemCount > kMaxGroupDevices) return InvalidArgument();
+        return s.bulkWrite(std::span<const VarnelBulkItem>(items, static_cast<std::size_t>(itemCount)), data);
     });
 }
 

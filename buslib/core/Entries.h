@@ -1,5 +1,6 @@
 #pragma once
-// The library entries for one protocol generation: the seventeen and the extra SetTrace. The exported C
+// The library entries for one protocol generation: the seventeen and the extra ones (SetTrace, the group
+// transactions). The exported C
 // functions of each library forward here with their generation; every entry catches whatever goes wrong
 // inside and reports it in the status word, so nothing escapes through the C boundary.
 
@@ -36,5 +37,12 @@ VarnelBool WriteSyncData(VarnelHandle h, std::uint16_t address, std::int32_t len
                          std::int32_t deviceCount, std::uint16_t* status) noexcept;
 VarnelBool Reset(VarnelHandle h, std::uint8_t id, std::uint16_t* status) noexcept;
 VarnelBool SetTrace(VarnelHandle h, VarnelTraceFn callback, void* context) noexcept;
+VarnelBool SyncReadData(VarnelHandle h, std::uint16_t address, std::int32_t length, const std::uint8_t* ids,
+                        std::int32_t deviceCount, std::uint8_t* data, std::uint16_t* statuses,
+                        std::uint16_t* status) noexcept;
+VarnelBool BulkReadData(VarnelHandle h, const VarnelBulkItem* items, std::int32_t itemCount, std::uint8_t* data,
+                        std::uint16_t* statuses, std::uint16_t* status) noexcept;
+VarnelBool BulkWriteData(VarnelHandle h, const VarnelBulkItem* items, std::int32_t itemCount,
+                         const std::uint8_t* data, std::uint16_t* status) noexcept;
 
 }  // namespace korven::buslib::entries

@@ -30,6 +30,8 @@ inline constexpr std::uint8_t kStatusInstruction = 0x55;
 namespace instr {
 inline constexpr std::uint8_t kReboot = 0x08;
 inline constexpr std::uint8_t kSyncRead = 0x82;
+inline constexpr std::uint8_t kFastSyncRead = 0x8A;
+inline constexpr std::uint8_t kFastBulkRead = 0x9A;
 inline constexpr std::uint8_t kBulkWrite = 0x93;
 }  // namespace instr
 

@@ -138,6 +138,9 @@ std::vector<DeviceModel> Build() {
     Add(out, 3, {20533}, {MemMapNAVCUBE2, Mon::Imu, yes, Group::None, Pro, true, NotDerived, {100, 57600, {}, {}}});
     Add(out, 3, {20531}, {MemMapTHERMCAM, Mon::Thermal, yes, Group::None, Pro, true, NotDerived, {200, 1000000, {}, {}}});
 
+    // Group reads: every Protocol 2.0 model, and the MX series among the Protocol 1.0 ones.
+    for (DeviceModel& d : out) d.groupReads = d.generation != 1 || d.rateCodes == Protocol1MX;
+
     // The fall-back of each generation, for the numbers it does not know.
     out.push_back(Entry(1, 0, false, {MemMapDefault, Mon::None, never, Group::None, Protocol1, false, None, {{}, 57143, 4095, 0}}));
     out.push_back(Entry(2, 0, false, {MemMapDefault, Mon::None, never, Group::None, XL, true, NotDerived, {{}, 57600, 4095, 0}}));

@@ -78,6 +78,9 @@ struct DeviceModel {
     FactoryIdentity factory;
     std::optional<std::int32_t> proHalfRange;  // PRO servos: half range of the position rows
     std::uint8_t wideBaudTop = 0;              // MX series: top of the Baudrate set with OVER3M (0: none)
+    // The model answers the group reads of its protocol: Protocol 2.0 sync and bulk read (every known
+    // model), Protocol 1.0 bulk read (the MX series).
+    bool groupReads = false;
     const ServoModel* servo = nullptr;         // the facts of a Protocol 2.0 servo model
     const TControlTable& (*source)() = nullptr;  // the source table of a model without facts
 

@@ -5,8 +5,8 @@
 namespace korven::cli {
 namespace {
 
-const std::array<CommandSpec, 15>& specs() {
-    static const std::array<CommandSpec, 15> kSpecs{{
+const std::array<CommandSpec, 16>& specs() {
+    static const std::array<CommandSpec, 16> kSpecs{{
         {"ports", RunPorts, "", "List the serial ports and virtual buses.", {}, 0, 0},
         {"scan", RunScan,
          "--port PORT --protocol PROTOCOL [--baud RATE | --rates LIST] [--ids LIST] [--adv] [--offset MS] [--over3m]",
@@ -194,6 +194,23 @@ const std::array<CommandSpec, 15>& specs() {
           {"over3m", false}},
          1,
          2},
+        {"top", RunTop,
+         "--port PORT --protocol PROTOCOL --baud RATE [--ids LIST] [--interval MS] [--count N] [--offset MS]\n"
+         "      [--over3m]",
+         "Show every device (those of --ids, or those a multi-device ping finds) in one table: torque, mode,\n"
+         "      goal and present position, velocity, load or current, voltage, temperature and hardware error,\n"
+         "      as the grid shows them; redrawn as fast as the bus allows (or every --interval ms) until\n"
+         "      --count refreshes or Ctrl-C. One JSON record per refresh with --json.",
+         {{"port", true},
+          {"protocol", true},
+          {"baud", true},
+          {"ids", true},
+          {"interval", true},
+          {"count", true},
+          {"offset", true},
+          {"over3m", false}},
+         0,
+         0},
     }};
     return kSpecs;
 }

@@ -29,5 +29,6 @@ int RunDiscover(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunAssign(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunWatch(const Invocation& inv, std::ostream& out, std::ostream& err);
 int RunRobot(const Invocation& inv, std::ostream& out, std::ostream& err);
+int RunTop(const Invocation& inv, std::ostream& out, std::ostream& err);
 
 }  // namespace korven::cli

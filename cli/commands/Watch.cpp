@@ -13,6 +13,7 @@
 #include "grid/rules/ValueText.h"
 #include "ops/watch/BusWatch.h"
 #include "ops/watch/CsvRecorder.h"
+#include "SamplingLoop.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,71 +32,6 @@ using Clock = std::chrono::steady_clock;
 // How long a failed port is waited for, and how often it is tried meanwhile.
 constexpr auto kPortReturnWait = std::chrono::seconds(10);
 constexpr auto kPortRetryPeriod = std::chrono::milliseconds(200);
-
-volatile std::sig_atomic_t gStopRequested = 0;
-
-void requestStop(int) { gStopRequested = 1; }
-
-// Ctrl-C, SIGTERM and SIGPIPE end the sampling after the sample under way, with the files complete; the
-// previous handlers come back after.
-class StopOnSignal {
-public:
-    StopOnSignal() {
-        gStopRequested = 0;
-        struct sigaction sa {};
-        sa.sa_handler = requestStop;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = 0;  // no restart: a pause between samples ends at once
-        sigaction(SIGINT, &sa, &oldInt_);
-        sigaction(SIGTERM, &sa, &oldTerm_);
-        sigaction(SIGPIPE, &sa, &oldPipe_);
-    }
-    ~StopOnSignal() {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-        sigaction(SIGPIPE, &oldPipe_, nullptr);
-    }
-    StopOnSignal(const StopOnSignal&) = delete;
-    StopOnSignal& operator=(const StopOnSignal&) = delete;
-    bool requested() const { return gStopRequested != 0; }
-
-private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-    struct sigaction oldPipe_ {};
-};
-
-// Waits until `when` or a stop signal, whichever comes first.
-void pauseUntil(Clock::time_point when, const StopOnSignal& stop) {
-    while (!stop.requested()) {
-        const auto left = when - Clock::now();
-        if (left <= Clock::duration::zero()) return;
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-        if (nanosleep(&ts, nullptr) == 0) return;
-    }
-}
-
-// "1,2,5-7": device IDs in the order given, each once.
-std::vector<int> deviceIds(std::string_view text) {
-    std::vector<int> ids;
-    const auto bad = [&] {
-        return UsageError("--id must list device IDs from 0 to 253, such as 1,2,5-7, not '" + std::string(text) + "'.");
-    };
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        const std::size_t comma = std::min(text.find(',', pos), text.size());
-        const std::string_view part = text.substr(pos, comma - pos);
-        const auto dash = part.find('-');
-        const auto lo = ParseDecimal(part.substr(0, dash), 0, 253);
-        const auto hi = dash == std::string_view::npos ? lo : ParseDecimal(part.substr(dash + 1), 0, 253);
-        if (!lo || !hi || *hi < *lo) throw bad();
-        for (long long id = *lo; id <= *hi; ++id)
-            if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(static_cast<int>(id));
-        pos = comma + 1;
-    }
-    return ids;
-}
 
 std::optional<double> seconds(const Invocation& inv, std::string_view option) {
     const auto text = inv.get(option);
@@ -134,7 +70,7 @@ bool portFailed(const BusConnection& conn, const ops::BusWatch& watch) { return 
 int RunWatch(const Invocation& inv, std::ostream& out, std::ostream& err) {
     const int generation = ProtocolOption(inv);
     const std::uint32_t rate = *BaudOption(inv, true);
-    const std::vector<int> ids = deviceIds(inv.require("id"));
+    const std::vector<int> ids = DeviceIdList(inv.require("id"), "--id");
     const std::vector<std::string> specs = inv.getAll("item");
     if (specs.empty()) throw UsageError("Give at least one --item (an address or a caption).");
     OffsetOption(inv);
@@ -155,7 +91,7 @@ int RunWatch(const Invocation& inv, std::ostream& out, std::ostream& err) {
 
     BusConnection conn(generation);
     OpenCommandPort(conn, inv, rate);
-    ops::BusWatch watch(conn.bus(), conn.handle(), generation, inv.has("over3m"));
+    ops::BusWatch watch(conn.bus(), conn.handle(), generation, inv.has("over3m"), conn.rate());
     for (const int id : ids) {
         try {
             watch.addDevice(id, specs);
@@ -196,7 +132,7 @@ int RunWatch(const Invocation& inv, std::ostream& out, std::ostream& err) {
                 if (Clock::now() - portGoneAt >= kPortReturnWait)
                     throw BusFailure("The port " + portName + " failed and did not come back within " +
                                      std::to_string(std::chrono::seconds(kPortReturnWait).count()) + " s.");
-                pauseUntil(Clock::now() + kPortRetryPeriod, stop);
+                PauseUntil(Clock::now() + kPortRetryPeriod, stop);
                 continue;
             }
             portGone = false;
@@ -209,7 +145,7 @@ int RunWatch(const Invocation& inv, std::ostream& out, std::ostream& err) {
             // come faster than the tries.
             out.flush();
             if (!csv.flush()) throw FileError(Sentence(csv.error()));
-            pauseUntil(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*retry)), stop);
+            PauseUntil(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*retry)), stop);
             continue;
         }
         const std::vector<ops::DeviceEvent> events = watch.sample(t);
@@ -269,7 +205,7 @@ int RunWatch(const Invocation& inv, std::ostream& out, std::ostream& err) {
                 if (!csv.flush()) throw FileError(Sentence(csv.error()));
                 out.flush();
             }
-            pauseUntil(next, stop);
+            PauseUntil(next, stop);
         }
     }
     if (json) json->finish();

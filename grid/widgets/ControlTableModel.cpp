@@ -63,6 +63,12 @@ int ControlTableModel::rowCount(const QModelIndex& parent) const {
 int ControlTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
 
 QColor ControlTableModel::romColour() { return QApplication::palette().color(QPalette::Midlight); }
+void ControlTableModel::setValuesStale(bool stale) {
+    if (stale == stale_) return;
+    stale_ = stale;
+    if (rowCount() > 0) emit dataChanged(index(0, 2), index(rowCount() - 1, 2), {Qt::ForegroundRole});
+}
+
 QColor ControlTableModel::eepColour() { return QColor(192, 220, 192); }
 
 QVariant ControlTableModel::data(const QModelIndex& index, int role) const {
@@ -84,6 +90,9 @@ QVariant ControlTableModel::data(const QModelIndex& index, int role) const {
                     return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
                 }
             }
+        case Qt::ForegroundRole:
+            if (index.column() == 2 && stale_) return QColor(150, 150, 150);
+            return {};
         case Qt::ToolTipRole: {
             if (index.column() != 2) return {};
             // A row covered by a joined cell tells of the item the cell shows.

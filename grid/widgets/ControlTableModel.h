@@ -27,6 +27,9 @@ public:
     void setValueText(int gridRow, const std::string& text);
     // Empties every value text.
     void clearValues();
+    // Value texts that are a device's last known values, not live ones, are drawn grey.
+    void setValuesStale(bool stale);
+    bool valuesStale() const { return stale_; }
 
     // Grid row (1-based, as the table's realrow) <-> model row.
     static int modelRow(int gridRow) { return gridRow - 1; }
@@ -52,6 +55,7 @@ private:
     GridTextModel none_;  // the texts of no table
     GridTextModel* texts_ = &none_;
     bool editable_ = true;
+    bool stale_ = false;
 };
 
 }  // namespace korven::gui

@@ -42,4 +42,32 @@ int DeviceListInsertPosition(const std::vector<DeviceListRow>& rows, const Devic
     return static_cast<int>(rows.size());
 }
 
+int DeviceListRowOf(const std::vector<DeviceListRow>& rows, int id, std::uint32_t rate) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!rows[i].id.empty() && number(rows[i].id) == id && !rows[i].rate.empty() && number(rows[i].rate) == rate)
+            return static_cast<int>(i);
+    return -1;
+}
+
+DeviceListMove DeviceListFollow(std::vector<DeviceListRow> rows, int fromId, std::uint32_t fromRate, int toId,
+                                std::uint32_t toRate) {
+    DeviceListMove m;
+    const int from = DeviceListRowOf(rows, fromId, fromRate);
+    if (from < 0 || (fromId == toId && fromRate == toRate)) {
+        m.rows = std::move(rows);
+        return m;
+    }
+    const DeviceListRow moved{std::to_string(toId), rows[static_cast<std::size_t>(from)].model, std::to_string(toRate)};
+    rows.erase(rows.begin() + from);
+    // Rows at the new place with the same model (the device listed there before, by a scan or a read).
+    std::erase_if(rows, [&](const DeviceListRow& r) {
+        return r.model == moved.model && number(r.id) == toId && number(r.rate) == toRate;
+    });
+    const int at = DeviceListInsertPosition(rows, moved);
+    rows.insert(rows.begin() + at, moved);
+    m.rows = std::move(rows);
+    m.moved = at;
+    return m;
+}
+
 }  // namespace korven

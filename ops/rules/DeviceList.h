@@ -29,4 +29,18 @@ DeviceListRow ScanListRow(int id, const TDXAXRXMemoryMap& image, std::uint32_t p
 // the end when no row qualifies. Non-numeric texts count as 0.
 int DeviceListInsertPosition(const std::vector<DeviceListRow>& rows, const DeviceListRow& row);
 
+// The row of the device that answers at (id, rate), -1 when none is listed.
+int DeviceListRowOf(const std::vector<DeviceListRow>& rows, int id, std::uint32_t rate);
+
+// The rows once the device listed at (fromId, fromRate) answers at (toId, toRate) (a write of its ID or
+// rate, a factory reset): its row moves there, keeping its model, in the place a read would give it; a
+// row already there is that device's too and is not doubled. Nothing changes when it is not listed.
+// `moved` is the row's new index, -1 when nothing moved.
+struct DeviceListMove {
+    std::vector<DeviceListRow> rows;
+    int moved = -1;
+};
+DeviceListMove DeviceListFollow(std::vector<DeviceListRow> rows, int fromId, std::uint32_t fromRate, int toId,
+                                std::uint32_t toRate);
+
 }  // namespace korven

@@ -1,8 +1,12 @@
 #pragma once
 // Sampling chosen items of several devices on one bus: each device is read whole once (its model picks
 // its table and the items are looked up there), then every sample reads only the spans that hold its
-// items. A read that gets no reply leaves that sample of the device empty; a device that misses three in
-// a row has stopped answering and is tried again only once a second, so the others keep their pace.
+// items. Spans are chosen by what they cost on the wire, the device's return delay included. Where the
+// bus library and the models have the group reads, the devices' spans are fetched together: the first
+// span of every device in one group read, then the second, and so on (Protocol 2.0 sync read when every
+// device reads the same span, bulk read otherwise); the others are read one by one. A read that gets no
+// reply leaves that sample of the device empty; a device that misses three in a row has stopped answering
+// and is tried again on its own only once a second, so the others keep their pace.
 
 #include "ReadSpans.h"
 #include "WatchItem.h"
@@ -11,6 +15,7 @@
 #include "ops/device/DeviceSession.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -38,6 +43,7 @@ struct WatchedDevice {
     std::unique_ptr<DeviceSession> snapshot;
     std::vector<WatchItem> items;
     std::vector<ReadSpan> spans;
+    bool groupReads = false; // its model answers the group reads
     bool fresh = false;      // this sample read the device's items
     bool lost = false;       // stopped answering
     int failures = 0;        // reads in a row without a reply
@@ -56,10 +62,14 @@ public:
     static constexpr double kRetryPeriod = 1.0;
     static constexpr int kLostAfter = 3;
 
-    BusWatch(const BusEntries& bus, VarnelHandle handle, int generation, bool over3m);
+    // `lineRate`: the port's rate, for the cost of the reads.
+    BusWatch(const BusEntries& bus, VarnelHandle handle, int generation, bool over3m, std::uint32_t lineRate);
 
     // Reads device `id` whole and looks its items up (addresses or captions); throws WatchSetupError.
     void addDevice(int id, const std::vector<std::string>& itemSpecs);
+    // The same with the items that `pick` chooses in the device's table.
+    using ItemPicker = std::function<std::vector<WatchItem>(const WorkingTable&)>;
+    void addDevice(int id, const ItemPicker& pick);
 
     // One sample at `seconds` since the start: the spans of every device that answers (or is due for
     // another try). Returns, per device, whether it stopped answering or answers again.
@@ -78,13 +88,25 @@ public:
     const std::vector<WatchedDevice>& devices() const { return devices_; }
     std::size_t transactions() const { return transactions_; }
 
+    // Group reads off: every device read on its own.
+    void setGroupReads(bool on) { groupReadsOn_ = on; }
+
 private:
     bool readSpans(WatchedDevice& d);
+    // Reads the spans of the devices marked in `due` in group reads; clears the mark of a device whose
+    // read failed. Devices without a span of a round sit it out.
+    void readGroups(std::vector<WatchedDevice*>& due, std::vector<bool>& ok);
+    // The error bits by which a device refuses a read under this generation.
+    std::uint8_t RefusedBits() const;
 
     BusEntries bus_;
     VarnelHandle handle_;
     int generation_;
     bool over3m_;
+    std::uint32_t lineRate_;
+    bool groupReadsOn_ = true;
+    std::vector<VarnelBulkItem> items_;
+    std::vector<std::uint16_t> statuses_;
     std::vector<WatchedDevice> devices_;
     std::vector<std::uint8_t> buffer_;
     std::size_t transactions_ = 0;

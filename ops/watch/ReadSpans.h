@@ -2,6 +2,7 @@
 // Which block reads fetch a device's sampled items: items near each other share one read, because a
 // few bytes more on the wire cost less than another request, reply header and return delay.
 
+#include <cstdint>
 #include <vector>
 
 namespace korven::ops {
@@ -20,6 +21,9 @@ struct ItemPlace {
 // The bytes a read of a protocol generation carries besides its data (request, reply header and checksum);
 // a gap between items narrower than this is read through.
 int TransactionOverheadBytes(int generation);
+// What another read costs on the wire, in byte times at `lineRate`: its request and reply overhead and the
+// device's return delay (`returnDelayUs` microseconds). A gap no wider than this is cheaper read through.
+int SeparateReadCostBytes(int generation, int returnDelayUs, std::uint32_t lineRate);
 // The longest block read a generation takes at once.
 int LongestRead(int generation);
 

@@ -13,7 +13,10 @@
 
 namespace korven::ops {
 
-TMMThreadAutoUpdate::TMMThreadAutoUpdate(AutoUpdateHost& host) : host_(host), lock_(host.busLock()) { start(); }
+TMMThreadAutoUpdate::TMMThreadAutoUpdate(AutoUpdateHost& host)
+    : host_(host), lock_(host.busLock()), epoch_(host.deviceEpoch()) {
+    start();
+}
 
 TMMThreadAutoUpdate::~TMMThreadAutoUpdate() { stopAndWait(); }
 
@@ -37,12 +40,15 @@ void TMMThreadAutoUpdate::startStep() {
             ctx_.TotalByteNum = std::clamp(host_.tableSize(), 5, 10240);
         }
     }
+    ctx_.epoch = epoch_.now();
+    lastReadEpoch_ = ctx_.epoch;
 }
 
 void TMMThreadAutoUpdate::refreshStep() {
     ctx_.comact = host_.portActive();
     ctx_.devid = host_.handle();
     ctx_.TargetID = host_.targetId();
+    ctx_.epoch = epoch_.now();  // last: a worker that sees this count sees the target taken with it
     ctx_.AutoUpdateInterval = std::clamp(host_.updateInterval(), 1, 500);
     ctx_.TotalByteNum = std::clamp(host_.tableSize(), 5, 10240);
     if (ctx_.comact) host_.showSending();
@@ -59,6 +65,15 @@ void TMMThreadAutoUpdate::Execute() {
         while (!(locked = lock_.tryLockFor(std::chrono::milliseconds(50))))
             if (terminateRequested()) break;
         if (!locked) break;
+        // The window changed the device or its target since the last refresh (a write that moved it, a new
+        // ID or rate): what this worker holds may point where the device no longer is. It waits for the
+        // refresh that brings the window's new target; the skipped cycle is no failure.
+        const std::uint64_t epoch = ctx_.epoch;
+        if (epoch != epoch_.now()) {
+            lock_.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(ctx_.AutoUpdateInterval.load()));
+            continue;
+        }
         std::uint16_t status = 0;
         const int n = ctx_.TotalByteNum;
         bool ok = false;
@@ -73,22 +88,30 @@ void TMMThreadAutoUpdate::Execute() {
             ok = ctx_.bus.ReadBlockData(ctx_.devid, ctx_.TargetID, 0, ctx_.mem.bytes.data(), n, &status) != 0;
         }
         lock_.unlock();
+        lastReadEpoch_ = epoch;
         ctx_.dxerr = status;
         if (ok) {
             errCount_ = 0;
             ++cycles_;
             std::vector<std::uint8_t> copy(ctx_.mem.bytes.begin(), ctx_.mem.bytes.begin() + n);
             const std::uint8_t id = ctx_.TargetID;
-            handOver().post([this, copy = std::move(copy), status, id] { host_.showLiveData(id, copy, status); });
+            handOver().post([this, copy = std::move(copy), status, id, epoch] {
+                host_.showLiveData(id, copy, status, epoch);
+            });
         } else {
             errCount_ = errCount_ + 1;
-            handOver().post([this, status] { host_.showStatus(status); });
+            const int failures = errCount_;
+            const std::uint8_t id = ctx_.TargetID;
+            handOver().post([this, status, id, failures, epoch] {
+                host_.showReadFailed(id, status, failures, failures > kMaxFailures, epoch);
+            });
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(ctx_.AutoUpdateInterval.load()));
     } while (!terminateRequested() && errCount_ <= kMaxFailures);
     handOver().runSync([this] {
         const auto n = static_cast<std::size_t>(ctx_.TotalByteNum.load());
-        host_.showFinalData(ctx_.TargetID, std::span<const std::uint8_t>(ctx_.mem.bytes.data(), n), ctx_.dxerr);
+        host_.showFinalData(ctx_.TargetID, std::span<const std::uint8_t>(ctx_.mem.bytes.data(), n), ctx_.dxerr,
+                            lastReadEpoch_);
     });
     handOver().runSync([this] { host_.showAutoUpdateStopped(); });
 }

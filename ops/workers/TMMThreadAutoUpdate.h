@@ -21,6 +21,7 @@ struct TAutoUpdateContext {
     std::atomic<std::uint8_t> TargetID{1};
     std::atomic<VarnelHandle> devid{0};
     std::atomic<bool> comact{false};
+    std::atomic<std::uint64_t> epoch{0};  // the window's device epoch when TargetID and devid were taken
     TDXAXRXMemoryMap mem;
     BusEntries bus;
 };
@@ -46,9 +47,11 @@ private:
 
     AutoUpdateHost& host_;
     BusLock& lock_;
+    const DeviceEpoch& epoch_;
     TAutoUpdateContext ctx_;
     std::atomic<std::int32_t> errCount_{0};
     std::atomic<std::int64_t> cycles_{0};
+    std::uint64_t lastReadEpoch_ = 0;  // the epoch the bytes in ctx_.mem were read under
     int generation_ = 1;  // set by the start step, before the loop reads it
 };
 

@@ -14,7 +14,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -221,6 +223,87 @@ TEST_F(WatchCommand, CtrlCEndsWithTheFilesComplete) {
     ASSERT_GT(rows.size(), 3U);
     for (const auto& row : rows) EXPECT_EQ(row.size(), 3U);
     EXPECT_FALSE(rows.back()[2].empty());
+}
+
+}  // namespace
+}  // namespace korven::cli::test
+
+namespace korven::cli::test {
+namespace {
+
+// The summary's sample and read counts.
+std::pair<long long, long long> SamplesAndReads(const std::string& err) {
+    const auto at = err.rfind(" samples in ");
+    if (at == std::string::npos) return {-1, -1};
+    long long samples = -1;
+    long long reads = -1;
+    double seconds = 0;
+    double rate = 0;
+    const auto lineStart = err.rfind('\n', at);
+    std::sscanf(err.c_str() + (lineStart == std::string::npos ? 0 : lineStart + 1),
+                "%lld samples in %lf s (%lf samples/s, %lld reads)", &samples, &seconds, &rate, &reads);
+    return {samples, reads};
+}
+
+// Devices whose model has the group reads are sampled together: one group read per sample for three
+// Protocol 2.0 servos; under Protocol 1.0 one bulk read for the two MX-28 and a read of its own for the
+// AX-12, which has no bulk read.
+TEST(WatchGroupReads, OneGroupReadPerSampleForTheModelsThatHaveThem) {
+    struct Case {
+        std::vector<std::string> devices;
+        std::string protocol;
+        std::vector<std::string> items;
+        long long readsPerSample;
+    } const cases[] = {
+        {{"XM430-W350:1:3:3", "XM430-W350:2:3:3", "MX-28(2.0):3:3:3"}, "3", {"132", "128"}, 1},
+        {{"MX-28:1:1:1", "MX-28:2:1:1", "AX-12:3:1:1"}, "1", {"36", "38"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.devices.front());
+        VirtualBusProcess bus(VirtualBusProcess::deviceArgs(c.devices));
+        ASSERT_TRUE(bus.started());
+        std::vector<std::string> args{"watch", "--port", bus.ptyPath(), "--protocol", c.protocol, "--baud", "1000000",
+                                      "--offset", kTestOffset, "--id", "1,2,3", "--count", "20"};
+        for (const std::string& item : c.items) args.insert(args.end(), {"--item", item});
+        const ProcessResult r = RunCli(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(SamplesAndReads(r.err), std::make_pair(20LL, 20 * c.readsPerSample)) << r.err;
+        // Every sample holds every device's values.
+        std::istringstream lines(r.out);
+        int rows = 0;
+        for (std::string line; std::getline(lines, line); ++rows)
+            EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 6) << line;
+        EXPECT_EQ(rows, 20);
+    }
+}
+
+// A device that stops answering in the middle of group reads loses only its own columns.
+TEST(WatchGroupReads, ASilentDeviceLeavesTheOthersTheirValues) {
+    VirtualBusProcess bus(VirtualBusProcess::deviceArgs({"XM430-W350:1:3:3", "XM430-W350:2:3:3", "XM430-W350:3:3:3"}));
+    ASSERT_TRUE(bus.started());
+    testsupport::TempDir dir;
+    const std::string csv = (dir.path() / "watch.csv").string();
+    auto run = std::async(std::launch::async, [&] {
+        return RunCli({"watch", "--port", bus.ptyPath(), "--protocol", "3", "--baud", "1000000", "--offset",
+                       kTestOffset, "--id", "1,2,3", "--item", "132", "--duration", "3", "--csv", csv});
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(bus.control("fault 2 3 drop"), "ok\n");
+    const ProcessResult r = run.get();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("Device 2 stopped answering at "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Device 1 stopped"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Device 3 stopped"), std::string::npos) << r.err;
+    const auto rows = readCsv(csv);
+    ASSERT_GT(rows.size(), 3U);
+    std::size_t gone = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), 4U) << i;
+        EXPECT_FALSE(rows[i][1].empty()) << i;
+        EXPECT_FALSE(rows[i][3].empty()) << i;
+        if (rows[i][2].empty()) ++gone;
+    }
+    EXPECT_GT(gone, 5U);
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // What one device makes of one instruction packet of its protocol: whether it is concerned at all, what
 // it does to its registers, and the status packet it sends back (error byte and data), if any.
 //
-// Addressing: a device takes packets to its own ID and broadcasts (0xFE). Protocol 1.0 never answers a
-// broadcast. Protocol 2.0 answers a broadcast ping (all devices, ascending ID) and the sync and bulk
-// reads that list it (in the order listed); other broadcasts are executed silently. "Status Return Level"
+// Addressing: a device takes packets to its own ID and broadcasts (0xFE). Protocol 1.0 answers only the
+// bulk read among broadcasts (the MX series, in the order listed). Protocol 2.0 answers a broadcast ping (all devices, ascending ID) and the sync and bulk
+// reads that list it (in the order listed; every known model has them); other broadcasts are executed silently. "Status Return Level"
 // 0 answers only pings, 1 pings and reads, 2 everything; the level in force when the packet arrived
 // counts, so the write that lowers it is still answered.
 //

@@ -3,7 +3,9 @@
 #include "DeviceAnswer.h"
 #include "WriteCheck.h"
 
+#include "buslib/protocol/GroupPackets.h"
 #include "buslib/protocol/Protocol1.h"
+#include "catalogue/registry/DeviceRegistry.h"
 #include "buslib/protocol/Protocol.h"
 
 #include <algorithm>
@@ -50,6 +52,29 @@ std::optional<DeviceAnswer> SyncWrite(SimDevice& device, std::span<const std::ui
     return std::nullopt;
 }
 
+// Instruction 0x92 (the MX series): 0x00, then (length, ID, address) per device; the devices answer in
+// the order listed.
+std::optional<DeviceAnswer> BulkRead(const SimDevice& device, std::span<const std::uint8_t> p) {
+    if (!DeviceOf(device.generation(), device.model()).groupReads) return std::nullopt;
+    const auto slots = protocol::ParseBulkRead(protocol::ProtocolVersion::V1, p);
+    if (!slots) return std::nullopt;
+    for (std::size_t i = 0; i < slots->size(); ++i) {
+        const protocol::GroupSlot& s = (*slots)[i];
+        if (s.id != device.id()) continue;
+        DeviceAnswer a;
+        if (s.length == 0 || device.memory().checkRead(s.address, s.length) != Access::Ok) {
+            a = Refuse(p1::err::kRange);
+        } else {
+            const auto bytes = device.memory().bytes(s.address, s.length);
+            a.data.assign(bytes.begin(), bytes.end());
+        }
+        a.order = static_cast<int>(i);
+        a.reply = device.statusReturnLevel() >= 1;
+        return a;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<DeviceAnswer> AnswerProtocol1(SimDevice& device, const protocol::Packet& packet) {
@@ -59,6 +84,7 @@ std::optional<DeviceAnswer> AnswerProtocol1(SimDevice& device, const protocol::P
     const std::uint8_t instruction = packet.instruction;
     const int level = device.statusReturnLevel();  // as it stood when the packet arrived
     if (instruction == protocol::instr::kSyncWrite) return broadcast ? SyncWrite(device, p) : std::nullopt;
+    if (instruction == protocol::instr::kBulkRead) return broadcast ? BulkRead(device, p) : std::nullopt;
 
     DeviceAnswer a;
     switch (instruction) {

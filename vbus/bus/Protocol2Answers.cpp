@@ -5,6 +5,7 @@
 
 #include "buslib/protocol/Protocol2.h"
 #include "buslib/protocol/Protocol.h"
+#include "catalogue/registry/DeviceRegistry.h"
 
 #include <algorithm>
 #include <span>
@@ -109,6 +110,8 @@ static std::optional<DeviceAnswer> AnswerWithoutAlert(SimDevice& device, const p
     case p2::instr::kSyncRead:
     case protocol::instr::kBulkRead: {
         if (!broadcast) break;
+        // Only the models that have the group reads answer them; the others ignore the packet.
+        if (!DeviceOf(device.generation(), device.model()).groupReads) return std::nullopt;
         auto a = instruction == p2::instr::kSyncRead ? SyncRead(device, p) : Bulk(device, p, false);
         if (a) a->reply = level >= 1;
         return a;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace korven::vbus {
 
@@ -122,9 +123,14 @@ std::vector<ScheduledReply> VirtualBus::handle(const protocol::Packet& packet, s
                                                                       : AnswerProtocol2(*device, packet);
         if (answer) answers.push_back({device, std::move(*answer)});
     }
-    const bool broadcastPing = packet.version == protocol::ProtocolVersion::V2 &&
-                               packet.id == protocol::kBroadcastId && packet.instruction == protocol::instr::kPing;
-    return schedule(answers, packet.raw.size(), lineRate, seen, line, broadcastPing);
+    const bool broadcast = packet.id == protocol::kBroadcastId;
+    const bool broadcastPing = packet.version == protocol::ProtocolVersion::V2 && broadcast &&
+                               packet.instruction == protocol::instr::kPing;
+    const bool groupRead = broadcast && (packet.instruction == protocol::instr::kBulkRead ||
+                                         (packet.version == protocol::ProtocolVersion::V2 &&
+                                          packet.instruction == protocol::p2::instr::kSyncRead));
+    return schedule(answers, packet.raw.size(), lineRate, seen, line,
+                    broadcastPing ? Turns::BroadcastPing : groupRead ? Turns::GroupRead : Turns::None);
 }
 
 std::vector<ScheduledReply> VirtualBus::handleChecksumFault(protocol::ProtocolVersion version, std::uint8_t id,
@@ -136,47 +142,20 @@ std::vector<ScheduledReply> VirtualBus::handleChecksumFault(protocol::ProtocolVe
         if (!Hears(*device, version, lineRate)) continue;
         if (auto answer = AnswerChecksumFault(*device, id)) answers.push_back({device, std::move(*answer)});
     }
-    return schedule(answers, wireBytes, lineRate, seen, line, false);
+    return schedule(answers, wireBytes, lineRate, seen, line, Turns::None);
 }
 
 std::vector<ScheduledReply> VirtualBus::schedule(std::vector<Answer>& answers, std::size_t requestBytes,
                                                  std::uint32_t lineRate, Clock::time_point seen, LineTimeline& line,
-                                                 bool broadcastPing) {
+                                                 Turns turns) {
+    const bool broadcastPing = turns == Turns::BroadcastPing;
+    // A group read's device waits for the reply of the device listed before it, then its return delay.
+    std::optional<Clock::time_point> previousEnd;
     std::stable_sort(answers.begin(), answers.end(),
                      [](const Answer& a, const Answer& b) { return a.answer.order < b.answer.order; });
     std::vector<ScheduledReply> out;
-    std::size_t group = 0;
-    while (group < answers.size()) {
-        // Devices of one rank each believe it is their turn: devices sharing an ID, or sharing a place in a
-        // sync or bulk read, transmit without waiting for one another.
-        std::size_t groupEnd = group + 1;
-        while (groupEnd < answers.size() && answers[groupEnd].answer.order == answers[group].answer.order) ++groupEnd;
-        std::vector<Transmitter> senders;
-        for (std::size_t k = group; k < groupEnd; ++k) {
-            Answer& a = answers[k];
-            SimDevice& device = *a.device;
-            if (!a.answer.reply) {
-                After(device, a.answer.after);
-                continue;
-            }
-            const auto id = static_cast<std::uint8_t>(device.id());
-            Transmitter t{&a, {}, ReplyReadyAt(seen, requestBytes, lineRate, device.returnDelay())};
-            t.bytes = device.speaksProtocol2() ? protocol::p2::EncodeStatus(id, a.answer.error, a.answer.data)
-                                               : protocol::p1::EncodeStatus(id, a.answer.error, a.answer.data);
-            const Fault fault = device.fault();
-            if (fault.kind == Fault::Kind::Delay) t.ready += std::chrono::milliseconds(fault.delayMs);
-            // Whole on the line the moment the request is heard.
-            if (fault.kind == Fault::Kind::Early) t.ready = seen - protocol::WireTime(t.bytes.size(), lineRate);
-            if (fault.kind == Fault::Kind::Corrupt) t.bytes.back() ^= 0x01;
-            if (broadcastPing) t.ready += BroadcastPingTurn(device.id(), lineRate);
-            senders.push_back(std::move(t));
-        }
-        if (senders.size() > 1) {
-            // Each device counts its return delay on its own oscillator, a little off the nominal rate.
-            for (Transmitter& t : senders)
-                t.ready += std::chrono::duration_cast<Clock::duration>(t.answer->device->returnDelay() *
-                                                                       clockError_.at(t.answer->device.get()));
-        }
+    // Places one rank's transmissions on the line.
+    const auto emit = [&](std::vector<Transmitter>& senders) {
         std::stable_sort(senders.begin(), senders.end(),
                          [](const Transmitter& a, const Transmitter& b) { return a.ready < b.ready; });
         std::size_t first = 0;
@@ -218,8 +197,52 @@ std::vector<ScheduledReply> VirtualBus::schedule(std::vector<Answer>& answers, s
                 out.push_back(std::move(reply));
             }
             first = last;
+            previousEnd = line.busyUntil();
         }
+    };
+    // A late device of a group read does not hold up the devices after it: they answer in their turns.
+    std::vector<Transmitter> late;
+    std::size_t group = 0;
+    while (group < answers.size()) {
+        // Devices of one rank each believe it is their turn: devices sharing an ID, or sharing a place in a
+        // sync or bulk read, transmit without waiting for one another.
+        std::size_t groupEnd = group + 1;
+        while (groupEnd < answers.size() && answers[groupEnd].answer.order == answers[group].answer.order) ++groupEnd;
+        std::vector<Transmitter> senders;
+        for (std::size_t k = group; k < groupEnd; ++k) {
+            Answer& a = answers[k];
+            SimDevice& device = *a.device;
+            if (!a.answer.reply) {
+                After(device, a.answer.after);
+                continue;
+            }
+            const auto id = static_cast<std::uint8_t>(device.id());
+            Transmitter t{&a, {}, ReplyReadyAt(seen, requestBytes, lineRate, device.returnDelay())};
+            if (turns == Turns::GroupRead && previousEnd) t.ready = std::max(t.ready, *previousEnd + device.returnDelay());
+            t.bytes = device.speaksProtocol2() ? protocol::p2::EncodeStatus(id, a.answer.error, a.answer.data)
+                                               : protocol::p1::EncodeStatus(id, a.answer.error, a.answer.data);
+            const Fault fault = device.fault();
+            if (fault.kind == Fault::Kind::Delay) t.ready += std::chrono::milliseconds(fault.delayMs);
+            // Whole on the line the moment the request is heard.
+            if (fault.kind == Fault::Kind::Early) t.ready = seen - protocol::WireTime(t.bytes.size(), lineRate);
+            if (fault.kind == Fault::Kind::Corrupt) t.bytes.back() ^= 0x01;
+            if (broadcastPing) t.ready += BroadcastPingTurn(device.id(), lineRate);
+            if (turns == Turns::GroupRead && fault.kind == Fault::Kind::Delay) late.push_back(std::move(t));
+            else senders.push_back(std::move(t));
+        }
+        if (senders.size() > 1) {
+            // Each device counts its return delay on its own oscillator, a little off the nominal rate.
+            for (Transmitter& t : senders)
+                t.ready += std::chrono::duration_cast<Clock::duration>(t.answer->device->returnDelay() *
+                                                                       clockError_.at(t.answer->device.get()));
+        }
+        emit(senders);
         group = groupEnd;
+    }
+    for (Transmitter& t : late) {
+        std::vector<Transmitter> one;
+        one.push_back(std::move(t));
+        emit(one);
     }
     return out;
 }

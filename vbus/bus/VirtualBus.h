@@ -68,9 +68,12 @@ public:
 private:
     struct Answer;
     struct Transmitter;
+    // How several devices answering one packet take their turns: a broadcast ping by ID slots, a group
+    // read each after the reply before it.
+    enum class Turns { None, BroadcastPing, GroupRead };
     std::vector<ScheduledReply> schedule(std::vector<Answer>& answers, std::size_t requestBytes,
                                          std::uint32_t lineRate, Clock::time_point seen, LineTimeline& line,
-                                         bool broadcastPing);
+                                         Turns turns);
 
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<SimDevice>> devices_;

@@ -6,7 +6,8 @@
  *   generation 3  "DYNAMIXEL2(PRO)"  varnel2p_x64.so  prefix "VN2P_"  Protocol 2.0
  *
  * Each library exports the seventeen functions of the contract with C linkage, named prefix + operation
- * name ("VN2_ReadWordData"), and may export the optional extra entries (SetTrace) beside them. The
+ * name ("VN2_ReadWordData"), and may export the optional extra entries (SetTrace and the group
+ * transactions) beside them. The
  * application binds them at run time (dlopen/dlsym) through the function-pointer types below;
  * VARNEL_DECLARE_ENTRIES(prefix) declares them for direct linking.
  *
@@ -86,6 +87,7 @@ extern "C" {
 #define VARNEL_STATUS_IO_ERROR 0x0900u         /* the port failed (write error, line hung up) */
 #define VARNEL_STATUS_INTERNAL 0x0A00u         /* unexpected failure inside the library (out of memory) */
 #define VARNEL_STATUS_TOO_EARLY 0x0B00u        /* the only fitting reply ended sooner than the line can carry it */
+#define VARNEL_STATUS_UNSUPPORTED 0x0C00u      /* the protocol has no such group instruction */
 
 /* The longest return delay a device can be set to (254 units of 2 us), added to every reply time-out. */
 #define VARNEL_MAX_RETURN_DELAY_US 508
@@ -106,6 +108,8 @@ extern "C" {
 #define VARNEL_INST_SYSTEM_WRITE 0x0D /* parameters: VARNEL_SYSTEM_WRITE_BLOCK */
 #define VARNEL_INST_SYNC_WRITE 0x83
 #define VARNEL_INST_BULK_READ 0x92
+#define VARNEL_INST_SYNC_READ 0x82  /* Protocol 2.0 */
+#define VARNEL_INST_BULK_WRITE 0x93 /* Protocol 2.0 */
 
 /* The parameter block of the system write, which makes a device restart its software: a code byte followed
  * by the eight ASCII bytes "SYSRESET". The same block serves every device and both protocols. */
@@ -250,11 +254,57 @@ typedef void (*VarnelTraceFn)(void* context, const VarnelTraceEvent* event);
     X(Reset, VarnelBool, (VarnelHandle h, uint8_t id, uint16_t* status), (h, id, status), 0)
 
 /*
+ * Group transactions (the optional entries SyncReadData, BulkReadData and BulkWriteData): one broadcast
+ * request for several devices.
+ *
+ * SyncReadData(h, address, length, ids, deviceCount, data, statuses, status): Protocol 2.0 Sync Read of
+ *   length bytes at address from deviceCount devices (ids, each at most once). The devices answer one
+ *   after another in the order listed; device i's bytes go to data[i * length ...]. Under Protocol 1.0,
+ *   which has no sync read, it fails with VARNEL_STATUS_UNSUPPORTED.
+ * BulkReadData(h, items, itemCount, data, statuses, status): Bulk Read of both protocols: item i reads
+ *   items[i].length bytes at items[i].address of device items[i].id (each ID at most once); the bytes go
+ *   to data one item after another, in the order listed. Under Protocol 1.0 (the MX series has it) the
+ *   address is 0..255 and the length 1..253.
+ * BulkWriteData(h, items, itemCount, data, status): Protocol 2.0 Bulk Write (broadcast, no reply) of each
+ *   item's bytes, taken from data one item after another. Non-zero = sent. Protocol 1.0:
+ *   VARNEL_STATUS_UNSUPPORTED.
+ *
+ * The replies of a group read are checked one by one, by the rules of a single read: statuses[i] (an
+ *   array of deviceCount or itemCount words, may be null) is device i's status word and its data slot is
+ *   written only when its reply was taken; a device that does not answer, or whose reply is damaged,
+ *   leaves its slot as it was while the others keep theirs. The result is non-zero when every device's
+ *   reply was taken, with status the alarm bits of all replies together; otherwise 0, with status the
+ *   status word of the first device that failed (an unknown handle writes status only). Arguments out of range (no device, a repeated ID, the
+ *   broadcast ID, a length beyond a single read's) fail with VARNEL_STATUS_INVALID_ARGUMENT for every
+ *   device, before anything is sent.
+ * Reply time-out: the wire time of the request and every reply, the longest return delay for each device,
+ *   the offset and the margin. After a group read in which a device failed, the next group read first
+ *   lets one more such window pass, so that a late reply is not taken for the new request.
+ */
+typedef struct VarnelBulkItem {
+    uint8_t id;
+    uint8_t reserved; /* 0 */
+    uint16_t address;
+    uint16_t length;
+} VarnelBulkItem;
+
+/*
  * Optional entries beside the seventeen, in the same form (required is always 0). A library without them
  * binds as before; the application then has no packet trace.
  */
 #define VARNEL_EXTRA_ENTRIES(X)                                                                                 \
-    X(SetTrace, VarnelBool, (VarnelHandle h, VarnelTraceFn callback, void* context), (h, callback, context), 0)
+    X(SetTrace, VarnelBool, (VarnelHandle h, VarnelTraceFn callback, void* context), (h, callback, context), 0) \
+    X(SyncReadData, VarnelBool,                                                                                \
+      (VarnelHandle h, uint16_t address, int32_t length, const uint8_t* ids, int32_t deviceCount, uint8_t* data, \
+       uint16_t* statuses, uint16_t* status),                                                                  \
+      (h, address, length, ids, deviceCount, data, statuses, status), 0)                                       \
+    X(BulkReadData, VarnelBool,                                                                                \
+      (VarnelHandle h, const VarnelBulkItem* items, int32_t itemCount, uint8_t* data, uint16_t* statuses,      \
+       uint16_t* status),                                                                                      \
+      (h, items, itemCount, data, statuses, status), 0)                                                        \
+    X(BulkWriteData, VarnelBool,                                                                               \
+      (VarnelHandle h, const VarnelBulkItem* items, int32_t itemCount, const uint8_t* data, uint16_t* status), \
+      (h, items, itemCount, data, status), 0)
 
 /* Every entry a library of this build exports: the seventeen, then the extra ones. */
 #define VARNEL_ALL_ENTRIES(X) VARNEL_ENTRIES(X) VARNEL_EXTRA_ENTRIES(X)

@@ -70,6 +70,8 @@ TEST(DeviceRegistry, AnswersForOneModelOfEveryLayoutFamily) {
         EXPECT_EQ(d->torqueEnableAddress(), f.torque);
         EXPECT_EQ(d->monitor, f.monitor);
         EXPECT_EQ(d->servoGroup, f.group);
+        // Group reads: every Protocol 2.0 model; of the Protocol 1.0 ones only the MX series.
+        EXPECT_EQ(d->groupReads, f.generation != 1 || f.group == ServoGroup::MultiTurn);
         // A servo of the facts has the table built from them; the others a table of the catalogue.
         if (d->servo != nullptr) {
             EXPECT_EQ(d->table().size(), d->servo->tableSize());

@@ -44,3 +44,31 @@ TEST(DeviceList, InsertionOrder) {
     EXPECT_EQ(reg({"200", "IOBOX2", "9600"}), 4);   // no row with rate <= 9600: appended
     EXPECT_EQ(rows.size(), 5U);
 }
+
+// A device that moved takes its row along: no stale row stays behind, none is doubled where it arrives,
+// and the other rows stay.
+TEST(DeviceList, RowsFollowTheirDevice) {
+    const std::vector<DeviceListRow> rows{{"1", "AX-12", "1000000"}, {"2", "AX-18", "1000000"}, {"3", "MX-28", "57143"}};
+    auto follow = [&](std::vector<DeviceListRow> from, int id, std::uint32_t rate, int toId, std::uint32_t toRate) {
+        return DeviceListFollow(std::move(from), id, rate, toId, toRate);
+    };
+    DeviceListMove m = follow(rows, 1, 1000000, 9, 1000000);  // a new ID: where the insert order puts it
+    EXPECT_EQ(m.rows, (std::vector<DeviceListRow>{{"2", "AX-18", "1000000"}, {"3", "MX-28", "57143"}, {"9", "AX-12", "1000000"}}));
+    EXPECT_EQ(m.moved, 2);
+    m = follow(m.rows, 9, 1000000, 2, 57143);  // a new ID and rate
+    EXPECT_EQ(m.rows, (std::vector<DeviceListRow>{{"2", "AX-18", "1000000"}, {"2", "AX-12", "57143"}, {"3", "MX-28", "57143"}}));
+    EXPECT_EQ(m.moved, 1);
+    // Already listed where it arrives (a scan found it there): one row.
+    std::vector<DeviceListRow> twice = rows;
+    twice.push_back({"1", "AX-12", "57143"});
+    m = follow(twice, 1, 1000000, 1, 57143);
+    EXPECT_EQ(m.rows, (std::vector<DeviceListRow>{{"2", "AX-18", "1000000"}, {"1", "AX-12", "57143"}, {"3", "MX-28", "57143"}}));
+    // Not listed, or not moved: nothing changes.
+    for (const auto& [id, rate, toId, toRate] : {std::tuple{7, 1000000U, 8, 1000000U}, std::tuple{1, 1000000U, 1, 1000000U}}) {
+        m = follow(rows, id, rate, toId, toRate);
+        EXPECT_EQ(m.rows, rows);
+        EXPECT_EQ(m.moved, -1);
+    }
+    EXPECT_EQ(DeviceListRowOf(rows, 3, 57143), 2);
+    EXPECT_EQ(DeviceListRowOf(rows, 3, 1000000), -1);
+}

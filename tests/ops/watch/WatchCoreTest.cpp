@@ -105,6 +105,17 @@ TEST(ReadSpans, NearItemsShareOneRead) {
     for (const Case& c : cases) EXPECT_EQ(PlanReadSpans(c.items, c.gap, c.longest), c.spans);
 }
 
+// The gap read through is what another read would cost, its device's return delay included: an AX-12's
+// items 0 and 48 are one read at the factory delay (500 us) and two at delay 0.
+TEST(ReadSpans, TheReturnDelayCountsInTheCostOfAnotherRead) {
+    const std::vector<ItemPlace> items{{0, 2}, {48, 1}};
+    EXPECT_EQ(SeparateReadCostBytes(1, 500, 1'000'000), 14 + 50);
+    EXPECT_EQ(PlanReadSpans(items, SeparateReadCostBytes(1, 500, 1'000'000), 253), (std::vector<ReadSpan>{{0, 49}}));
+    EXPECT_EQ(PlanReadSpans(items, SeparateReadCostBytes(1, 0, 1'000'000), 253),
+              (std::vector<ReadSpan>{{0, 2}, {48, 1}}));
+    EXPECT_EQ(SeparateReadCostBytes(2, 250, 57600), 25 + 2);  // 1.44 byte times: rounded up
+}
+
 TEST(CsvRecording, HeaderRowsAndQuotingReadBack) {
     testsupport::TempDir dir;
     const std::string path = dir.path() / "rec.csv";

@@ -115,8 +115,11 @@ public:
     int liveReads = 0;
     std::uint16_t liveModel = 0;
     BusLock lock;
+    DeviceEpoch epoch;
+    std::vector<std::pair<int, bool>> failures;  // each failed read: its count and whether the worker gave up
 
     BusLock& busLock() override { return lock; }
+    const DeviceEpoch& deviceEpoch() override { return epoch; }
     bool portActive() override { return true; }
     VarnelHandle handle() const override { return s_.handle; }
     BusEntries busEntries() const override { return s_.lib.entries(); }
@@ -136,11 +139,14 @@ public:
     void showAutoUpdateStopped() override { events.push_back("stopped"); }
     void showSending() override {}
     void showStatus(std::uint16_t) override {}
-    void showLiveData(std::uint8_t, std::span<const std::uint8_t> bytes, std::uint16_t) override {
+    void showReadFailed(std::uint8_t, std::uint16_t, int count, bool gaveUp, std::uint64_t) override {
+        failures.emplace_back(count, gaveUp);
+    }
+    void showLiveData(std::uint8_t, std::span<const std::uint8_t> bytes, std::uint16_t, std::uint64_t) override {
         ++liveReads;
         liveModel = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
     }
-    void showFinalData(std::uint8_t, std::span<const std::uint8_t> bytes, std::uint16_t) override {
+    void showFinalData(std::uint8_t, std::span<const std::uint8_t> bytes, std::uint16_t, std::uint64_t) override {
         events.push_back("final " + std::to_string(bytes.size()));
     }
 
@@ -232,6 +238,10 @@ private slots:
         QCOMPARE(worker->cycles(), std::int64_t{0});
         QCOMPARE(host.liveReads, 0);
         QCOMPARE(host.events, (std::vector<std::string>{"running", "final 5", "stopped"}));
+        // Each failure is told with its count; the last one says the worker gave up.
+        QVERIFY(waitFor([&] { return host.failures.size() == TMMThreadAutoUpdate::kMaxFailures + 1; }, 2000));
+        QCOMPARE(host.failures.front(), (std::pair<int, bool>{1, false}));
+        QCOMPARE(host.failures.back(), (std::pair<int, bool>{TMMThreadAutoUpdate::kMaxFailures + 1, true}));
     }
 
 private:

@@ -1,0 +1,266 @@
+// korven-cli watch of 2 items from 3 servos at 1 Mbps as a real process against korven-vbus, side by side
+// with loops of the bus library in this process over the same bus: one read per device (the single-read
+// loop) and, under Protocol 2.0, one sync read for all three (what a client of the group reads reaches on
+// this machine). Arg: the servos' Return Delay Time register (250 is the factory value, 0 the fastest).
+//
+// Protocol 2.0: three XM430-W350, Present Velocity (128, 4 bytes) and Present Position (132, 4 bytes): one
+// span of 8 bytes per device. Protocol 1.0: three MX-28, Present Position (36) and Present Speed (38): one
+// span of 4 bytes. The floors are what the wire and the return delays allow, at 10 bits a byte:
+//   single reads  per device a read request and its reply, and the return delay;
+//   sync read     one request for all (Protocol 2.0 sync read, Protocol 1.0 bulk read), then the three
+//                 replies, each after its return delay.
+// Run: cli_group_watch_bench.
+#include "bus/binding/BusLibrary.h"
+#include "buslib/protocol/Protocol1.h"
+#include "buslib/protocol/Protocol2.h"
+#include "tests/support/Subprocess.h"
+#include "tests/support/VirtualBusProcess.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using korven::testsupport::RunProcess;
+using korven::testsupport::VirtualBusProcess;
+
+constexpr std::uint32_t kRate = 1000000;
+constexpr int kDevices = 3;
+
+struct Setup {
+    int generation;
+    std::vector<std::string> devices;
+    std::uint16_t rdtAddress;
+    std::uint16_t spanStart;
+    int spanLength;
+    std::vector<std::string> items;
+};
+
+const Setup& SetupOf(int generation) {
+    static const Setup v2{3, {"XM430-W350:1:3:3", "XM430-W350:2:3:3", "XM430-W350:3:3:3"}, 9, 128, 8, {"132", "128"}};
+    static const Setup v1{1, {"MX-28:1:1:1", "MX-28:2:1:1", "MX-28:3:1:1"}, 5, 36, 4, {"36", "38"}};
+    return generation == 1 ? v1 : v2;
+}
+
+std::string cli() { return std::string(KORVEN_BIN_DIR) + "/korven-cli"; }
+double ByteUs() { return 10.0 * 1e6 / kRate; }
+
+std::size_t RequestBytes(int generation) {
+    return generation == 1 ? korven::protocol::p1::PacketSize(2) : korven::protocol::p2::PacketSize(4);
+}
+std::size_t ReplyBytes(int generation, int data) {
+    return generation == 1 ? korven::protocol::p1::PacketSize(static_cast<std::size_t>(data))
+                           : korven::protocol::p2::PacketSize(1 + static_cast<std::size_t>(data));
+}
+std::size_t GroupRequestBytes(int generation) {
+    return generation == 1 ? korven::protocol::p1::PacketSize(1 + 3 * kDevices)
+                           : korven::protocol::p2::PacketSize(4 + kDevices);
+}
+
+// Samples a second the wire allows, one read per device or one group read for all.
+double SingleFloor(const Setup& s, int rdt) {
+    const double perDevice = static_cast<double>(RequestBytes(s.generation) + ReplyBytes(s.generation, s.spanLength)) *
+                                 ByteUs() + 2.0 * rdt;
+    return 1e6 / (kDevices * perDevice);
+}
+double GroupFloor(const Setup& s, int rdt) {
+    const double us = static_cast<double>(GroupRequestBytes(s.generation) +
+                                          kDevices * ReplyBytes(s.generation, s.spanLength)) * ByteUs() +
+                      kDevices * 2.0 * rdt;
+    return 1e6 / us;
+}
+
+bool StartBus(VirtualBusProcess& bus, const Setup& s, int rdt, benchmark::State& state) {
+    if (!bus.started()) {
+        state.SkipWithError("no virtual bus");
+        return false;
+    }
+    for (int id = 1; id <= kDevices; ++id) {
+        const auto w = RunProcess({cli(), "write", "--port", bus.ptyPath(), "--protocol", std::to_string(s.generation),
+                                   "--baud", "1000000", "--offset", "100", "--id", std::to_string(id), "--address",
+                                   std::to_string(s.rdtAddress), std::to_string(rdt)},
+                                  std::chrono::seconds(30));
+        if (w.exitCode != 0) {
+            state.SkipWithError(("cannot set the return delay: " + w.err).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+void Floors(benchmark::State& state, const Setup& s, int rdt, double rate) {
+    state.counters["single_floor_per_s"] = SingleFloor(s, rdt);
+    state.counters["group_floor_per_s"] = GroupFloor(s, rdt);
+    state.counters["per_s"] = rate;
+    state.counters["of_group_floor_pct"] = 100.0 * rate / GroupFloor(s, rdt);
+    state.counters["of_single_floor_pct"] = 100.0 * rate / SingleFloor(s, rdt);
+}
+
+void BM_Watch(benchmark::State& state) {
+    const Setup& s = SetupOf(static_cast<int>(state.range(0)));
+    const int rdt = static_cast<int>(state.range(1));
+    VirtualBusProcess bus(VirtualBusProcess::deviceArgs(s.devices));
+    if (!StartBus(bus, s, rdt, state)) return;
+    double rate = 0;
+    for (auto _ : state) {
+        std::vector<std::string> args{cli(), "watch", "--port", bus.ptyPath(), "--protocol", std::to_string(s.generation),
+                                      "--baud", "1000000", "--offset", "100", "--id", "1,2,3", "--duration", "5",
+                                      "--csv", "/dev/null"};
+        for (const std::string& item : s.items) args.insert(args.end(), {"--item", item});
+        const auto r = RunProcess(args, std::chrono::seconds(60));
+        long long samples = 0;
+        double seconds = 0;
+        const auto at = r.err.find(" samples in ");
+        if (r.exitCode != 0 || at == std::string::npos || r.err.find("stopped answering") != std::string::npos ||
+            std::sscanf(r.err.c_str() + r.err.rfind('\n', at) + 1, "%lld samples in %lf s", &samples, &seconds) != 2) {
+            state.SkipWithError(("watch failed: " + r.err).c_str());
+            return;
+        }
+        rate = static_cast<double>(samples) / seconds;
+    }
+    Floors(state, s, rdt, rate);
+}
+
+// Rounds a second of the bus library's loop: one read per device, or one group read for all.
+void LibraryLoop(benchmark::State& state, bool group) {
+    const Setup& s = SetupOf(static_cast<int>(state.range(0)));
+    const int rdt = static_cast<int>(state.range(1));
+    VirtualBusProcess bus(VirtualBusProcess::deviceArgs(s.devices));
+    if (!StartBus(bus, s, rdt, state)) return;
+    korven::BusLibrary lib;
+    korven::BusLibrary::setSearchFolder(KORVEN_BIN_DIR);
+    const auto variant = korven::BusVariantFor(s.generation);
+    if (!lib.load(variant.baseName, variant.prefix)) {
+        state.SkipWithError("no bus library");
+        return;
+    }
+    const auto& b = lib.entries();
+    const VarnelHandle h = b.OpenPort(bus.ptyPath().c_str(), kRate);
+    if (h == 0) {
+        state.SkipWithError("the port does not open");
+        return;
+    }
+    b.SetTimeOutOffset(h, 100);
+    const std::uint8_t ids[kDevices] = {1, 2, 3};
+    std::vector<VarnelBulkItem> items;
+    for (const std::uint8_t id : ids)
+        items.push_back({id, 0, s.spanStart, static_cast<std::uint16_t>(s.spanLength)});
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(kDevices * s.spanLength));
+    std::uint16_t statuses[kDevices] = {};
+    double rate = 0;
+    long long failed = 0;
+    for (auto _ : state) {
+        long long rounds = 0;
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+            std::uint16_t status = 0;
+            if (!group) {
+                for (const std::uint8_t id : ids)
+                    if (b.ReadBlockData(h, id, s.spanStart, data.data(), s.spanLength, &status) == 0) ++failed;
+            } else if (s.generation == 1) {
+                if (b.BulkReadData(h, items.data(), kDevices, data.data(), statuses, &status) == 0) ++failed;
+            } else {
+                if (b.SyncReadData(h, s.spanStart, s.spanLength, ids, kDevices, data.data(), statuses, &status) == 0)
+                    ++failed;
+            }
+            ++rounds;
+        }
+        rate = static_cast<double>(rounds) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    b.ClosePort(h);
+    Floors(state, s, rdt, rate);
+    state.counters["failed"] = static_cast<double>(failed);
+}
+
+void BM_SingleReadLoop(benchmark::State& state) { LibraryLoop(state, false); }
+void BM_GroupReadLoop(benchmark::State& state) { LibraryLoop(state, true); }
+
+// korven-cli top of 20 XM430-W350 at 1 Mbps: refreshes a second against the group-read floor, and the
+// processor time of korven-cli (user and system, from its rusage once it has ended) a second of its run.
+// The table's items of an XM430 lie at 11, 64, 70, 116, 126, 128, 132, 144 and 146: at the factory
+// return delay (500 us, 50 byte times) one span of 11..146 is cheapest; at delay 0 three (11; 64..70;
+// 116..146), each one sync read of all 20.
+constexpr int kTopDevices = 20;
+
+double TopFloor(int rdt) {
+    const std::vector<int> spans = rdt == 0 ? std::vector<int>{1, 7, 31} : std::vector<int>{136};
+    double us = 0;
+    for (const int length : spans)
+        us += static_cast<double>(korven::protocol::p2::PacketSize(4 + kTopDevices) +
+                                  kTopDevices * korven::protocol::p2::PacketSize(1 + static_cast<std::size_t>(length))) *
+                  ByteUs() +
+              kTopDevices * 2.0 * rdt;
+    return 1e6 / us;
+}
+
+double ChildCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_TopTwentyServos(benchmark::State& state) {
+    const int rdt = static_cast<int>(state.range(0));
+    std::vector<std::string> devices;
+    for (int id = 1; id <= kTopDevices; ++id) devices.push_back("XM430-W350:" + std::to_string(id) + ":3:3");
+    VirtualBusProcess bus(VirtualBusProcess::deviceArgs(devices));
+    if (!bus.started()) {
+        state.SkipWithError("no virtual bus");
+        return;
+    }
+    for (int id = 1; id <= kTopDevices; ++id) {
+        const auto w = RunProcess({cli(), "write", "--port", bus.ptyPath(), "--protocol", "3", "--baud", "1000000",
+                                   "--offset", "100", "--id", std::to_string(id), "--address", "9", std::to_string(rdt)},
+                                  std::chrono::seconds(30));
+        if (w.exitCode != 0) {
+            state.SkipWithError(("cannot set the return delay: " + w.err).c_str());
+            return;
+        }
+    }
+    double rate = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double cpuBefore = ChildCpuSeconds();
+        const auto r = RunProcess({cli(), "top", "--port", bus.ptyPath(), "--protocol", "3", "--baud", "1000000",
+                                   "--offset", "100", "--ids", "1-20", "--count", rdt == 0 ? "400" : "150", "--json"},
+                                  std::chrono::seconds(120));
+        const double cpuUsed = ChildCpuSeconds() - cpuBefore;
+        long long refreshes = 0;
+        double seconds = 0;
+        const auto at = r.err.find(" refreshes in ");
+        if (r.exitCode != 0 || at == std::string::npos ||
+            std::sscanf(r.err.c_str() + (r.err.rfind('\n', at) == std::string::npos ? 0 : r.err.rfind('\n', at) + 1),
+                        "%lld refreshes in %lf s", &refreshes, &seconds) != 2) {
+            state.SkipWithError(("top failed: " + r.err).c_str());
+            return;
+        }
+        rate = static_cast<double>(refreshes) / seconds;
+        cpu = cpuUsed / seconds;  // includes the start-up reads of the 20 tables
+    }
+    state.counters["group_floor_per_s"] = TopFloor(rdt);
+    state.counters["per_s"] = rate;
+    state.counters["of_group_floor_pct"] = 100.0 * rate / TopFloor(rdt);
+    state.counters["cpu_of_a_core_pct"] = 100.0 * cpu;
+}
+BENCHMARK(BM_TopTwentyServos)->Arg(250)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Args: generation (3: Protocol 2.0, 1: Protocol 1.0), return delay.
+void Cases(benchmark::internal::Benchmark* b) {
+    for (const int generation : {3, 1})
+        for (const int rdt : {250, 0}) b->Args({generation, rdt});
+}
+BENCHMARK(BM_Watch)->Apply(Cases)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_GroupReadLoop)->Apply(Cases)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_SingleReadLoop)->Apply(Cases)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,166 @@
+// The group transactions of a session: sync read, bulk read and bulk write. (The session's single-device
+// transactions are in BusSession.cpp.)
+
+#include "BusSession.h"
+
+#include "GroupReplyReader.h"
+#include "ReplyReader.h"
+#include "TimeoutRule.h"
+
+#include "buslib/protocol/GroupPackets.h"
+#include "buslib/protocol/Protocol1.h"
+#include "buslib/protocol/Protocol2.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstring>
+
+namespace korven::buslib {
+
+using protocol::ProtocolVersion;
+
+namespace {
+
+constexpr std::chrono::milliseconds kWriteAllowance{200};
+
+// Every device once, none the broadcast ID or beyond the protocol's IDs.
+bool ValidIds(std::span<const std::uint8_t> ids, ProtocolVersion version) {
+    const std::uint8_t maxId = version == ProtocolVersion::V1 ? protocol::p1::kMaxId : protocol::p2::kMaxId;
+    std::bitset<256> seen;
+    for (const std::uint8_t id : ids) {
+        if (id > maxId || seen.test(id)) return false;
+        seen.set(id);
+    }
+    return !ids.empty();
+}
+
+Outcome Everyone(Outcome o, std::size_t devices, std::uint16_t* statuses) {
+    if (statuses != nullptr) std::fill_n(statuses, devices, o.status);
+    return o;
+}
+
+}  // namespace
+
+Outcome BusSession::groupRead(std::uint8_t instruction, std::span<const std::uint8_t> params,
+                              std::span<const std::uint8_t> ids, std::span<const std::size_t> lengths,
+                              std::uint8_t* data, std::uint16_t* statuses) {
+    std::vector<std::uint8_t> request;
+    try {
+        request = encode(protocol::kBroadcastId, instruction, params);
+    } catch (const std::length_error&) {
+        return Everyone(Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT), ids.size(), statuses);
+    }
+    // A device that failed in the last group read may still be sending: its window passes first.
+    if (groupLateUntil_) {
+        std::array<std::uint8_t, 512> sink{};
+        while (Clock::now() < *groupLateUntil_) {
+            const Line::ReadResult r = port_->readSome(sink, *groupLateUntil_);
+            if (r.status != Line::ReadStatus::Data) break;
+            trace_.discarded(std::span<const std::uint8_t>(sink.data(), r.count));
+        }
+        groupLateUntil_.reset();
+    }
+    // So may the device of a single read that failed just before.
+    if (late_.armed) settleAfterFailure(late_.id);
+
+    const std::uint32_t rate = port_->Baudrate();
+    discardStale();
+    const auto writeStart = Clock::now();
+    if (!port_->writeAll(request, writeStart + protocol::WireTime(request.size(), rate) + offset_ + kWriteAllowance)) {
+        trace_.outcome(protocol::kBroadcastId, instruction, false, VARNEL_STATUS_IO_ERROR, writeStart);
+        return Everyone(Outcome::failure(VARNEL_STATUS_IO_ERROR), ids.size(), statuses);
+    }
+    trace_.sent(request);
+    const auto sent = Clock::now();
+
+    std::vector<GroupExpectation> expect;
+    std::size_t replyBytes = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        expect.push_back({ids[i], lengths[i]});
+        replyBytes += ReplyReader::replySize(version_, lengths[i]);
+    }
+    // Every device may take the longest return delay in its turn.
+    const auto window = ReplyTimeout(request.size(), replyBytes, rate, offset_) +
+                        kMaxReturnDelay * static_cast<long>(ids.size() - 1);
+    GroupReplyReader reader(*port_, version_, &trace_);
+    const std::vector<GroupReply> replies =
+        reader.await(expect, refusedMask(), writeStart, request.size(), rate, sent + window);
+
+    Outcome overall = Outcome::success();
+    bool failed = false;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        const GroupReply& r = replies[i];
+        if (statuses != nullptr) statuses[i] = r.outcome.status;
+        if (r.outcome.ok) {
+            std::memcpy(data + at, r.data.data(), r.data.size());
+            if (!failed) overall.status = static_cast<std::uint16_t>(overall.status | r.outcome.status);
+        } else if (!failed) {
+            failed = true;
+            overall = r.outcome;
+        }
+        if (!r.outcome.ok && r.outcome.status >= 0x100 && r.outcome.status != VARNEL_STATUS_IO_ERROR)
+            groupLateUntil_ = Clock::now() + window;
+        at += lengths[i];
+    }
+    trace_.outcome(protocol::kBroadcastId, instruction, overall.ok, overall.status, writeStart);
+    return overall;
+}
+
+Outcome BusSession::syncRead(std::uint16_t address, std::int32_t length, std::span<const std::uint8_t> ids,
+                             std::uint8_t* data, std::uint16_t* statuses) {
+    std::lock_guard lock(mutex_);
+    const std::size_t n = ids.size();
+    if (!usable()) return Everyone(Outcome::failure(VARNEL_STATUS_BAD_HANDLE), n, statuses);
+    if (version_ == ProtocolVersion::V1) return Everyone(Outcome::failure(VARNEL_STATUS_UNSUPPORTED), n, statuses);
+    if (data == nullptr || length <= 0 || static_cast<std::size_t>(length) > maxReadLength() ||
+        !ValidIds(ids, version_))
+        return Everyone(Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT), n, statuses);
+    const std::vector<std::size_t> lengths(n, static_cast<std::size_t>(length));
+    return groupRead(protocol::p2::instr::kSyncRead,
+                     protocol::SyncReadParams(address, static_cast<std::uint16_t>(length), ids), ids, lengths, data,
+                     statuses);
+}
+
+Outcome BusSession::bulkRead(std::span<const VarnelBulkItem> items, std::uint8_t* data, std::uint16_t* statuses) {
+    std::lock_guard lock(mutex_);
+    const std::size_t n = items.size();
+    if (!usable()) return Everyone(Outcome::failure(VARNEL_STATUS_BAD_HANDLE), n, statuses);
+    const bool v1 = version_ == ProtocolVersion::V1;
+    std::vector<std::uint8_t> ids;
+    std::vector<std::size_t> lengths;
+    std::vector<protocol::GroupSlot> slots;
+    for (const VarnelBulkItem& item : items) {
+        if (item.length == 0 || item.length > maxReadLength() || (v1 && item.address > 0xFF))
+            return Everyone(Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT), n, statuses);
+        ids.push_back(item.id);
+        lengths.push_back(item.length);
+        slots.push_back({item.id, item.address, item.length});
+    }
+    if (data == nullptr || !ValidIds(ids, version_))
+        return Everyone(Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT), n, statuses);
+    return groupRead(protocol::instr::kBulkRead, protocol::BulkReadParams(version_, slots), ids, lengths, data,
+                     statuses);
+}
+
+Outcome BusSession::bulkWrite(std::span<const VarnelBulkItem> items, const std::uint8_t* data) {
+    std::lock_guard lock(mutex_);
+    if (!usable()) return Outcome::failure(VARNEL_STATUS_BAD_HANDLE);
+    if (version_ == ProtocolVersion::V1) return Outcome::failure(VARNEL_STATUS_UNSUPPORTED);
+    std::vector<std::uint8_t> ids;
+    std::vector<protocol::GroupSlot> slots;
+    std::size_t total = 0;
+    for (const VarnelBulkItem& item : items) {
+        if (item.length == 0) return Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT);
+        ids.push_back(item.id);
+        slots.push_back({item.id, item.address, item.length});
+        total += item.length;
+    }
+    if (data == nullptr || !ValidIds(ids, version_)) return Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT);
+    const std::vector<std::uint8_t> params =
+        protocol::BulkWriteParams(slots, std::span<const std::uint8_t>(data, total));
+    return transact(protocol::kBroadcastId, protocol::p2::instr::kBulkWrite, params, 0).outcome;
+}
+
+}  // namespace korven::buslib
