@@ -16,7 +16,7 @@ TEST(ModelTable, NamesAndChoiceLists) {
     EXPECT_EQ(LookupModelName(20533), "NAVCUBE2");
     EXPECT_EQ(FillModelChoiceList(2), std::vector<std::string>{"XL-320"});
     const auto pro = FillModelChoiceList(3);
-    ASSERT_EQ(pro.size(), 14U + 54U);  // the Parts' rows, then the servo models of catalogue/servo
+    ASSERT_EQ(pro.size(), 14U + 54U);  // the model table's rows, then the servo models of catalogue/servo
     EXPECT_EQ(pro.front(), "H54-100-S500-R");
     EXPECT_EQ(pro[12], "THERMCAM");
     EXPECT_EQ(pro[13], "NAVCUBE2");

@@ -217,7 +217,7 @@ TEST(ServoTables, IdentificationAndRateFollowUp) {
     const DeviceFollowUp f = FollowDevice(3, w, image, 0, 9, fd);
     EXPECT_EQ(f.targetId, 5);
     EXPECT_EQ(f.rate, 9600U);
-    // Names in the manual choice list of generation 3, after the Parts' rows.
+    // Names in the manual choice list of generation 3, after the model table's rows.
     const auto names = FillModelChoiceList(3);
     ASSERT_EQ(names.size(), 14U + 54U);
     EXPECT_EQ(names[13], "NAVCUBE2");
