@@ -4,11 +4,11 @@
 
 #include "buslib/serial/LineOpener.h"
 
+#include "tests/support/PseudoTerminal.h"
+
 #include <gtest/gtest.h>
 
-#include <asm/termbits.h>
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <string>
@@ -16,28 +16,7 @@
 namespace korven::buslib::test {
 namespace {
 
-// A pseudo-terminal whose slave end is the port.
-class Pty {
-public:
-    Pty() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
-        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) slave_ = ::ptsname(master_);
-    }
-    ~Pty() {
-        if (master_ >= 0) ::close(master_);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-    const std::string& slave() const { return slave_; }
-    // The rate the terminal is set to, as any process sees it.
-    unsigned rate() const {
-        termios2 tio{};
-        return ::ioctl(master_, TCGETS2, &tio) == 0 ? tio.c_ospeed : 0;
-    }
-
-private:
-    int master_;
-    std::string slave_;
-};
+using testsupport::PseudoTerminal;
 
 TEST(LineOpener, TheSchemePicksTheTransport) {
     struct Case {
@@ -63,7 +42,7 @@ TEST(LineOpener, TheSchemePicksTheTransport) {
 }
 
 TEST(LineOpener, ALineInUseIsRefusedAndKeepsItsHoldersRate) {
-    Pty pty;
+    PseudoTerminal pty;
     ASSERT_FALSE(pty.slave().empty());
     EXPECT_TRUE(LineHolders(pty.slave()).empty());
     auto line = OpenLine(pty.slave(), 1'000'000);

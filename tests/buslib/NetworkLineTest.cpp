@@ -7,9 +7,10 @@
 #include "buslib/serial/NetworkAddress.h"
 #include "tests/support/SerialServerProcess.h"
 
+#include "tests/support/PseudoTerminal.h"
+
 #include <gtest/gtest.h>
 
-#include <asm/termbits.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -28,38 +29,7 @@ using testsupport::SerialServerProcess;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-class Pty {
-public:
-    Pty() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
-        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) slave_ = ::ptsname(master_);
-    }
-    ~Pty() { ::close(master_); }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-    const std::string& slave() const { return slave_; }
-    unsigned rate() const {
-        termios2 tio{};
-        return ::ioctl(master_, TCGETS2, &tio) == 0 ? tio.c_ospeed : 0;
-    }
-    void write(const std::vector<std::uint8_t>& bytes) const {
-        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    std::vector<std::uint8_t> read(std::size_t count) const {
-        std::vector<std::uint8_t> got;
-        pollfd p{master_, POLLIN, 0};
-        while (got.size() < count && ::poll(&p, 1, 5000) > 0) {
-            std::uint8_t b[256];
-            const ssize_t n = ::read(master_, b, sizeof b);
-            if (n <= 0) break;
-            got.insert(got.end(), b, b + n);
-        }
-        return got;
-    }
-
-private:
-    int master_;
-    std::string slave_;
-};
+using testsupport::PseudoTerminal;
 
 std::vector<std::uint8_t> ReadFrom(Line& line, std::size_t count) {
     std::vector<std::uint8_t> got(count);
@@ -141,7 +111,7 @@ class NetworkLineOverServer : public ::testing::TestWithParam<SerialServerProces
 
 TEST_P(NetworkLineOverServer, CarriesBytesExactlyAndTellsItsRateAndRoundTrip) {
     if (!SerialServerProcess::available()) GTEST_SKIP() << "ser2net is not installed (scripts/install-deps.sh)";
-    Pty pty;
+    PseudoTerminal pty;
     SerialServerProcess server(pty.slave(), GetParam(), 1'000'000);
     ASSERT_TRUE(server.started());
     std::string error;
@@ -153,7 +123,7 @@ TEST_P(NetworkLineOverServer, CarriesBytesExactlyAndTellsItsRateAndRoundTrip) {
 
     ASSERT_TRUE(line->writeAll(kPacket, Clock::now() + 2s));
     EXPECT_EQ(pty.read(kPacket.size()), kPacket);
-    pty.write(kPacket);
+    ASSERT_TRUE(pty.write(kPacket));
     EXPECT_EQ(ReadFrom(*line, kPacket.size()), kPacket);
 
     if (GetParam() == SerialServerProcess::Mode::Rfc2217) {
@@ -173,7 +143,7 @@ TEST_P(NetworkLineOverServer, CarriesBytesExactlyAndTellsItsRateAndRoundTrip) {
 
 TEST_P(NetworkLineOverServer, AServerThatGoesAwayEndsTheLineWithItsReason) {
     if (!SerialServerProcess::available()) GTEST_SKIP() << "ser2net is not installed (scripts/install-deps.sh)";
-    Pty pty;
+    PseudoTerminal pty;
     SerialServerProcess server(pty.slave(), GetParam(), 57600);
     ASSERT_TRUE(server.started());
     auto line = OpenLine(server.url(), 57600);
@@ -196,7 +166,7 @@ TEST_P(NetworkLineOverServer, AServerThatGoesAwayEndsTheLineWithItsReason) {
 
 TEST_P(NetworkLineOverServer, ASecondClientGetsTheServersAnswer) {
     if (!SerialServerProcess::available()) GTEST_SKIP() << "ser2net is not installed (scripts/install-deps.sh)";
-    Pty pty;
+    PseudoTerminal pty;
     SerialServerProcess server(pty.slave(), GetParam(), 57600);
     ASSERT_TRUE(server.started());
     auto first = OpenLine(server.url(), 57600);
