@@ -13,6 +13,7 @@
 #include "bus/binding/BusLibrary.h"
 #include "buslib/protocol/Protocol1.h"
 #include "buslib/protocol/Protocol2.h"
+#include "bench/support/WatchRate.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/VirtualBusProcess.h"
 
@@ -113,16 +114,9 @@ void BM_Watch(benchmark::State& state) {
                                       "--baud", "1000000", "--offset", "100", "--id", "1,2,3", "--duration", "5",
                                       "--csv", "/dev/null"};
         for (const std::string& item : s.items) args.insert(args.end(), {"--item", item});
-        const auto r = RunProcess(args, std::chrono::seconds(60));
-        long long samples = 0;
-        double seconds = 0;
-        const auto at = r.err.find(" samples in ");
-        if (r.exitCode != 0 || at == std::string::npos || r.err.find("stopped answering") != std::string::npos ||
-            std::sscanf(r.err.c_str() + r.err.rfind('\n', at) + 1, "%lld samples in %lf s", &samples, &seconds) != 2) {
-            state.SkipWithError(("watch failed: " + r.err).c_str());
-            return;
-        }
-        rate = static_cast<double>(samples) / seconds;
+        const auto r = korven::bench::WatchSamplesPerSecond(args, state);
+        if (!r) return;
+        rate = *r;
     }
     Floors(state, s, rdt, rate);
 }

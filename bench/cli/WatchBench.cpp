@@ -14,6 +14,7 @@
 #include "buslib/protocol/Protocol1.h"
 #include "buslib/protocol/WireTime.h"
 #include "common/UniqueFd.h"
+#include "bench/support/WatchRate.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/VirtualBusProcess.h"
 #include "vbus/pty/PromptWakeups.h"
@@ -74,19 +75,12 @@ void BM_WatchThreeDevices(benchmark::State& state) {
     if (!startBus(bus, rdt, state)) return;
     double rate = 0;
     for (auto _ : state) {
-        const auto r = RunProcess({cli(), "watch", "--port", bus.ptyPath(), "--protocol", "1", "--baud", "1000000",
-                                   "--offset", "100", "--id", "1,2,3", "--item", "Present Position (L)", "--item", "38", "--duration",
-                                   "5", "--csv", "/dev/null"},
-                                  std::chrono::seconds(60));
-        long long samples = 0;
-        double seconds = 0;
-        const auto at = r.err.find(" samples in ");
-        if (r.exitCode != 0 || at == std::string::npos || r.err.find("stopped answering") != std::string::npos ||
-            std::sscanf(r.err.c_str() + r.err.rfind('\n', at) + 1, "%lld samples in %lf s", &samples, &seconds) != 2) {
-            state.SkipWithError(("watch failed: " + r.err).c_str());
-            return;
-        }
-        rate = static_cast<double>(samples) / seconds;
+        const auto r = korven::bench::WatchSamplesPerSecond(
+            {cli(), "watch", "--port", bus.ptyPath(), "--protocol", "1", "--baud", "1000000", "--offset", "100", "--id",
+             "1,2,3", "--item", "Present Position (L)", "--item", "38", "--duration", "5", "--csv", "/dev/null"},
+            state);
+        if (!r) return;
+        rate = *r;
     }
     state.counters["floor_samples_per_s"] = floorRate(rdt);
     state.counters["samples_per_s"] = rate;
