@@ -340,6 +340,22 @@ void RunRoad(const Model& m, const std::string& road) {
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
         EXPECT_EQ(robot({"check", file}).exitCode, 0);
         EXPECT_EQ(TextAt(bus, m, m.setting.address), m.setting.text);
+    } else if (road == "top") {
+        // One refresh of the device table: the device in its row, answering.
+        Bus bus(m);
+        ASSERT_TRUE(bus.process.started());
+        const ProcessResult r = Cli(bus, {"top", "--protocol", std::to_string(m.generation), "--baud",
+                                          std::to_string(m.rate), "--ids", std::to_string(m.id), "--offset", kOffset,
+                                          "--count", "1", "--json"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto records = ParseJsonArray(r.out);
+        ASSERT_TRUE(records && records->size() == 1) << r.out;
+        const QJsonArray devices = (*records)[0].toObject().value("devices").toArray();
+        ASSERT_EQ(devices.size(), 1) << r.out;
+        const QJsonObject row = devices[0].toObject();
+        EXPECT_EQ(row.value("id").toInt(), m.id);
+        EXPECT_EQ(Str(row, "model"), m.name);
+        EXPECT_TRUE(row.value("answered").toBool()) << r.out;
     } else if (road == "reboot") {
         // RAM returns to its power-on values.
         Bus bus(m);

@@ -68,7 +68,7 @@ std::string FactoryVbusDevice(const Model& m) {
 const std::vector<std::string>& CliRoads() {
     static const std::vector<std::string> kRoads{"ports",  "scan",   "discover", "read",    "write",
                                                  "watch",  "watch_by_caption", "backup", "diff", "restore",
-                                                 "assign", "reboot", "sniff", "robot"};
+                                                 "assign", "reboot", "sniff", "robot", "top"};
     return kRoads;
 }
 
