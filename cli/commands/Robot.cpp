@@ -4,7 +4,8 @@
 //          of a model whose factory values the catalogue does not know).
 //   check  one record per device of the file (ok, differs, missing, other-model, other-rate, other-protocol,
 //          conflict, unread) and one per device found that the file does not name; exit 0 when the bus
-//          matches, 3 when not. Reads only.
+//          matches, 3 when not. Reads only. --only-named (check and apply) looks only where the file's
+//          devices are, a missing one at the rates of --rates, and not for devices the file does not name.
 //   apply  the plan first (--dry-run stops there), then the writes through restore's path: torque off around
 //          settings writes and put back, the way checked before a device moves, every item read back and
 //          verified. A device at another rate is moved to its rate; a missing device is commissioned from a
@@ -79,6 +80,7 @@ ops::RobotSearch SearchOf(const Invocation& inv) {
         options.rateList = ParseRateList(rates);
     }
     search.over3m = inv.has("over3m");
+    search.onlyNamed = inv.has("only-named");
     return search;
 }
 

@@ -4,8 +4,13 @@
 #include "catalogue/servo/ServoFacts.h"
 #include "ops/backup/SettingsRows.h"
 #include "ops/discovery/Commissioning.h"
+#include "ops/discovery/DeviceCheck.h"
+#include "buslib/protocol/Protocol1.h"
+#include "buslib/protocol/Protocol2.h"
+#include "catalogue/ModelTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <map>
 #include <set>
@@ -34,6 +39,162 @@ Search DiscoverBus(RobotBus& bus, const discovery::DiscoveryOptions& options, co
         if (result.portLost) throw RobotBusError("The port was lost during the search.");
         out.stopped = result.cancelled;
         out.devices = result.devices;
+    });
+    return out;
+}
+
+discovery::Family FamilyOfGeneration(int generation) {
+    return generation == 1 ? discovery::Family::P1 : discovery::Family::P2;
+}
+
+bool SameDevice(const DiscoveredDevice& a, const DiscoveredDevice& b) {
+    return FamilyOfGeneration(a.protocol) == FamilyOfGeneration(b.protocol) && a.id == b.id &&
+           std::abs(static_cast<double>(a.rate) - static_cast<double>(b.rate)) <=
+               discovery::kBandTolerance * static_cast<double>(b.rate);
+}
+
+void Merge(std::vector<DiscoveredDevice>& into, const std::vector<DiscoveredDevice>& more) {
+    for (const DiscoveredDevice& d : more)
+        if (std::none_of(into.begin(), into.end(), [&](const DiscoveredDevice& k) { return SameDevice(k, d); }))
+            into.push_back(d);
+}
+
+DiscoveredDevice Listed(const discovery::DeviceCheck& check, int id) {
+    DiscoveredDevice d;
+    d.protocol = check.generation;
+    d.id = id;
+    d.model = check.model;
+    d.name = check.model ? std::string(LookupModelName(*check.model)) : std::string("Unknown");
+    d.conflict = check.kind == discovery::DeviceCheck::Kind::Conflict;
+    d.rate = check.rate;
+    return d;
+}
+
+// What answers at one ID of the file, at its rate under its family: one exchange that names the model (a
+// protocol 2.0 ping; a read of the model number under 1.0), listened to past its end so that a second
+// device answering shows. Only signs of a second device, or a reply that is not clean, are confirmed the
+// way discovery confirms (a few generous reads).
+std::optional<DiscoveredDevice> LookAt(discovery::LineProbe& line, discovery::Family family, int id, std::uint32_t rate) {
+    const auto at = static_cast<std::uint8_t>(id);
+    const discovery::Heard heard = family == discovery::Family::P2 ? line.ping(family, at, false, true)
+                                                                   : line.read(family, at, 0, 2, false, true);
+    if (heard.silent()) return std::nullopt;
+    const auto replies = heard.from(at);
+    if (!heard.collided(at) && replies.size() == 1 && replies.front()->data().size() >= 2) {
+        const auto data = replies.front()->data();
+        const auto model = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
+        const DeviceModel* device = DeviceHeardAs(family == discovery::Family::P1 ? 1 : 2, model);
+        DiscoveredDevice d;
+        d.protocol = discovery::GenerationOf(family, device);
+        d.id = id;
+        d.model = model;
+        d.name = std::string(LookupModelName(model));
+        d.rate = rate;
+        return d;
+    }
+    const discovery::DeviceCheck check = discovery::CheckDevice(line, family, at);
+    if (check.kind == discovery::DeviceCheck::Kind::Absent) return std::nullopt;
+    return Listed(check, id);
+}
+
+using Places = std::map<std::pair<std::uint32_t, discovery::Family>, std::set<int>>;
+
+Places PlacesOf(const RobotFile& file) {
+    Places places;
+    for (const RobotDevice& d : file.devices) places[{d.rate, FamilyOfGeneration(d.generation)}].insert(d.id);
+    return places;
+}
+
+// Each ID of the file looked at where the file has it.
+Search LookAtFileDevices(RobotBus& bus, const RobotFile& file, const StepProgress& progress) {
+    Search out;
+    const Places places = PlacesOf(file);
+    std::size_t index = 0;
+    for (const auto& [place, ids] : places) {
+        const auto [rate, family] = place;
+        bus.onLine(rate, [&](discovery::LineProbe& line) {
+            for (const int id : ids) {
+                if (progress && !progress(index++, file.devices.size(), "looking at ID " + std::to_string(id))) {
+                    out.stopped = true;
+                    return;
+                }
+                if (auto found = LookAt(line, family, id, rate)) out.devices.push_back(std::move(*found));
+                if (!line.healthy()) throw RobotBusError("The port was lost during the search.");
+            }
+        });
+        if (out.stopped) return out;
+    }
+    return out;
+}
+
+// Only where the file's devices are: each ID of the file at its rate under its protocol family, then the
+// IDs not found there, and the factory IDs of their models, at the search's rates under both families.
+Search FindFileDevices(RobotBus& bus, const RobotFile& file, const discovery::DiscoveryOptions& wider,
+                       const StepProgress& progress) {
+    Search out = LookAtFileDevices(bus, file, progress);
+    if (out.stopped) return out;
+    std::set<int> sought;
+    for (const RobotDevice& d : file.devices) {
+        const bool found = std::any_of(out.devices.begin(), out.devices.end(), [&](const DiscoveredDevice& f) {
+            return SameDevice(f, {d.generation, d.rate, d.id, {}, {}, false});
+        });
+        if (found) continue;
+        sought.insert(d.id);
+        if (const DeviceModel* m = FindDevice(d.generation, d.model)) sought.insert(m->factory.id.value_or(1));
+    }
+    if (sought.empty()) return out;
+    discovery::DiscoveryOptions options = wider;
+    options.families = {discovery::Family::P1, discovery::Family::P2};
+    options.ids.assign(sought.begin(), sought.end());
+    Search elsewhere = DiscoverBus(bus, options, progress);
+    Merge(out.devices, elsewhere.devices);
+    out.stopped = elsewhere.stopped;
+    return out;
+}
+
+// The whole bus at the search's rates: the file's IDs looked at where the file has them, then discovery of
+// every other ID there and of every ID at the other rates and under the other family.
+Search SearchWholeBus(RobotBus& bus, const RobotFile& file, const discovery::DiscoveryOptions& options,
+                      const StepProgress& progress) {
+    Search out = LookAtFileDevices(bus, file, progress);
+    if (out.stopped) return out;
+    const Places places = PlacesOf(file);
+    const std::vector<discovery::PlanStep> plan = discovery::DiscoveryPlan(options.rates, options.rateList, options.families);
+    bus.onLine(FirstSearchRate(options), [&](discovery::LineProbe& line) {
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            const discovery::PlanStep& step = plan[i];
+            if (progress && !progress(i, plan.size(), "search at " + std::to_string(step.rate) + " bit/s")) {
+                out.stopped = true;
+                return;
+            }
+            std::set<int> looked;
+            for (const auto& [place, ids] : places)
+                if (place.second == step.family &&
+                    SameDevice({1, place.first, 0, {}, {}, false}, {1, step.rate, 0, {}, {}, false}))
+                    looked.insert(ids.begin(), ids.end());
+            discovery::DiscoveryOptions here;
+            here.rates = discovery::RateChoice::List;
+            here.rateList = {step.rate};
+            here.families = {step.family};
+            if (!looked.empty()) {
+                const int highest = step.family == discovery::Family::P1 ? protocol::p1::kMaxId : protocol::p2::kMaxId;
+                for (int id = 0; id <= highest; ++id)
+                    if (!looked.contains(id)) here.ids.push_back(id);
+                if (here.ids.empty()) continue;
+            }
+            discovery::Discovery search(line, here);
+            std::atomic<bool> cancel{false};
+            const discovery::DiscoveryResult result = search.run(cancel, {}, [&](const discovery::DiscoveryProgress&) {
+                if (progress && !progress(i, plan.size(), "search at " + std::to_string(step.rate) + " bit/s"))
+                    cancel.store(true);
+            });
+            if (result.portLost) throw RobotBusError("The port was lost during the search.");
+            Merge(out.devices, result.devices);
+            if (result.cancelled) {
+                out.stopped = true;
+                return;
+            }
+        }
     });
     return out;
 }
@@ -194,7 +355,8 @@ bool RobotCheckResult::matches() const {
 
 RobotCheckResult CheckRobot(RobotBus& bus, const RobotFile& file, const RobotSearch& search, const StepProgress& progress) {
     RobotCheckResult out;
-    Search found = DiscoverBus(bus, search.discovery, progress);
+    Search found = search.onlyNamed ? FindFileDevices(bus, file, search.discovery, progress)
+                                    : SearchWholeBus(bus, file, search.discovery, progress);
     if (found.stopped) {
         out.stopped = true;
         return out;

@@ -22,6 +22,10 @@ namespace korven::ops {
 struct RobotSearch {
     discovery::DiscoveryOptions discovery;  // where devices are looked for: rates and families
     bool over3m = false;                    // Read All may use the long-cable timing
+    // check and apply: look only where the file's devices are (each ID of the file at its rate and protocol;
+    // a device not found there, and its model's factory ID, at the rates above under both protocols), so
+    // devices at IDs the file does not name are not sought. Otherwise every ID at the rates above.
+    bool onlyNamed = false;
 };
 
 // The port of the first step of a search: the first rate it tries.

@@ -104,6 +104,9 @@ devices:
                                                       {"9", "missing"},  {"+1", "not-in-file"}};
     EXPECT_EQ(States(check.out), expected) << check.out;
     EXPECT_NE(check.out.find("Return Delay Time is 250 (500us), the file has 10 (20us)"), std::string::npos);
+    // Looking only where the file's devices are finds the same: the fresh device at ID 1 is where a missing
+    // device's model comes from the factory.
+    EXPECT_EQ(States(RunCli(Robot({"check", "--only-named"}, {file})).out), expected);
 
     // Two devices at ID 6, an ID of the file: nothing is written.
     const ProcessResult stopped = RunCli(Robot({"apply"}, {file}));
