@@ -5,8 +5,6 @@
 #include "ops/backup/SettingsRows.h"
 #include "ops/discovery/Commissioning.h"
 #include "ops/discovery/DeviceCheck.h"
-#include "buslib/protocol/Protocol1.h"
-#include "buslib/protocol/Protocol2.h"
 #include "catalogue/ModelTable.h"
 
 #include <algorithm>
@@ -19,6 +17,8 @@ namespace korven::ops {
 namespace {
 
 using discovery::DiscoveredDevice;
+
+constexpr int kHighestId = 253;  // of protocol 1.0; 254 is broadcast
 
 struct Search {
     std::vector<DiscoveredDevice> devices;
@@ -177,8 +177,8 @@ Search SearchWholeBus(RobotBus& bus, const RobotFile& file, const discovery::Dis
             here.rateList = {step.rate};
             here.families = {step.family};
             if (!looked.empty()) {
-                const int highest = step.family == discovery::Family::P1 ? protocol::p1::kMaxId : protocol::p2::kMaxId;
-                for (int id = 0; id <= highest; ++id)
+                // Discovery keeps those of the IDs its family has (protocol 2.0 ends at 252).
+                for (int id = 0; id <= kHighestId; ++id)
                     if (!looked.contains(id)) here.ids.push_back(id);
                 if (here.ids.empty()) continue;
             }
