@@ -23,9 +23,9 @@
 namespace korven::gui {
 namespace {
 
-// Puts `row` on a row of its own, across the columns, right under the row of `above` in the grid layout of
-// `window` that holds it; the rows below move down one.
-void insertRowBelow(QWidget& window, QWidget* above, QLayout* row) {
+// Puts `widgets` on a row of their own right under the row of `above` in the grid layout of `window` that
+// holds it, sharing its columns (in the grid's columns when there are as many); the rows below move down one.
+void insertRowBelow(QWidget& window, QWidget* above, const std::vector<QWidget*>& widgets) {
     for (QGridLayout* g : window.findChildren<QGridLayout*>()) {
         const int at = g->indexOf(above);
         if (at < 0) continue;
@@ -38,7 +38,15 @@ void insertRowBelow(QWidget& window, QWidget* above, QLayout* row) {
             if (r > r0) below.emplace_back(g->takeAt(i), r, c, rs, cs);
         }
         for (auto& [item, r, c, rs, cs] : below) g->addItem(item, r + 1, c, rs, cs);
-        g->addLayout(row, r0 + 1, 0, 1, std::max(1, g->columnCount()));
+        const int n = static_cast<int>(widgets.size());
+        const int columnCount = std::max(1, g->columnCount());
+        if (columnCount % n == 0) {
+            for (int i = 0; i < n; ++i) g->addWidget(widgets[static_cast<std::size_t>(i)], r0 + 1, i * columnCount / n, 1, columnCount / n);
+        } else {
+            auto* row = new QHBoxLayout;
+            for (QWidget* w : widgets) row->addWidget(w, 1);
+            g->addLayout(row, r0 + 1, 0, 1, columnCount);
+        }
         return;
     }
 }
@@ -81,11 +89,7 @@ DiscoveryActions::DiscoveryActions(TForm1& window) : QObject(&window), w_(window
     RobotButton->setProperty(kEnabledWithoutPort, true);
     RobotButton->setToolTip("Check the bus against a robot file, or set it up from one");
     RobotButton->setAccessibleName("Robot file of the port");
-    auto* row = new QHBoxLayout;
-    row->setSpacing(4);
-    row->addWidget(FindDevicesButton, 3);
-    row->addWidget(RobotButton, 2);
-    insertRowBelow(window, window.ScanButton, row);
+    insertRowBelow(window, window.ScanButton, {FindDevicesButton, RobotButton});
     connect(FindDevicesButton, &QPushButton::clicked, ActionFindDevices, &QAction::trigger);
     connect(RobotButton, &QPushButton::clicked, ActionRobot, &QAction::trigger);
 }

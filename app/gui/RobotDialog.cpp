@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <map>
 #include <exception>
 
 namespace korven::gui {
@@ -81,6 +82,15 @@ QColor StateColour(RobotState s) {
 }
 
 QString Qs(const std::string& s) { return QString::fromStdString(s); }
+
+// "3 OK, 1 missing, 2 not in the file": the rows of each state, in the order of the states.
+QString Tally(const std::vector<ops::RobotEntry>& entries) {
+    std::map<RobotState, int> count;
+    for (const ops::RobotEntry& e : entries) ++count[e.state];
+    QStringList parts;
+    for (const auto& [state, n] : count) parts << QString("%1 %2").arg(n).arg(state == RobotState::Ok ? StateText(state) : StateText(state).toLower());
+    return parts.join(", ");
+}
 
 QString StepLine(const ops::RobotStep& s) {
     QString line = QString("ID %1 (%2): %3").arg(s.id).arg(Qs(s.model), Qs(s.action));
@@ -295,7 +305,7 @@ void RobotDialog::check() {
         const bool matches = r.matches();
         w.post([this, entries = std::move(r.entries), matches]() mutable {
             showEntries(std::move(entries));
-            done(matches ? QString("The bus matches the file.") : QString("The bus differs from the file."));
+            done(matches ? QString("The bus matches the file.") : "The bus differs from the file: " + Tally(entries_) + ".");
         });
     });
 }

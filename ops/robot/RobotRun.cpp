@@ -76,8 +76,14 @@ DiscoveredDevice Listed(const discovery::DeviceCheck& check, int id) {
 // way discovery confirms (a few generous reads).
 std::optional<DiscoveredDevice> LookAt(discovery::LineProbe& line, discovery::Family family, int id, std::uint32_t rate) {
     const auto at = static_cast<std::uint8_t>(id);
-    const discovery::Heard heard = family == discovery::Family::P2 ? line.ping(family, at, false, true)
-                                                                   : line.read(family, at, 0, 2, false, true);
+    const auto ask = [&](bool generous) {
+        return family == discovery::Family::P2 ? line.ping(family, at, generous, true)
+                                               : line.read(family, at, 0, 2, generous, true);
+    };
+    discovery::Heard heard = ask(false);
+    // Silence in a window cut to the wire may be an adapter slower than it says: asked once more with room
+    // to spare (a late first reply heard then as well reads as two, and is confirmed below).
+    if (heard.silent()) heard = ask(true);
     if (heard.silent()) return std::nullopt;
     const auto replies = heard.from(at);
     if (!heard.collided(at) && replies.size() == 1 && replies.front()->data().size() >= 2) {

@@ -145,6 +145,24 @@ TEST_F(RobotCommand, ASignalEndsTheApplyWithTheReportAndNothingWritten) {
     EXPECT_EQ(States(RunCli(Robot({"check", "--port", bus.linkPath()}, {file})).out).at("2"), "differs");
 }
 
+// A bus whose adapter is slower than the line tells (no latency model given): the device where the file has
+// it answers after the window cut to the wire, and is asked again with room to spare rather than reported
+// missing.
+TEST(RobotCheckTiming, ADeviceAnsweringLateIsStillWhereTheFileHasIt) {
+    VirtualBusProcess bus(VirtualBusProcess::deviceArgs({"XL430-W250:11:1:3"}));
+    ASSERT_TRUE(bus.started());
+    TempDir dir;
+    const auto file = (dir / "robot.yaml").string();
+    WriteText(file, "devices:\n  11: {model: XL430-W250, protocol: 3, rate: 57600}\n");
+    for (const std::vector<std::string>& scope : {std::vector<std::string>{"--only-named"}, {"--rates", "57600"}}) {
+        std::vector<std::string> args{"robot", "check", "--port", bus.linkPath(), file};
+        args.insert(args.end(), scope.begin(), scope.end());
+        const ProcessResult r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 0) << scope.front() << r.out << r.err;
+        EXPECT_EQ(States(r.out), (std::map<std::string, std::string>{{"11", "ok"}})) << scope.front() << r.out;
+    }
+}
+
 // Each bad file: its line in the message, exit 2, and the port (which does not exist) never opened.
 TEST(RobotFileErrors, RefusedWithTheLineBeforeThePortIsOpened) {
     TempDir dir;

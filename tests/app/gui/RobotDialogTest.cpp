@@ -92,7 +92,8 @@ private slots:
         QVERIFY(h->discovery->robotFile() != nullptr);
         QCOMPARE(h->discovery->robotFile()->device(1)->joint, std::string("shoulder"));
 
-        QCOMPARE(dialog->StatusLabel->text(), QString("The bus differs from the file."));
+        QCOMPARE(dialog->StatusLabel->text(), QString("The bus differs from the file: 1 OK, 1 settings differ, 1 missing, "
+                                                       "1 another rate, 1 not in the file."));
         const QColor green(0xd8, 0xf0, 0xd8), amber(0xfb, 0xec, 0xc4), red(0xf6, 0xd2, 0xd2), blue(0xdd, 0xe6, 0xf4);
         const std::map<QString, std::pair<QString, QColor>> before{{"1", {"Settings differ", amber}},
                                                                    {"2", {"OK", green}},
@@ -176,6 +177,41 @@ private slots:
         QVERIFY(WaitFor([&] { return alive.isNull(); }, 5000));
         QVERIFY(h->devid != 0);
         QCOMPARE(h->COMUserBaudrate, std::uint32_t{1000000});
+    }
+
+    // The picture of the dialog at its opening size on the demo bus, when KORVEN_SCREENSHOT_DIR names a
+    // folder for it (run under a real display server to see what a user sees).
+    void pictureOnTheDemoBus() {
+        const QByteArray folder = qgetenv("KORVEN_SCREENSHOT_DIR");
+        if (folder.isEmpty()) QSKIP("KORVEN_SCREENSHOT_DIR is not set");
+        VirtualBusProcess bus({"--demo"});
+        QTemporaryDir dir;
+        const QString path = dir.filePath("arm.yaml");
+        std::ofstream(path.toStdString()) << R"(devices:
+  1: {model: AX-12, protocol: 1, rate: 1000000, joint: base}
+  2: {model: AX-18, protocol: 1, rate: 1000000, joint: shoulder}
+  11: {model: XL430-W250, protocol: 3, rate: 1000000, joint: elbow}
+  12:
+    model: XM430-W350
+    rate: 1000000
+    joint: wrist
+    settings:
+      Return Delay Time: 0
+      Drive Mode: 1
+  13: {model: XL330-M288, protocol: 3, rate: 57600, joint: gripper}
+  14: {model: XL330-M288, protocol: 3, rate: 57600, joint: finger}
+)";
+        WindowHarness h;
+        QVERIFY(h.openPort(bus, 1000000));
+        h->discovery->ActionRobot->trigger();
+        gui::RobotDialog* dialog = h->discovery->robotDialog();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(dialog->openFile(path));
+        QVERIFY(WaitFor([&] { return !dialog->running(); }, 300000));
+        dialog->DeviceTable->setCurrentItem(RowOf(dialog->DeviceTable, "12"));
+        QTest::qWait(200);
+        QVERIFY(dialog->grab().save(QString::fromLocal8Bit(folder) + "/robot-dialog.png"));
     }
 };
 
