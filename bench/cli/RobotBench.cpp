@@ -33,9 +33,7 @@ std::string cli() { return std::string(KORVEN_BIN_DIR) + "/korven-cli"; }
 std::vector<std::string> busArgs() {
     std::vector<std::string> specs;
     for (int id = 1; id <= kDevices; ++id) specs.push_back("XM430-W350:" + std::to_string(id) + ":3:3");
-    auto args = VirtualBusProcess::deviceArgs(specs);
-    args.insert(args.begin(), {"--latency", "1"});
-    return args;
+    return VirtualBusProcess::adapterArgs(specs);
 }
 
 double floorSeconds() {

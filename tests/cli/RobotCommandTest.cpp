@@ -47,12 +47,8 @@ class RobotCommand : public ::testing::Test {
 protected:
     // XM430-W350 at 1 (1 Mbps), AX-12 at 2 (protocol 1.0), XM430-W350 at 5 at its factory 57600, a fresh
     // XM430-W350 at its factory ID 1 and rate, an AX-12 and an AX-18 both at ID 6.
-    VirtualBusProcess bus{[] {
-        auto args = VirtualBusProcess::deviceArgs({"XM430-W350:1:3:3", "AX-12:2:1:1", "XM430-W350:5:1:3",
-                                                   "XM430-W350:1:1:3", "AX-12:6:1:1", "AX-18:6:1:1"});
-        args.insert(args.begin(), {"--latency", "1"});
-        return args;
-    }()};
+    VirtualBusProcess bus{VirtualBusProcess::adapterArgs({"XM430-W350:1:3:3", "AX-12:2:1:1", "XM430-W350:5:1:3",
+                                                          "XM430-W350:1:1:3", "AX-12:6:1:1", "AX-18:6:1:1"})};
     TempDir dir;
 };
 

@@ -26,12 +26,6 @@ using namespace korven::gui::test;
 
 namespace {
 
-std::vector<std::string> WithLatency(std::vector<std::string> devices) {
-    auto args = VirtualBusProcess::deviceArgs(devices);
-    args.insert(args.begin(), {"--latency", "1"});
-    return args;
-}
-
 // ID -> (state, background) of the table's rows.
 std::map<QString, std::pair<QString, QColor>> Rows(const QTreeWidget* table) {
     std::map<QString, std::pair<QString, QColor>> rows;
@@ -64,7 +58,7 @@ class RobotDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void checksAppliesAndChecksAgain() {
-        VirtualBusProcess bus(WithLatency({"XM430-W350:1:3:3", "AX-12:2:1:1", "XM430-W350:5:1:3", "AX-18:9:1:1"}));
+        VirtualBusProcess bus(VirtualBusProcess::adapterArgs({"XM430-W350:1:3:3", "AX-12:2:1:1", "XM430-W350:5:1:3", "AX-18:9:1:1"}));
         QTemporaryDir dir;
         const QString path = dir.filePath("arm.yaml");
         std::ofstream(path.toStdString()) << kRobot;
@@ -146,7 +140,7 @@ private slots:
     // A file made from the bus is written, opened and checked; one that cannot be used says why and is not
     // taken; Cancel stops a check and the window gets its port back when the dialog closes.
     void createsAFileFromTheBusAndRefusesABadOne() {
-        VirtualBusProcess bus(WithLatency({"XM430-W350:1:3:3", "AX-12:2:1:1"}));
+        VirtualBusProcess bus(VirtualBusProcess::adapterArgs({"XM430-W350:1:3:3", "AX-12:2:1:1"}));
         QTemporaryDir dir;
         WindowHarness h;
         QVERIFY(h.openPort(bus, 1000000));
