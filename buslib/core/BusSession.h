@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -90,6 +91,15 @@ private:
     // the port failed. Caller holds mutex_.
     bool sendGroupRequest(std::uint8_t instruction, std::span<const std::uint8_t> request,
                           Clock::time_point& writeStart);
+    // The slots of a sync read, or of a bulk read, once its arguments pass the checks; nothing, with the
+    // failure to report in `refusal`, when they do not. Caller holds mutex_.
+    std::optional<std::vector<protocol::GroupSlot>> syncSlots(std::uint16_t address, std::int32_t length,
+                                                              std::span<const std::uint8_t> ids,
+                                                              const std::uint8_t* data, std::uint16_t* statuses,
+                                                              Outcome& refusal) const;
+    std::optional<std::vector<protocol::GroupSlot>> bulkSlots(std::span<const VarnelBulkItem> items,
+                                                              const std::uint8_t* data, std::uint16_t* statuses,
+                                                              Outcome& refusal) const;
     // Each reply's data into its slot and its status word into `statuses`; the outcome of the whole.
     static Outcome deliver(std::span<const GroupReply> replies, std::span<const std::size_t> lengths,
                            std::uint8_t* data, std::uint16_t* statuses);

@@ -37,6 +37,18 @@ bool ValidIds(std::span<const std::uint8_t> ids, ProtocolVersion version) {
     return !ids.empty();
 }
 
+std::vector<std::uint8_t> IdsOf(std::span<const protocol::GroupSlot> slots) {
+    std::vector<std::uint8_t> ids;
+    for (const protocol::GroupSlot& s : slots) ids.push_back(s.id);
+    return ids;
+}
+
+std::vector<std::size_t> LengthsOf(std::span<const protocol::GroupSlot> slots) {
+    std::vector<std::size_t> lengths;
+    for (const protocol::GroupSlot& s : slots) lengths.push_back(s.length);
+    return lengths;
+}
+
 Outcome Everyone(Outcome o, std::size_t devices, std::uint16_t* statuses) {
     if (statuses != nullptr) std::fill_n(statuses, devices, o.status);
     return o;
@@ -133,16 +145,11 @@ Outcome BusSession::fastGroupRead(std::uint8_t instruction, std::span<const prot
     // The request is laid out as the plain read's; so is the fall-back's for the devices left over.
     const auto paramsOf = [&](std::span<const protocol::GroupSlot> of) {
         if (!sync) return protocol::BulkReadParams(version_, of);
-        std::vector<std::uint8_t> ids;
-        for (const protocol::GroupSlot& s : of) ids.push_back(s.id);
-        return protocol::SyncReadParams(of.front().address, of.front().length, ids);
+        return protocol::SyncReadParams(of.front().address, of.front().length, IdsOf(of));
     };
     std::vector<protocol::FastPart> parts;
-    std::vector<std::size_t> lengths;
-    for (const protocol::GroupSlot& s : slots) {
-        parts.push_back({s.id, s.length});
-        lengths.push_back(s.length);
-    }
+    for (const protocol::GroupSlot& s : slots) parts.push_back({s.id, s.length});
+    const std::vector<std::size_t> lengths = LengthsOf(slots);
     std::vector<std::uint8_t> request;
     try {
         if (!protocol::FastReplyLengthField(parts)) throw std::length_error("fast reply");
@@ -175,19 +182,15 @@ Outcome BusSession::fastGroupRead(std::uint8_t instruction, std::span<const prot
         !again.empty() && replies[again.front()].outcome.status == VARNEL_STATUS_IO_ERROR;
     if (!again.empty() && !portFailed) {
         std::vector<protocol::GroupSlot> rest;
-        std::vector<std::uint8_t> ids;
-        std::vector<std::size_t> restLengths;
         std::size_t total = 0;
         for (const std::size_t i : again) {
             rest.push_back(slots[i]);
-            ids.push_back(slots[i].id);
-            restLengths.push_back(slots[i].length);
             total += slots[i].length;
         }
         std::vector<std::uint8_t> bytes(total);
         std::vector<std::uint16_t> restStatuses(again.size(), VARNEL_STATUS_TIMEOUT);
-        (void)groupRead(sync ? protocol::p2::instr::kSyncRead : protocol::instr::kBulkRead, paramsOf(rest), ids,
-                        restLengths, bytes.data(), restStatuses.data());
+        (void)groupRead(sync ? protocol::p2::instr::kSyncRead : protocol::instr::kBulkRead, paramsOf(rest), IdsOf(rest),
+                        LengthsOf(rest), bytes.data(), restStatuses.data());
         std::size_t at = 0;
         for (std::size_t k = 0; k < again.size(); ++k) {
             GroupReply& r = replies[again[k]];
@@ -202,72 +205,85 @@ Outcome BusSession::fastGroupRead(std::uint8_t instruction, std::span<const prot
     return deliver(replies, lengths, data, statuses);
 }
 
+std::optional<std::vector<protocol::GroupSlot>> BusSession::syncSlots(std::uint16_t address, std::int32_t length,
+                                                                      std::span<const std::uint8_t> ids,
+                                                                      const std::uint8_t* data, std::uint16_t* statuses,
+                                                                      Outcome& refusal) const {
+    const std::size_t n = ids.size();
+    if (!usable()) refusal = Everyone(Outcome::failure(VARNEL_STATUS_BAD_HANDLE), n, statuses);
+    else if (version_ == ProtocolVersion::V1) refusal = Everyone(Outcome::failure(VARNEL_STATUS_UNSUPPORTED), n, statuses);
+    else if (data == nullptr || length <= 0 || static_cast<std::size_t>(length) > maxReadLength() ||
+             !ValidIds(ids, version_))
+        refusal = Everyone(Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT), n, statuses);
+    else {
+        std::vector<protocol::GroupSlot> slots;
+        for (const std::uint8_t id : ids) slots.push_back({id, address, static_cast<std::uint16_t>(length)});
+        return slots;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<protocol::GroupSlot>> BusSession::bulkSlots(std::span<const VarnelBulkItem> items,
+                                                                      const std::uint8_t* data, std::uint16_t* statuses,
+                                                                      Outcome& refusal) const {
+    const std::size_t n = items.size();
+    if (!usable()) {
+        refusal = Everyone(Outcome::failure(VARNEL_STATUS_BAD_HANDLE), n, statuses);
+        return std::nullopt;
+    }
+    const bool v1 = version_ == ProtocolVersion::V1;
+    std::vector<std::uint8_t> ids;
+    std::vector<protocol::GroupSlot> slots;
+    for (const VarnelBulkItem& item : items) {
+        if (item.length == 0 || item.length > maxReadLength() || (v1 && item.address > 0xFF)) break;
+        ids.push_back(item.id);
+        slots.push_back({item.id, item.address, item.length});
+    }
+    if (slots.size() != n || data == nullptr || !ValidIds(ids, version_)) {
+        refusal = Everyone(Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT), n, statuses);
+        return std::nullopt;
+    }
+    return slots;
+}
+
+
 Outcome BusSession::syncRead(std::uint16_t address, std::int32_t length, std::span<const std::uint8_t> ids,
                              std::uint8_t* data, std::uint16_t* statuses) {
     std::lock_guard lock(mutex_);
-    const std::size_t n = ids.size();
-    if (!usable()) return Everyone(Outcome::failure(VARNEL_STATUS_BAD_HANDLE), n, statuses);
-    if (version_ == ProtocolVersion::V1) return Everyone(Outcome::failure(VARNEL_STATUS_UNSUPPORTED), n, statuses);
-    if (data == nullptr || length <= 0 || static_cast<std::size_t>(length) > maxReadLength() ||
-        !ValidIds(ids, version_))
-        return Everyone(Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT), n, statuses);
-    const std::vector<std::size_t> lengths(n, static_cast<std::size_t>(length));
+    Outcome refusal;
+    const auto slots = syncSlots(address, length, ids, data, statuses, refusal);
+    if (!slots) return refusal;
     return groupRead(protocol::p2::instr::kSyncRead,
-                     protocol::SyncReadParams(address, static_cast<std::uint16_t>(length), ids), ids, lengths, data,
-                     statuses);
+                     protocol::SyncReadParams(address, static_cast<std::uint16_t>(length), ids), ids, LengthsOf(*slots),
+                     data, statuses);
 }
 
 Outcome BusSession::bulkRead(std::span<const VarnelBulkItem> items, std::uint8_t* data, std::uint16_t* statuses) {
     std::lock_guard lock(mutex_);
-    const std::size_t n = items.size();
-    if (!usable()) return Everyone(Outcome::failure(VARNEL_STATUS_BAD_HANDLE), n, statuses);
-    const bool v1 = version_ == ProtocolVersion::V1;
-    std::vector<std::uint8_t> ids;
-    std::vector<std::size_t> lengths;
-    std::vector<protocol::GroupSlot> slots;
-    for (const VarnelBulkItem& item : items) {
-        if (item.length == 0 || item.length > maxReadLength() || (v1 && item.address > 0xFF))
-            return Everyone(Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT), n, statuses);
-        ids.push_back(item.id);
-        lengths.push_back(item.length);
-        slots.push_back({item.id, item.address, item.length});
-    }
-    if (data == nullptr || !ValidIds(ids, version_))
-        return Everyone(Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT), n, statuses);
-    return groupRead(protocol::instr::kBulkRead, protocol::BulkReadParams(version_, slots), ids, lengths, data,
-                     statuses);
+    Outcome refusal;
+    const auto slots = bulkSlots(items, data, statuses, refusal);
+    if (!slots) return refusal;
+    return groupRead(protocol::instr::kBulkRead, protocol::BulkReadParams(version_, *slots), IdsOf(*slots),
+                     LengthsOf(*slots), data, statuses);
 }
 
 Outcome BusSession::fastSyncRead(std::uint16_t address, std::int32_t length, std::span<const std::uint8_t> ids,
                                  std::uint8_t* data, std::uint16_t* statuses) {
     std::lock_guard lock(mutex_);
-    const std::size_t n = ids.size();
-    if (!usable()) return Everyone(Outcome::failure(VARNEL_STATUS_BAD_HANDLE), n, statuses);
-    if (version_ == ProtocolVersion::V1) return Everyone(Outcome::failure(VARNEL_STATUS_UNSUPPORTED), n, statuses);
-    if (data == nullptr || length <= 0 || static_cast<std::size_t>(length) > maxReadLength() ||
-        !ValidIds(ids, version_))
-        return Everyone(Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT), n, statuses);
-    std::vector<protocol::GroupSlot> slots;
-    for (const std::uint8_t id : ids) slots.push_back({id, address, static_cast<std::uint16_t>(length)});
-    return fastGroupRead(protocol::p2::instr::kFastSyncRead, slots, data, statuses);
+    Outcome refusal;
+    const auto slots = syncSlots(address, length, ids, data, statuses, refusal);
+    if (!slots) return refusal;
+    return fastGroupRead(protocol::p2::instr::kFastSyncRead, *slots, data, statuses);
 }
 
 Outcome BusSession::fastBulkRead(std::span<const VarnelBulkItem> items, std::uint8_t* data, std::uint16_t* statuses) {
     std::lock_guard lock(mutex_);
-    const std::size_t n = items.size();
-    if (!usable()) return Everyone(Outcome::failure(VARNEL_STATUS_BAD_HANDLE), n, statuses);
-    if (version_ == ProtocolVersion::V1) return Everyone(Outcome::failure(VARNEL_STATUS_UNSUPPORTED), n, statuses);
-    std::vector<std::uint8_t> ids;
-    std::vector<protocol::GroupSlot> slots;
-    for (const VarnelBulkItem& item : items) {
-        if (item.length == 0 || item.length > maxReadLength())
-            return Everyone(Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT), n, statuses);
-        ids.push_back(item.id);
-        slots.push_back({item.id, item.address, item.length});
-    }
-    if (data == nullptr || !ValidIds(ids, version_))
-        return Everyone(Outcome::failure(VARNEL_STATUS_INVALID_ARGUMENT), n, statuses);
-    return fastGroupRead(protocol::p2::instr::kFastBulkRead, slots, data, statuses);
+    if (usable() && version_ == ProtocolVersion::V1)
+        return Everyone(Outcome::failure(VARNEL_STATUS_UNSUPPORTED), items.size(), statuses);
+    Outcome refusal;
+    const auto slots = bulkSlots(items, data, statuses, refusal);
+    if (!slots) return refusal;
+    return fastGroupRead(protocol::p2::instr::kFastBulkRead, *slots, data, statuses);
 }
 
 Outcome BusSession::bulkWrite(std::span<const VarnelBulkItem> items, const std::uint8_t* data) {
