@@ -199,17 +199,20 @@ void BM_FastReadLoop(benchmark::State& state) { LibraryLoop(state, Loop::Fast); 
 // processor time of korven-cli (user and system, from its rusage once it has ended) a second of its run.
 // The table's items of an XM430 lie at 11, 64, 70, 116, 126, 128, 132, 144 and 146: at the factory
 // return delay (500 us, 50 byte times) one span of 11..146 is cheapest; at delay 0 three (11; 64..70;
-// 116..146), each one sync read of all 20.
+// 116..146), each one fast sync read of all 20.
 constexpr int kTopDevices = 20;
 
-double TopFloor(int rdt) {
+// The XM430 has the fast sync read, which top then uses: one reply with a part of 4 + length bytes per
+// device after an 8-byte header, instead of a status packet each.
+double TopFloor(int rdt, bool fast) {
     const std::vector<int> spans = rdt == 0 ? std::vector<int>{1, 7, 31} : std::vector<int>{136};
     double us = 0;
-    for (const int length : spans)
-        us += static_cast<double>(korven::protocol::p2::PacketSize(4 + kTopDevices) +
-                                  kTopDevices * korven::protocol::p2::PacketSize(1 + static_cast<std::size_t>(length))) *
-                  ByteUs() +
+    for (const int length : spans) {
+        const auto n = static_cast<std::size_t>(length);
+        const std::size_t replies = fast ? 8 + kTopDevices * (4 + n) : kTopDevices * korven::protocol::p2::PacketSize(1 + n);
+        us += static_cast<double>(korven::protocol::p2::PacketSize(4 + kTopDevices) + replies) * ByteUs() +
               kTopDevices * 2.0 * rdt;
+    }
     return 1e6 / us;
 }
 
@@ -258,9 +261,11 @@ void BM_TopTwentyServos(benchmark::State& state) {
         rate = static_cast<double>(refreshes) / seconds;
         cpu = cpuUsed / seconds;  // includes the start-up reads of the 20 tables
     }
-    state.counters["group_floor_per_s"] = TopFloor(rdt);
+    state.counters["group_floor_per_s"] = TopFloor(rdt, false);
+    state.counters["fast_floor_per_s"] = TopFloor(rdt, true);
     state.counters["per_s"] = rate;
-    state.counters["of_group_floor_pct"] = 100.0 * rate / TopFloor(rdt);
+    state.counters["of_group_floor_pct"] = 100.0 * rate / TopFloor(rdt, false);
+    state.counters["of_fast_floor_pct"] = 100.0 * rate / TopFloor(rdt, true);
     state.counters["cpu_of_a_core_pct"] = 100.0 * cpu;
 }
 BENCHMARK(BM_TopTwentyServos)->Arg(250)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
