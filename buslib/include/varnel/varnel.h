@@ -257,8 +257,8 @@ typedef void (*VarnelTraceFn)(void* context, const VarnelTraceEvent* event);
 
 /*
  * Group transactions (the optional entries SyncReadData, BulkReadData, FastSyncReadData, FastBulkReadData
- * and BulkWriteData): one broadcast
- * request for several devices.
+ * and BulkWriteData): one broadcast request for several devices. (The sync write of both protocols is
+ * WriteSyncData above.)
  *
  * SyncReadData(h, address, length, ids, deviceCount, data, statuses, status): Protocol 2.0 Sync Read of
  *   length bytes at address from deviceCount devices (ids, each at most once). The devices answer one
