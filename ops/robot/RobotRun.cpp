@@ -3,6 +3,7 @@
 #include "catalogue/registry/DeviceRegistry.h"
 #include "catalogue/servo/ServoFacts.h"
 #include "ops/backup/SettingsRows.h"
+#include "ops/backup/TableGroupRead.h"
 #include "ops/discovery/Commissioning.h"
 #include "ops/discovery/DeviceCheck.h"
 #include "catalogue/ModelTable.h"
@@ -220,14 +221,20 @@ bool CompareSettingsOnBus(RobotBus& bus, const RobotFile& file, std::vector<Robo
     for (const auto& [generation, list] : byGeneration) {
         if (stopped) break;
         bus.onDevices(generation, entries[list.front()].found->rate, [&](DevicePort& port, const StatusTextFn& words) {
-            for (const std::size_t i : list) {
-                RobotEntry& e = entries[i];
+            // The devices of one rate by group reads where their models have them, as a backup reads them.
+            std::vector<DeviceLocation> where;
+            for (const std::size_t i : list)
+                where.push_back({file.devices[*entries[i].expected].id, entries[i].found->rate,
+                                 file.devices[*entries[i].expected].model});
+            TableGroupRead reads(port, where, over3m);
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                RobotEntry& e = entries[list[k]];
                 const RobotDevice& d = file.devices[*e.expected];
                 if (progress && !progress(index++, count, "reading " + d.name())) {
                     stopped = true;
                     return;
                 }
-                DeviceRead read = ReadDeviceAt(port, {d.id, e.found->rate, d.model}, over3m, words);
+                DeviceRead read = reads.read(k, words);
                 if (!read.device) {
                     e.state = RobotState::Unread;
                     e.failure = read.failure;
