@@ -147,7 +147,7 @@ std::vector<RobotViewRow> RobotViewTable::refresh(double seconds) {
             errorText = row.hardwareError;
             row.tones[Index(RobotViewColumn::HardwareError)] = CellTone::Alarm;
             row.rebootable = generation_ != 1;
-        } else if (errorText.empty() || generation_ == 1) {
+        } else if (!errorText.empty() || extra.items[static_cast<std::size_t>(DashboardField::Torque)]) {
             errorText = "none";
         }
         if (!d.fresh) {
