@@ -394,10 +394,8 @@ QString RobotViewWindow::statusText() const {
         parts << "Reading the devices...";
     } else {
         const int n = model_->rowCount();
-        parts << QString("%1 device%2, %3 refreshes/s")
-                     .arg(n)
-                     .arg(n == 1 ? "" : "s")
-                     .arg(rate_, 0, 'f', 1);
+        parts << QString("%1 device%2").arg(n).arg(n == 1 ? "" : "s");
+        if (rate_ > 0) parts.back() += QString(", %1 refreshes/s").arg(rate_, 0, 'f', 1);
         if (!worker_) parts.back() = QString("%1 device%2, stopped").arg(n).arg(n == 1 ? "" : "s");
     }
     if (recorder_.isOpen()) parts << "recording to " + QFileInfo(Q(recorder_.path())).fileName();

@@ -9,6 +9,7 @@
 //   pick ROW      click the device list's row (0 first)  -> "picked ID"
 //   readall       Read All                               -> "read"
 //   grab FILE     the window as shown, saved as PNG      -> "grabbed WIDTHxHEIGHT"
+//   robotview FILE  "Robot View" opened, saved as PNG after two seconds of refreshes -> "grabbed WIDTHxHEIGHT"
 //   quit          close the window and end
 // Reports: "ready" once shown, "opened NAME" / "closed NAME" at each open and close of the port, and
 // "dialog CAPTION: TEXT" for each message dialog (answered with OK).
@@ -16,10 +17,14 @@
 
 #include "app/widgets/Dialogs.h"
 #include "app/gui/MainWindow.h"
+#include "app/gui/RobotViewActions.h"
+#include "monitors/robotview/RobotViewWindow.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPixmap>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -109,6 +114,14 @@ int main(int argc, char** argv) {
             } else if (line.startsWith("grab ")) {
                 const QPixmap shot = w.grab();
                 const bool saved = shot.save(line.mid(5), "PNG");
+                Print(saved ? QString("grabbed %1x%2").arg(shot.width()).arg(shot.height()) : "not saved");
+            } else if (line.startsWith("robotview ")) {
+                w.robotView->ActionRobotView->trigger();
+                QEventLoop settle;
+                QTimer::singleShot(2000, &settle, &QEventLoop::quit);
+                settle.exec();
+                const QPixmap shot = w.robotView->window()->grab();
+                const bool saved = shot.save(line.mid(10), "PNG");
                 Print(saved ? QString("grabbed %1x%2").arg(shot.width()).arg(shot.height()) : "not saved");
             } else if (line == "quit") {
                 w.close();
