@@ -242,7 +242,9 @@ void RobotViewWindow::refreshed(const std::vector<ops::RobotViewRow>& rows, doub
         rateFrom_ = seconds;
         rateRefreshes_ = n;
     }
-    if (recorder_.isOpen() && !recorder_.writeRow(seconds - recordStart_, ops::CsvValues(rows))) stopRecording();
+    if (recorder_.isOpen())
+        if (const auto values = ops::CsvValues(rows); values && !recorder_.writeRow(seconds - recordStart_, *values))
+            stopRecording();
     updateButtons();
     showState();
 }
@@ -323,6 +325,7 @@ void RobotViewWindow::recordClick() {
         return;
     }
     recordStart_ = lastSeconds_;
+    if (worker_) worker_->setNumbers(true);
     RecordButton->setText("Stop Recording");
     showState();
 }
@@ -331,6 +334,7 @@ void RobotViewWindow::stopRecording() {
     if (!recorder_.isOpen()) return;
     const std::string path = recorder_.path();
     const bool ok = recorder_.close();
+    if (worker_) worker_->setNumbers(false);
     RecordButton->setText("Record...");
     if (!ok) gui::ShowWarning(this, QString("Writing %1 failed: the recording is incomplete.").arg(Q(path)));
 }

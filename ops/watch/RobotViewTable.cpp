@@ -113,6 +113,7 @@ std::vector<RobotViewRow> RobotViewTable::refresh(double seconds) {
         const Extra& extra = extras_[i];
         const DeviceSession& snapshot = *devices[i].snapshot;
         RobotViewRow row;
+        row.numbered = numbers_;
         row.id = d.id;
         row.joint = extra.joint;
         row.model = d.model;
@@ -130,6 +131,7 @@ std::vector<RobotViewRow> RobotViewTable::refresh(double seconds) {
             }
             if (const auto& item = extra.items[f]) {
                 row.addresses[c] = item->address;
+                if (!numbers_) continue;
                 std::optional<std::string> number;
                 const std::vector<std::uint8_t> bytes = snapshot.itemBytes(item->address);
                 if (d.fresh && static_cast<int>(bytes.size()) >= item->width) number = item->numberText(bytes, false);
@@ -189,9 +191,12 @@ std::vector<CsvColumn> RobotViewTable::csvColumns() const {
     return columns;
 }
 
-std::vector<std::optional<std::string>> CsvValues(const std::vector<RobotViewRow>& rows) {
+std::optional<std::vector<std::optional<std::string>>> CsvValues(const std::vector<RobotViewRow>& rows) {
     std::vector<std::optional<std::string>> values;
-    for (const RobotViewRow& row : rows) values.insert(values.end(), row.numbers.begin(), row.numbers.end());
+    for (const RobotViewRow& row : rows) {
+        if (!row.numbered) return std::nullopt;
+        values.insert(values.end(), row.numbers.begin(), row.numbers.end());
+    }
     return values;
 }
 

@@ -79,6 +79,7 @@ struct RobotViewRow {
     std::string hardwareError;  // the standing hardware errors in words; empty when none
     bool rebootable = false;    // a Protocol 2.0 device in a hardware error: a reboot clears it
     std::array<int, kRobotViewColumns> addresses{};  // the item of each cell; -1: none
+    bool numbered = false;  // `numbers` were taken (a recording runs)
     std::vector<std::optional<std::string>> numbers;  // per item the model has, for a recording (csvColumns)
 };
 
@@ -96,6 +97,9 @@ public:
     void addDevice(const RobotViewDevice& device);
     // One refresh at `seconds` since the start (group reads where the models have them).
     std::vector<RobotViewRow> refresh(double seconds);
+
+    // The values of a recording (RobotViewRow::numbers) are taken with each refresh while this is on.
+    void setNumbers(bool on) { numbers_ = on; }
 
     std::size_t size() const { return extras_.size(); }
     int generation() const { return generation_; }
@@ -117,10 +121,12 @@ private:
     };
     Dashboard dashboard_;
     int generation_;
+    bool numbers_ = false;
     std::vector<Extra> extras_;
 };
 
-// The values of a refresh as one recording row, in the order of csvColumns().
-std::vector<std::optional<std::string>> CsvValues(const std::vector<RobotViewRow>& rows);
+// The values of a refresh as one recording row, in the order of csvColumns(); nothing when a row was
+// refreshed without them.
+std::optional<std::vector<std::optional<std::string>>> CsvValues(const std::vector<RobotViewRow>& rows);
 
 }  // namespace korven::ops

@@ -116,6 +116,7 @@ void RobotViewWorker::Execute() {
             if (request->kind == RobotViewActionResult::Kind::Reboot) std::this_thread::sleep_for(kRestartPause);
             continue;
         }
+        table.setNumbers(numbers_.load());
         rows = table.refresh(std::chrono::duration<double>(Clock::now() - start).count());
         const bool waiting = lock_.waiting();
         lock_.unlock();

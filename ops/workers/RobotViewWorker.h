@@ -50,7 +50,7 @@ struct RobotViewCallbacks {
 
 class RobotViewWorker final : public WorkerThread {
 public:
-    static constexpr std::chrono::milliseconds kShowPeriod{50};
+    static constexpr std::chrono::milliseconds kShowPeriod{100};
     // A device that restarts after a reboot is read again this long after it.
     static constexpr std::chrono::milliseconds kRestartPause{500};
 
@@ -59,6 +59,8 @@ public:
     ~RobotViewWorker() override;
 
     void setIntervalMs(int ms) { intervalMs_.store(ms); }
+    // The values of a recording taken with each refresh (RobotViewRow::numbers).
+    void setNumbers(bool on) { numbers_.store(on); }
     // Queued for the next turn between two refreshes.
     void torqueOffAll();
     void torqueOn(std::vector<int> ids);
@@ -82,6 +84,7 @@ private:
     RobotViewCallbacks callbacks_;
     std::atomic<int> intervalMs_;
     std::atomic<long long> refreshes_{0};
+    std::atomic<bool> numbers_{false};
     std::mutex requestsMutex_;
     std::deque<Request> requests_;
 };
