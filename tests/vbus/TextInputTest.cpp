@@ -157,5 +157,30 @@ TEST(ControlCommandText, HardwareErrorsByNameOrBits) {
     }
 }
 
+TEST(ControlCommandText, HeatHoldsATemperatureAndOverheatsAboveTheLimit) {
+    VirtualBus bus({{12, 1, 1, 1, {}}, {1190, 1, 1, 3, {}}});  // an AX-12 and an XL330-M077 (limit 70 degrees)
+    constexpr int kPresentTemperature = 146, kHardwareError = 70;
+    EXPECT_EQ(ExecuteControlCommand(bus, "heat 1 3 65").reply, "ok\n");
+    bus.inspect([](const SimDevice& d) {
+        if (d.generation() != 3) return;
+        EXPECT_EQ(d.memory().u8(kPresentTemperature), 65);
+        EXPECT_EQ(d.memory().u8(kHardwareError), 0) << "below its limit: no error";
+    });
+    EXPECT_EQ(ExecuteControlCommand(bus, "heat 1 3 75").reply, "ok\n");
+    bus.inspect([](const SimDevice& d) {
+        if (d.generation() != 3) return;
+        EXPECT_EQ(d.memory().u8(kPresentTemperature), 75);
+        EXPECT_EQ(d.memory().u8(kHardwareError), 0x04) << "overheating";
+        EXPECT_TRUE(d.hardwareAlert());
+    });
+    EXPECT_EQ(ExecuteControlCommand(bus, "heat 1 3 none").reply, "ok\n");
+    for (const char* bad : {"heat 1 1 60",  // the AX-12's behaviour holds no temperature
+                            "heat 2 3 60",  // no such device
+                            "heat 1 3 hot", "heat 1 3 201", "heat 1 3 -5", "heat 1 3"}) {
+        const auto r = ExecuteControlCommand(bus, bad);
+        EXPECT_EQ(r.reply.rfind("error: ", 0), 0U) << bad << " -> " << r.reply;
+    }
+}
+
 }  // namespace
 }  // namespace korven::vbus::test
