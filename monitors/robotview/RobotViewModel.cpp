@@ -86,9 +86,14 @@ QVariant RobotViewModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant RobotViewModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= static_cast<int>(ops::kRobotViewColumns))
+    if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(ops::kRobotViewColumns) ||
+        (role != Qt::DisplayRole && role != Qt::TextAlignmentRole))
         return QAbstractTableModel::headerData(section, orientation, role);
+    // Captions line up with their values.
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignVCenter | (LeftAligned(static_cast<ops::RobotViewColumn>(section))
+                                                           ? Qt::AlignLeft
+                                                           : Qt::AlignRight));
     const std::string_view caption = ops::RobotViewCaption(static_cast<ops::RobotViewColumn>(section));
     return QString::fromUtf8(caption.data(), static_cast<int>(caption.size()));
 }

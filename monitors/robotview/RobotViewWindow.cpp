@@ -119,7 +119,6 @@ void RobotViewWindow::buildControls() {
     Table->verticalHeader()->setVisible(false);
     Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 6);
     Table->horizontalHeader()->setStretchLastSection(true);
-    Table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const int charWidth = Table->fontMetrics().horizontalAdvance('0');
     for (std::size_t c = 0; c < ops::kRobotViewColumns; ++c)
         Table->setColumnWidth(static_cast<int>(c), kColumnChars[c] * charWidth + 12);
@@ -142,9 +141,12 @@ void RobotViewWindow::buildControls() {
     StatusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(StatusLabel);
 
+    // Wide enough for every column but the joint names (shown with a robot file), tall enough for 16 rows.
+    Table->setColumnHidden(static_cast<int>(Column::Joint), true);
     int width = 24;
-    for (std::size_t c = 0; c < ops::kRobotViewColumns; ++c) width += Table->columnWidth(static_cast<int>(c));
-    resize(width, 26 * (Table->fontMetrics().height() + 6));
+    for (std::size_t c = 0; c < ops::kRobotViewColumns; ++c)
+        if (!Table->isColumnHidden(static_cast<int>(c))) width += Table->columnWidth(static_cast<int>(c));
+    resize(width, 21 * (Table->fontMetrics().height() + 6));
     updateButtons();
 }
 
@@ -235,6 +237,10 @@ void RobotViewWindow::ready(std::vector<ops::CsvColumn> columns, std::vector<std
 
 void RobotViewWindow::refreshed(const std::vector<ops::RobotViewRow>& rows, double seconds, long long n) {
     model_->setRows(rows);
+    // The joint column shows only when a robot file names joints.
+    const bool joints = std::any_of(rows.begin(), rows.end(), [](const ops::RobotViewRow& r) { return !r.joint.empty(); });
+    const int jointColumn = static_cast<int>(Column::Joint);
+    if (Table->isColumnHidden(jointColumn) == joints) Table->setColumnHidden(jointColumn, !joints);
     lastSeconds_ = seconds;
     lastRefreshes_ = n;
     if (seconds - rateFrom_ >= 1.0) {
