@@ -3,13 +3,15 @@
 // in engineering units, the colours once the bus makes a servo overheat, another run warm and a third
 // report an overload, torque on for a chosen row and off for all (read back from the devices), the reboot of
 // the faulted after the question that lists their errors, a double-click selecting the device, a cell
-// plotted and every row recorded to CSV. KORVEN_SCREENSHOT=<file.png> grabs the window with the colours.
+// plotted and every row recorded to CSV; a robot file's devices with their joint names.
+// KORVEN_SCREENSHOT=<file.png> grabs the window with the colours.
 #include "WindowHarness.h"
 
 #include "app/gui/PlotActions.h"
 #include "app/gui/RobotViewActions.h"
 #include "monitors/plot/PlotWindow.h"
 #include "monitors/robotview/RobotViewWindow.h"
+#include "ops/robot/RobotFile.h"
 
 #include <QAction>
 #include <QFile>
@@ -229,6 +231,29 @@ private slots:
         h->ActionAutoUpdateStop->trigger();
         v->close();
         QVERIFY(!v->running());
+    }
+
+    void robotFileRowsCarryTheirJointNames() {
+        WindowHarness h({.generation = 3});
+        QVERIFY(h.openPort(*bus_, 1000000));
+        ops::RobotFile file;
+        file.devices = {{1, 1020, "XM430-W350", 3, 1000000, "shoulder", {}, 5},
+                        {2, 1200, "XL330-M288", 3, 1000000, "elbow", {}, 9},
+                        {9, 12, "AX-12", 1, 1000000, "gripper", {}, 13}};
+        h->robotView->setRobotFile(file);
+        h->robotView->showWindow();
+        monitors::RobotViewWindow* v = h->robotView->window();
+        QVERIFY(WaitFor([&] { return v->model().rowCount() == 2 && v->refreshes() > 2; }, 20000));
+        QCOMPARE(Text(*v, 1, Column::Joint), std::string("shoulder"));
+        QCOMPARE(Text(*v, 2, Column::Joint), std::string("elbow"));
+        QVERIFY(!v->Table->isColumnHidden(static_cast<int>(C(Column::Joint))));
+        QVERIFY2(v->statusText().contains("device 9 (AX-12, gripper) is on another protocol or rate than the port."),
+                 qPrintable(v->statusText()));
+        // Back to the device list, which lists nothing yet.
+        h->robotView->clearRobotFile();
+        QVERIFY(WaitFor([&] { return v->model().rowCount() == 0; }, 5000));
+        QVERIFY2(v->statusText().startsWith("No devices"), qPrintable(v->statusText()));
+        v->close();
     }
 
 private:
