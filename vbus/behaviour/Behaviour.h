@@ -41,6 +41,9 @@ public:
     // Holds the measured temperature at `celsius` (as a motor that overheats shows it), or lets it follow
     // the load again (nothing); false when the device measures no temperature.
     virtual bool holdTemperature(DeviceMemory& /*memory*/, std::optional<int> /*celsius*/) { return false; }
+    // Protocol 1.0: the alarm bits every status packet carries now (input voltage 0x01, overheating 0x04,
+    // overload 0x20).
+    virtual std::uint8_t alarms(const DeviceMemory& /*memory*/) const { return 0; }
 };
 
 // The behaviour of a model under a generation; devices without live values get one that changes nothing.

@@ -1,6 +1,7 @@
 // The table of the Robot View: the tones by a device's own limits, the engineering part of the grid's texts,
 // the torque writes grouped by address, and a Protocol 1.0 bus on korven-vbus (an AX-12 and an MX-28): rows,
-// torque on and off in one sync write each, the values of a recording, a device that falls silent.
+// torque on and off in one sync write each, the values of a recording, an overheating servo, a device that
+// falls silent.
 
 #include "ops/watch/RobotViewTable.h"
 #include "tests/ops/backup/OpenBusPort.h"
@@ -116,6 +117,18 @@ TEST(RobotViewTable, Protocol1BusRowsTorqueInOneSyncWriteRecordingAndASilentDevi
     EXPECT_EQ(columns.front().model, "AX-12");
     EXPECT_EQ(columns.front().caption, "Torque");
     for (const auto& v : *values) EXPECT_TRUE(v.has_value());
+
+    // An overheating Protocol 1.0 servo: the alarm bit of its replies in words, red, and no reboot offered.
+    ASSERT_EQ(bus.control("heat 1 1 85"), "ok\n");
+    rows = table.refresh(0.25);
+    const RobotViewRow& hot = Row(rows, 1);
+    EXPECT_TRUE(hot.fresh);
+    EXPECT_EQ(hot.hardwareError, "overheating");
+    EXPECT_EQ(hot.texts[C(RobotViewColumn::HardwareError)], "overheating");
+    EXPECT_EQ(hot.tones[C(RobotViewColumn::HardwareError)], CellTone::Alarm);
+    EXPECT_EQ(hot.tones[C(RobotViewColumn::Temperature)], CellTone::Alarm);
+    EXPECT_FALSE(hot.rebootable);
+    ASSERT_EQ(bus.control("heat 1 1 none"), "ok\n");
 
     // A device that falls silent keeps its row, greyed, with why.
     ASSERT_EQ(bus.control("fault 3 1 drop"), "ok\n");
