@@ -13,6 +13,7 @@
 #include "bus/binding/BusLibrary.h"
 #include "buslib/protocol/Protocol1.h"
 #include "buslib/protocol/Protocol2.h"
+#include "bench/support/TwentyServoFloor.h"
 #include "bench/support/WatchRate.h"
 #include "ops/workers/RobotViewWorker.h"
 #include "tests/support/Subprocess.h"
@@ -181,23 +182,12 @@ void LibraryLoop(benchmark::State& state, bool group) {
 void BM_SingleReadLoop(benchmark::State& state) { LibraryLoop(state, false); }
 void BM_GroupReadLoop(benchmark::State& state) { LibraryLoop(state, true); }
 
-// korven-cli top of 20 XM430-W350 at 1 Mbps: refreshes a second against the group-read floor, and the
-// processor time of korven-cli (user and system, from its rusage once it has ended) a second of its run.
-// The table's items of an XM430 lie at 11, 64, 70, 116, 126, 128, 132, 144 and 146: at the factory
-// return delay (500 us, 50 byte times) one span of 11..146 is cheapest; at delay 0 three (11; 64..70;
-// 116..146), each one sync read of all 20.
-constexpr int kTopDevices = 20;
+// korven-cli top of 20 XM430-W350 at 1 Mbps: refreshes a second against the group-read floor
+// (TwentyServoFloor), and the processor time of korven-cli (user and system, from its rusage once it has
+// ended) a second of its run.
+constexpr int kTopDevices = korven::bench::kTwentyServos;
 
-double TopFloor(int rdt) {
-    const std::vector<int> spans = rdt == 0 ? std::vector<int>{1, 7, 31} : std::vector<int>{136};
-    double us = 0;
-    for (const int length : spans)
-        us += static_cast<double>(korven::protocol::p2::PacketSize(4 + kTopDevices) +
-                                  kTopDevices * korven::protocol::p2::PacketSize(1 + static_cast<std::size_t>(length))) *
-                  ByteUs() +
-              kTopDevices * 2.0 * rdt;
-    return 1e6 / us;
-}
+double TopFloor(int rdt) { return korven::bench::TwentyServoFloor(rdt, kRate); }
 
 double ChildCpuSeconds() {
     rusage usage{};
