@@ -13,22 +13,16 @@
 #include "bus/binding/BusLibrary.h"
 #include "buslib/protocol/Protocol1.h"
 #include "buslib/protocol/Protocol2.h"
-#include "bench/support/TwentyServoFloor.h"
+#include "bench/support/TwentyServos.h"
 #include "bench/support/WatchRate.h"
-#include "ops/workers/RobotViewWorker.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/VirtualBusProcess.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
-
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,153 +176,26 @@ void LibraryLoop(benchmark::State& state, bool group) {
 void BM_SingleReadLoop(benchmark::State& state) { LibraryLoop(state, false); }
 void BM_GroupReadLoop(benchmark::State& state) { LibraryLoop(state, true); }
 
-// korven-cli top of 20 XM430-W350 at 1 Mbps: refreshes a second against the group-read floor
-// (TwentyServoFloor), and the processor time of korven-cli (user and system, from its rusage once it has
-// ended) a second of its run.
-constexpr int kTopDevices = korven::bench::kTwentyServos;
-
-double TopFloor(int rdt) { return korven::bench::TwentyServoFloor(rdt, kRate); }
-
-double ChildCpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
+// korven-cli top of 20 XM430-W350 at 1 Mbps (TwentyServos.h): refreshes a second against the group-read
+// floor, and the processor time of korven-cli a second of its run. The Robot View window of the same bus
+// is measured beside it in monitors_robot_view_bench.
 void BM_TopTwentyServos(benchmark::State& state) {
     const int rdt = static_cast<int>(state.range(0));
-    std::vector<std::string> devices;
-    for (int id = 1; id <= kTopDevices; ++id) devices.push_back("XM430-W350:" + std::to_string(id) + ":3:3");
-    VirtualBusProcess bus(VirtualBusProcess::deviceArgs(devices));
-    if (!bus.started()) {
-        state.SkipWithError("no virtual bus");
-        return;
-    }
-    for (int id = 1; id <= kTopDevices; ++id) {
-        const auto w = RunProcess({cli(), "write", "--port", bus.ptyPath(), "--protocol", "3", "--baud", "1000000",
-                                   "--offset", "100", "--id", std::to_string(id), "--address", "9", std::to_string(rdt)},
-                                  std::chrono::seconds(30));
-        if (w.exitCode != 0) {
-            state.SkipWithError(("cannot set the return delay: " + w.err).c_str());
-            return;
-        }
-    }
-    double rate = 0;
-    double cpu = 0;
+    std::optional<VirtualBusProcess> bus;
+    if (!korven::bench::StartTwentyServos(bus, rdt, state)) return;
+    korven::bench::TopRun top;
     for (auto _ : state) {
-        const double cpuBefore = ChildCpuSeconds();
-        const auto r = RunProcess({cli(), "top", "--port", bus.ptyPath(), "--protocol", "3", "--baud", "1000000",
-                                   "--offset", "100", "--ids", "1-20", "--count", rdt == 0 ? "400" : "150", "--json"},
-                                  std::chrono::seconds(120));
-        const double cpuUsed = ChildCpuSeconds() - cpuBefore;
-        long long refreshes = 0;
-        double seconds = 0;
-        const auto at = r.err.find(" refreshes in ");
-        if (r.exitCode != 0 || at == std::string::npos ||
-            std::sscanf(r.err.c_str() + (r.err.rfind('\n', at) == std::string::npos ? 0 : r.err.rfind('\n', at) + 1),
-                        "%lld refreshes in %lf s", &refreshes, &seconds) != 2) {
-            state.SkipWithError(("top failed: " + r.err).c_str());
-            return;
-        }
-        rate = static_cast<double>(refreshes) / seconds;
-        cpu = cpuUsed / seconds;  // includes the start-up reads of the 20 tables
+        const auto r = korven::bench::RunTop(*bus, rdt, state);
+        if (!r) return;
+        top = *r;
     }
-    state.counters["group_floor_per_s"] = TopFloor(rdt);
-    state.counters["per_s"] = rate;
-    state.counters["of_group_floor_pct"] = 100.0 * rate / TopFloor(rdt);
-    state.counters["cpu_of_a_core_pct"] = 100.0 * cpu;
+    const double floor = korven::bench::TwentyServoFloor(rdt, kRate);
+    state.counters["group_floor_per_s"] = floor;
+    state.counters["per_s"] = top.perSecond;
+    state.counters["of_group_floor_pct"] = 100.0 * top.perSecond / floor;
+    state.counters["cpu_of_a_core_pct"] = 100.0 * top.cpu;
 }
 BENCHMARK(BM_TopTwentyServos)->Arg(250)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
-
-double OwnCpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// The refresh path of the "Robot View" window over the same 20 servos: its worker refreshing as fast as the
-// bus allows, the rows handed to an event loop as the window takes them. The processor time is this whole
-// process's (the worker and the event loop) a second, after the tables were read.
-void BM_RobotViewTwentyServos(benchmark::State& state) {
-    const int rdt = static_cast<int>(state.range(0));
-    std::vector<std::string> devices;
-    for (int id = 1; id <= kTopDevices; ++id) devices.push_back("XM430-W350:" + std::to_string(id) + ":3:3");
-    VirtualBusProcess bus(VirtualBusProcess::deviceArgs(devices));
-    if (!bus.started()) {
-        state.SkipWithError("no virtual bus");
-        return;
-    }
-    for (int id = 1; id <= kTopDevices; ++id) {
-        const auto w = RunProcess({cli(), "write", "--port", bus.ptyPath(), "--protocol", "3", "--baud", "1000000",
-                                   "--offset", "100", "--id", std::to_string(id), "--address", "9", std::to_string(rdt)},
-                                  std::chrono::seconds(30));
-        if (w.exitCode != 0) {
-            state.SkipWithError(("cannot set the return delay: " + w.err).c_str());
-            return;
-        }
-    }
-    static int argc = 1;
-    static char name[] = "cli_group_watch_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    korven::BusLibrary lib;
-    korven::BusLibrary::setSearchFolder(KORVEN_BIN_DIR);
-    const auto variant = korven::BusVariantFor(3);
-    if (!lib.load(variant.baseName, variant.prefix)) {
-        state.SkipWithError("no bus library");
-        return;
-    }
-    const VarnelHandle h = lib.entries().OpenPort(bus.ptyPath().c_str(), kRate);
-    if (h == 0) {
-        state.SkipWithError("the port does not open");
-        return;
-    }
-    lib.entries().SetTimeOutOffset(h, 100);
-    korven::BusLock lock;
-    double rate = 0, cpu = 0;
-    long long shown = 0;
-    for (auto _ : state) {
-        korven::ops::RobotViewSetup setup;
-        setup.bus = lib.entries();
-        setup.handle = h;
-        setup.generation = 3;
-        setup.rate = kRate;
-        for (int id = 1; id <= kTopDevices; ++id) setup.devices.push_back({id, {}});
-        bool ready = false;
-        long long last = 0;
-        korven::ops::RobotViewCallbacks callbacks;
-        callbacks.ready = [&](auto, auto) { ready = true; };
-        callbacks.refreshed = [&](const auto&, double, long long n) {
-            last = n;
-            ++shown;
-        };
-        korven::ops::RobotViewWorker worker(lock, std::move(setup), std::move(callbacks));
-        const auto runFor = [](int ms) {
-            QEventLoop loop;
-            QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-            loop.exec();
-        };
-        while (!ready) runFor(50);
-        runFor(500);  // past the first refreshes
-        const long long n0 = worker.refreshes();
-        const double cpu0 = OwnCpuSeconds();
-        const auto t0 = std::chrono::steady_clock::now();
-        runFor(5000);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        rate = static_cast<double>(worker.refreshes() - n0) / seconds;
-        cpu = (OwnCpuSeconds() - cpu0) / seconds;
-        (void)last;
-    }
-    lib.entries().ClosePort(h);
-    state.counters["group_floor_per_s"] = TopFloor(rdt);
-    state.counters["per_s"] = rate;
-    state.counters["of_group_floor_pct"] = 100.0 * rate / TopFloor(rdt);
-    state.counters["cpu_of_a_core_pct"] = 100.0 * cpu;
-    state.counters["shown_per_s"] = static_cast<double>(shown) / 5.5;
-}
-BENCHMARK(BM_RobotViewTwentyServos)->Arg(250)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
 
 // Args: generation (3: Protocol 2.0, 1: Protocol 1.0), return delay.
 void Cases(benchmark::internal::Benchmark* b) {

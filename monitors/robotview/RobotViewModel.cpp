@@ -6,9 +6,11 @@ namespace korven::monitors {
 
 namespace {
 
-bool LeftAligned(ops::RobotViewColumn c) {
-    using C = ops::RobotViewColumn;
-    return c == C::Joint || c == C::Model || c == C::Mode || c == C::Torque || c == C::HardwareError;
+// Words on the left, numbers on the right.
+bool LeftAligned(std::size_t c) {
+    using F = ops::DashboardField;
+    return c == ops::ColumnOf(ops::RobotViewColumn::Joint) || c == ops::ColumnOf(ops::RobotViewColumn::Model) ||
+           c == ops::ColumnOf(F::Mode) || c == ops::ColumnOf(F::Torque) || c == ops::ColumnOf(F::HardwareError);
 }
 
 }  // namespace
@@ -80,7 +82,7 @@ QVariant RobotViewModel::data(const QModelIndex& index, int role) const {
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter |
-                                   (LeftAligned(static_cast<ops::RobotViewColumn>(c)) ? Qt::AlignLeft : Qt::AlignRight));
+                                   (LeftAligned(c) ? Qt::AlignLeft : Qt::AlignRight));
     default: return {};
     }
 }
@@ -91,10 +93,10 @@ QVariant RobotViewModel::headerData(int section, Qt::Orientation orientation, in
         return QAbstractTableModel::headerData(section, orientation, role);
     // Captions line up with their values.
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::AlignVCenter | (LeftAligned(static_cast<ops::RobotViewColumn>(section))
+        return QVariant::fromValue(Qt::AlignVCenter | (LeftAligned(static_cast<std::size_t>(section))
                                                            ? Qt::AlignLeft
                                                            : Qt::AlignRight));
-    const std::string_view caption = ops::RobotViewCaption(static_cast<ops::RobotViewColumn>(section));
+    const std::string_view caption = ops::RobotViewCaption(static_cast<std::size_t>(section));
     return QString::fromUtf8(caption.data(), static_cast<int>(caption.size()));
 }
 

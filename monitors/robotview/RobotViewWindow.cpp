@@ -24,7 +24,8 @@ namespace korven::monitors {
 
 namespace {
 
-using Column = ops::RobotViewColumn;
+using ops::ColumnOf;
+using Field = ops::DashboardField;
 
 QString defaultChooser(QWidget* parent) {
     return QFileDialog::getSaveFileName(parent, "Record", QString(), "CSV files (*.csv);;All files (*)");
@@ -142,7 +143,7 @@ void RobotViewWindow::buildControls() {
     layout->addWidget(StatusLabel);
 
     // Wide enough for every column but the joint names (shown with a robot file), tall enough for 16 rows.
-    Table->setColumnHidden(static_cast<int>(Column::Joint), true);
+    Table->setColumnHidden(static_cast<int>(ColumnOf(ops::RobotViewColumn::Joint)), true);
     int width = 24;
     for (std::size_t c = 0; c < ops::kRobotViewColumns; ++c)
         if (!Table->isColumnHidden(static_cast<int>(c))) width += Table->columnWidth(static_cast<int>(c));
@@ -239,7 +240,7 @@ void RobotViewWindow::refreshed(const std::vector<ops::RobotViewRow>& rows, doub
     model_->setRows(rows);
     // The joint column shows only when a robot file names joints.
     const bool joints = std::any_of(rows.begin(), rows.end(), [](const ops::RobotViewRow& r) { return !r.joint.empty(); });
-    const int jointColumn = static_cast<int>(Column::Joint);
+    const int jointColumn = static_cast<int>(ColumnOf(ops::RobotViewColumn::Joint));
     if (Table->isColumnHidden(jointColumn) == joints) Table->setColumnHidden(jointColumn, !joints);
     lastSeconds_ = seconds;
     lastRefreshes_ = n;
@@ -352,13 +353,13 @@ QMenu* RobotViewWindow::cellMenu(int row, int column) {
     const bool valid = row >= 0 && row < static_cast<int>(rows.size()) && column >= 0 &&
                        column < static_cast<int>(ops::kRobotViewColumns);
     const int address = valid ? rows[static_cast<std::size_t>(row)].addresses[static_cast<std::size_t>(column)] : -1;
-    const std::string_view caption = valid ? ops::RobotViewCaption(static_cast<Column>(column)) : std::string_view();
+    const std::string_view caption = valid ? ops::RobotViewCaption(static_cast<std::size_t>(column)) : std::string_view();
     QAction* plot = menu->addAction(QString("Plot %1 of ID %2")
                                         .arg(QString::fromUtf8(caption.data(), static_cast<int>(caption.size())))
                                         .arg(valid ? rows[static_cast<std::size_t>(row)].id : 0));
     plot->setObjectName("ActionPlotCell");
-    plot->setEnabled(address >= 0 && column != static_cast<int>(Column::Mode) &&
-                     column != static_cast<int>(Column::HardwareError));
+    plot->setEnabled(address >= 0 && column != static_cast<int>(ColumnOf(Field::Mode)) &&
+                     column != static_cast<int>(ColumnOf(Field::HardwareError)));
     connect(plot, &QAction::triggered, this, [this, row, column] { plotCell(row, column); });
     QAction* record = menu->addAction(recording() ? "Stop Recording" : "Record All Rows to CSV...");
     record->setObjectName("ActionRecordRows");

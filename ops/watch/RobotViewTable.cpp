@@ -10,7 +10,7 @@ namespace korven::ops {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kFixedCaptions{"ID", "Joint", "Model"};
+constexpr std::array<std::string_view, kRobotViewFixedColumns> kFixedCaptions{"ID", "Joint", "Model"};
 
 // The captions a limit goes by across the tables; the first one found counts.
 constexpr std::array<std::string_view, 3> kTemperatureLimit{"Temperature Limit", "Highest Limit Temperature",
@@ -30,8 +30,6 @@ std::optional<double> LimitValue(const DeviceSession& snapshot, const std::array
     }
     return std::nullopt;
 }
-
-std::size_t Index(RobotViewColumn c) { return static_cast<std::size_t>(c); }
 
 std::optional<double> ValueOf(const DeviceSession& snapshot, const std::optional<WatchItem>& item) {
     if (!item) return std::nullopt;
@@ -56,14 +54,14 @@ std::string HardwareErrorWords(const DeviceSession& snapshot, int generation, st
 
 }  // namespace
 
-std::string_view RobotViewCaption(RobotViewColumn column) {
+std::string_view RobotViewCaption(std::size_t column) {
     if (const auto field = FieldOfColumn(column)) return DashboardCaption(*field);
-    return kFixedCaptions[Index(column)];
+    return column < kFixedCaptions.size() ? kFixedCaptions[column] : std::string_view();
 }
 
-std::optional<DashboardField> FieldOfColumn(RobotViewColumn column) {
-    if (Index(column) < kFixedCaptions.size()) return std::nullopt;
-    return static_cast<DashboardField>(Index(column) - kFixedCaptions.size());
+std::optional<DashboardField> FieldOfColumn(std::size_t column) {
+    if (column < kRobotViewFixedColumns || column >= kRobotViewColumns) return std::nullopt;
+    return static_cast<DashboardField>(column - kRobotViewFixedColumns);
 }
 
 CellTone TemperatureTone(std::optional<double> present, const DeviceLimits& limits) {
@@ -120,9 +118,9 @@ std::vector<RobotViewRow> RobotViewTable::refresh(double seconds) {
         row.fresh = d.fresh;
         row.lost = d.lost;
         row.addresses.fill(-1);
-        row.texts[Index(RobotViewColumn::Id)] = std::to_string(d.id);
-        row.texts[Index(RobotViewColumn::Joint)] = extra.joint;
-        row.texts[Index(RobotViewColumn::Model)] = d.model;
+        row.texts[ColumnOf(RobotViewColumn::Id)] = std::to_string(d.id);
+        row.texts[ColumnOf(RobotViewColumn::Joint)] = extra.joint;
+        row.texts[ColumnOf(RobotViewColumn::Model)] = d.model;
         for (std::size_t f = 0; f < kDashboardFields; ++f) {
             const std::size_t c = f + kFixedCaptions.size();
             if (d.cells[f]) {
@@ -139,15 +137,15 @@ std::vector<RobotViewRow> RobotViewTable::refresh(double seconds) {
             }
         }
 
-        row.tones[Index(RobotViewColumn::Temperature)] =
+        row.tones[ColumnOf(DashboardField::Temperature)] =
             TemperatureTone(ValueOf(snapshot, extra.items[static_cast<std::size_t>(DashboardField::Temperature)]), extra.limits);
-        row.tones[Index(RobotViewColumn::Voltage)] =
+        row.tones[ColumnOf(DashboardField::Voltage)] =
             VoltageTone(ValueOf(snapshot, extra.items[static_cast<std::size_t>(DashboardField::Voltage)]), extra.limits);
         row.hardwareError = HardwareErrorWords(snapshot, generation_, d.fresh ? d.status : 0);
-        auto& errorText = row.texts[Index(RobotViewColumn::HardwareError)];
+        auto& errorText = row.texts[ColumnOf(DashboardField::HardwareError)];
         if (!row.hardwareError.empty()) {
             errorText = row.hardwareError;
-            row.tones[Index(RobotViewColumn::HardwareError)] = CellTone::Alarm;
+            row.tones[ColumnOf(DashboardField::HardwareError)] = CellTone::Alarm;
             row.rebootable = generation_ != 1;
         } else if (!errorText.empty() || extra.items[static_cast<std::size_t>(DashboardField::Torque)]) {
             errorText = "none";
@@ -156,7 +154,7 @@ std::vector<RobotViewRow> RobotViewTable::refresh(double seconds) {
             for (std::size_t c = kFixedCaptions.size(); c < kRobotViewColumns; ++c)
                 if (row.tones[c] != CellTone::Alarm) row.tones[c] = CellTone::Stale;
             errorText = d.lost ? "stopped answering" : "no reply";
-            row.tones[Index(RobotViewColumn::HardwareError)] = CellTone::Alarm;
+            row.tones[ColumnOf(DashboardField::HardwareError)] = CellTone::Alarm;
         }
         out.push_back(std::move(row));
     }

@@ -20,26 +20,17 @@
 
 namespace korven::ops {
 
-enum class RobotViewColumn : std::uint8_t {
-    Id,
-    Joint,
-    Model,
-    Torque,
-    Mode,
-    Goal,
-    Present,
-    Velocity,
-    LoadOrCurrent,
-    Voltage,
-    Temperature,
-    HardwareError,
-};
-inline constexpr std::size_t kRobotViewColumns = 12;
+// The columns: ID, joint name and model, then one per dashboard field in the dashboard's order.
+enum class RobotViewColumn : std::uint8_t { Id, Joint, Model };
+inline constexpr std::size_t kRobotViewFixedColumns = 3;
+inline constexpr std::size_t kRobotViewColumns = kRobotViewFixedColumns + kDashboardFields;
+constexpr std::size_t ColumnOf(RobotViewColumn c) { return static_cast<std::size_t>(c); }
+constexpr std::size_t ColumnOf(DashboardField f) { return kRobotViewFixedColumns + static_cast<std::size_t>(f); }
 
 // "ID", "Joint", "Model", then the dashboard's captions ("Torque", ..., "Hardware Error").
-std::string_view RobotViewCaption(RobotViewColumn column);
+std::string_view RobotViewCaption(std::size_t column);
 // The dashboard field of a column; nothing for ID, joint and model.
-std::optional<DashboardField> FieldOfColumn(RobotViewColumn column);
+std::optional<DashboardField> FieldOfColumn(std::size_t column);
 
 enum class CellTone : std::uint8_t {
     Plain,

@@ -24,11 +24,13 @@
 using namespace korven;
 using namespace korven::gui::test;
 using Column = ops::RobotViewColumn;
+using Field = ops::DashboardField;
 using ops::CellTone;
 
 namespace {
 
-constexpr std::size_t C(Column c) { return static_cast<std::size_t>(c); }
+template <class Kind>
+constexpr std::size_t C(Kind c) { return ops::ColumnOf(c); }
 
 const ops::RobotViewRow* RowOf(monitors::RobotViewWindow& v, int id) {
     for (const auto& r : v.model().rows())
@@ -52,7 +54,8 @@ bool WaitRow(monitors::RobotViewWindow& v, int id, const std::function<bool(cons
     }, ms);
 }
 
-std::string Text(monitors::RobotViewWindow& v, int id, Column c) {
+template <class Kind>
+std::string Text(monitors::RobotViewWindow& v, int id, Kind c) {
     const ops::RobotViewRow* r = RowOf(v, id);
     return r == nullptr ? "(no row)" : r->texts[C(c)];
 }
@@ -100,19 +103,19 @@ private slots:
         QCOMPARE(Text(*v, 1, Column::Model), std::string("XM430-W350"));
         QCOMPARE(Text(*v, 3, Column::Model), std::string("MX-28(2.0)"));
         QCOMPARE(Text(*v, 4, Column::Model), std::string("H42P-020-S300-R"));
-        QCOMPARE(Text(*v, 1, Column::Torque), std::string("torque off"));
-        QCOMPARE(Text(*v, 1, Column::Goal), std::string("2048 pulse"));
-        QCOMPARE(RowOf(*v, 1)->tips[C(Column::Goal)], std::string("2048 (2048 pulse)"));
-        QVERIFY2(EndsWith(Text(*v, 1, Column::Voltage), " V"), Text(*v, 1, Column::Voltage).c_str());
-        QVERIFY2(EndsWith(Text(*v, 2, Column::Temperature), "°C"), Text(*v, 2, Column::Temperature).c_str());
-        QVERIFY2(EndsWith(Text(*v, 1, Column::LoadOrCurrent), "mA"), Text(*v, 1, Column::LoadOrCurrent).c_str());
-        QVERIFY2(EndsWith(Text(*v, 3, Column::LoadOrCurrent), "%"), Text(*v, 3, Column::LoadOrCurrent).c_str());
-        QCOMPARE(Text(*v, 1, Column::HardwareError), std::string("none"));
+        QCOMPARE(Text(*v, 1, Field::Torque), std::string("torque off"));
+        QCOMPARE(Text(*v, 1, Field::Goal), std::string("2048 pulse"));
+        QCOMPARE(RowOf(*v, 1)->tips[C(Field::Goal)], std::string("2048 (2048 pulse)"));
+        QVERIFY2(EndsWith(Text(*v, 1, Field::Voltage), " V"), Text(*v, 1, Field::Voltage).c_str());
+        QVERIFY2(EndsWith(Text(*v, 2, Field::Temperature), "°C"), Text(*v, 2, Field::Temperature).c_str());
+        QVERIFY2(EndsWith(Text(*v, 1, Field::LoadOrCurrent), "mA"), Text(*v, 1, Field::LoadOrCurrent).c_str());
+        QVERIFY2(EndsWith(Text(*v, 3, Field::LoadOrCurrent), "%"), Text(*v, 3, Field::LoadOrCurrent).c_str());
+        QCOMPARE(Text(*v, 1, Field::HardwareError), std::string("none"));
         // A model without the servo items: its cells stay empty.
-        QCOMPARE(Text(*v, 100, Column::Goal), std::string());
-        QCOMPARE(Text(*v, 100, Column::Temperature), std::string());
+        QCOMPARE(Text(*v, 100, Field::Goal), std::string());
+        QCOMPARE(Text(*v, 100, Field::Temperature), std::string());
         for (const int id : {1, 2, 3, 4})
-            for (const Column c : {Column::Temperature, Column::Voltage, Column::HardwareError})
+            for (const Field c : {Field::Temperature, Field::Voltage, Field::HardwareError})
                 QCOMPARE(RowOf(*v, id)->tones[C(c)], CellTone::Plain);
 
         // The bus makes ID 1 overheat (above its limit of 80 °C) and ID 2 run close to its 70 °C; ID 3 reports an overload.
@@ -120,16 +123,16 @@ private slots:
         QCOMPARE(bus_->control("heat 2 3 65"), std::string("ok\n"));
         QCOMPARE(bus_->control("hwerror 3 3 overload"), std::string("ok\n"));
         QVERIFY(WaitRow(*v, 1, [](const auto& r) {
-            return r.tones[C(Column::Temperature)] == CellTone::Alarm && r.tones[C(Column::HardwareError)] == CellTone::Alarm;
+            return r.tones[C(Field::Temperature)] == CellTone::Alarm && r.tones[C(Field::HardwareError)] == CellTone::Alarm;
         }));
-        QCOMPARE(Text(*v, 1, Column::HardwareError), std::string("overheating"));
-        QVERIFY(WaitRow(*v, 2, [](const auto& r) { return r.tones[C(Column::Temperature)] == CellTone::Warm; }));
-        QCOMPARE(RowOf(*v, 2)->tones[C(Column::HardwareError)], CellTone::Plain);
+        QCOMPARE(Text(*v, 1, Field::HardwareError), std::string("overheating"));
+        QVERIFY(WaitRow(*v, 2, [](const auto& r) { return r.tones[C(Field::Temperature)] == CellTone::Warm; }));
+        QCOMPARE(RowOf(*v, 2)->tones[C(Field::HardwareError)], CellTone::Plain);
         QVERIFY(WaitRow(*v, 3, [](const auto& r) { return r.hardwareError == "overload"; }));
-        QCOMPARE(RowOf(*v, 3)->tones[C(Column::Temperature)], CellTone::Plain);
-        const QModelIndex hot = v->model().index(IndexOf(*v, 1), static_cast<int>(C(Column::Temperature)));
+        QCOMPARE(RowOf(*v, 3)->tones[C(Field::Temperature)], CellTone::Plain);
+        const QModelIndex hot = v->model().index(IndexOf(*v, 1), static_cast<int>(C(Field::Temperature)));
         QCOMPARE(hot.data(Qt::BackgroundRole).value<QColor>(), monitors::RobotViewModel::background(CellTone::Alarm));
-        QCOMPARE(v->model().index(IndexOf(*v, 2), static_cast<int>(C(Column::Temperature))).data(Qt::BackgroundRole).value<QColor>(),
+        QCOMPARE(v->model().index(IndexOf(*v, 2), static_cast<int>(C(Field::Temperature))).data(Qt::BackgroundRole).value<QColor>(),
                  monitors::RobotViewModel::background(CellTone::Warm));
         QVERIFY(v->RebootButton->isEnabled());
         if (const QByteArray shot = qgetenv("KORVEN_SCREENSHOT"); !shot.isEmpty()) {
@@ -142,17 +145,17 @@ private slots:
                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QVERIFY(v->TorqueOnButton->isEnabled());
         v->TorqueOnButton->click();
-        QVERIFY2(WaitRow(*v, 2, [](const auto& r) { return r.texts[C(Column::Torque)].starts_with("torque on"); }),
-                 (Text(*v, 2, Column::Torque) + " / " + v->statusText().toStdString()).c_str());
-        QCOMPARE(Text(*v, 4, Column::Torque), std::string("torque off"));
+        QVERIFY2(WaitRow(*v, 2, [](const auto& r) { return r.texts[C(Field::Torque)].starts_with("torque on"); }),
+                 (Text(*v, 2, Field::Torque) + " / " + v->statusText().toStdString()).c_str());
+        QCOMPARE(Text(*v, 4, Field::Torque), std::string("torque off"));
         v->Table->selectAll();
         v->torqueOnChosen();
-        QVERIFY(WaitRow(*v, 4, [](const auto& r) { return r.texts[C(Column::Torque)].starts_with("torque on"); }));
+        QVERIFY(WaitRow(*v, 4, [](const auto& r) { return r.texts[C(Field::Torque)].starts_with("torque on"); }));
         QTest::keyClick(v, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);  // the shortcut
         QVERIFY2(WaitFor([&] { return v->statusText().contains("Torque off for all: sent in 1 packet."); }, 10000),
                  qPrintable(v->statusText()));
         for (const int id : {1, 2, 3, 4})
-            QVERIFY2(WaitRow(*v, id, [](const auto& r) { return r.texts[C(Column::Torque)] == "torque off"; }),
+            QVERIFY2(WaitRow(*v, id, [](const auto& r) { return r.texts[C(Field::Torque)] == "torque off"; }),
                      std::to_string(id).c_str());
 
         // Reboot of the faulted: the question lists their errors first; the errors are gone after it.
@@ -194,7 +197,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.path() + "/rows.csv";
         v->chooseFile = [&](QWidget*) { return path; };
-        QMenu* menu = v->cellMenu(0, static_cast<int>(C(Column::Present)));
+        QMenu* menu = v->cellMenu(0, static_cast<int>(C(Field::Present)));
         QCOMPARE(menu->actions().size(), 2);
         QCOMPARE(menu->actions()[0]->text(), QString("Plot Present of ID 1"));
         QVERIFY(menu->actions()[0]->isEnabled());
@@ -216,7 +219,7 @@ private slots:
         delete menu;
 
         // A cell of the position plots that item of that device in the Plot window (fed by the auto update).
-        v->plotCell(IndexOf(*v, 2), static_cast<int>(C(Column::Present)));
+        v->plotCell(IndexOf(*v, 2), static_cast<int>(C(Field::Present)));
         QCOMPARE(h->SetIDComboBox->value(), 2);
         const auto plots = h->plotActions->windows();
         QCOMPARE(plots.size(), qsizetype{1});

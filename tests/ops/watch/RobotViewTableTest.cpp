@@ -66,7 +66,8 @@ const RobotViewRow& Row(const std::vector<RobotViewRow>& rows, int id) {
     throw std::runtime_error("no row " + std::to_string(id));
 }
 
-constexpr std::size_t C(RobotViewColumn c) { return static_cast<std::size_t>(c); }
+template <class Kind>
+constexpr std::size_t C(Kind c) { return ColumnOf(c); }
 
 TEST(RobotViewTable, Protocol1BusRowsTorqueInOneSyncWriteRecordingAndASilentDevice) {
     VirtualBusProcess bus(VirtualBusProcess::deviceArgs({"AX-12:1:1:1", "MX-28:3:1:1"}));
@@ -84,15 +85,15 @@ TEST(RobotViewTable, Protocol1BusRowsTorqueInOneSyncWriteRecordingAndASilentDevi
     EXPECT_TRUE(ax.fresh);
     EXPECT_EQ(ax.texts[C(RobotViewColumn::Joint)], "shoulder");
     EXPECT_EQ(ax.texts[C(RobotViewColumn::Model)], "AX-12");
-    EXPECT_EQ(ax.texts[C(RobotViewColumn::Mode)], "joint");  // from its angle limits
-    EXPECT_EQ(ax.texts[C(RobotViewColumn::HardwareError)], "none");
+    EXPECT_EQ(ax.texts[C(DashboardField::Mode)], "joint");  // from its angle limits
+    EXPECT_EQ(ax.texts[C(DashboardField::HardwareError)], "none");
     EXPECT_FALSE(ax.rebootable);
-    EXPECT_TRUE(ax.texts[C(RobotViewColumn::Voltage)].ends_with("V")) << ax.texts[C(RobotViewColumn::Voltage)];
-    EXPECT_EQ(ax.tones[C(RobotViewColumn::Temperature)], CellTone::Plain);
-    EXPECT_EQ(ax.tones[C(RobotViewColumn::Voltage)], CellTone::Plain);
+    EXPECT_TRUE(ax.texts[C(DashboardField::Voltage)].ends_with("V")) << ax.texts[C(DashboardField::Voltage)];
+    EXPECT_EQ(ax.tones[C(DashboardField::Temperature)], CellTone::Plain);
+    EXPECT_EQ(ax.tones[C(DashboardField::Voltage)], CellTone::Plain);
     // Protocol 1.0 servos have no Operating Mode or Hardware Error Status item: those cells have no address.
-    EXPECT_EQ(ax.addresses[C(RobotViewColumn::HardwareError)], -1);
-    EXPECT_EQ(ax.addresses[C(RobotViewColumn::Torque)], 24);
+    EXPECT_EQ(ax.addresses[C(DashboardField::HardwareError)], -1);
+    EXPECT_EQ(ax.addresses[C(DashboardField::Torque)], 24);
     EXPECT_FALSE(ax.numbered);
 
     // Torque on for both in one sync write, then off again.
@@ -102,8 +103,8 @@ TEST(RobotViewTable, Protocol1BusRowsTorqueInOneSyncWriteRecordingAndASilentDevi
         EXPECT_EQ(sent.packets, 1U);
         rows = table.refresh(0.1);
         for (const int id : {1, 3})
-            EXPECT_EQ(Row(rows, id).tips[C(RobotViewColumn::Torque)].substr(0, 2), on ? "1 " : "0 ")
-                << id << ": " << Row(rows, id).tips[C(RobotViewColumn::Torque)];
+            EXPECT_EQ(Row(rows, id).tips[C(DashboardField::Torque)].substr(0, 2), on ? "1 " : "0 ")
+                << id << ": " << Row(rows, id).tips[C(DashboardField::Torque)];
     }
 
     // The values of a recording, one per column, only while asked for.
@@ -124,9 +125,9 @@ TEST(RobotViewTable, Protocol1BusRowsTorqueInOneSyncWriteRecordingAndASilentDevi
     const RobotViewRow& hot = Row(rows, 1);
     EXPECT_TRUE(hot.fresh);
     EXPECT_EQ(hot.hardwareError, "overheating");
-    EXPECT_EQ(hot.texts[C(RobotViewColumn::HardwareError)], "overheating");
-    EXPECT_EQ(hot.tones[C(RobotViewColumn::HardwareError)], CellTone::Alarm);
-    EXPECT_EQ(hot.tones[C(RobotViewColumn::Temperature)], CellTone::Alarm);
+    EXPECT_EQ(hot.texts[C(DashboardField::HardwareError)], "overheating");
+    EXPECT_EQ(hot.tones[C(DashboardField::HardwareError)], CellTone::Alarm);
+    EXPECT_EQ(hot.tones[C(DashboardField::Temperature)], CellTone::Alarm);
     EXPECT_FALSE(hot.rebootable);
     ASSERT_EQ(bus.control("heat 1 1 none"), "ok\n");
 
@@ -135,8 +136,8 @@ TEST(RobotViewTable, Protocol1BusRowsTorqueInOneSyncWriteRecordingAndASilentDevi
     rows = table.refresh(0.3);
     const RobotViewRow& silent = Row(rows, 3);
     EXPECT_FALSE(silent.fresh);
-    EXPECT_EQ(silent.texts[C(RobotViewColumn::HardwareError)], "no reply");
-    EXPECT_EQ(silent.tones[C(RobotViewColumn::Voltage)], CellTone::Stale);
+    EXPECT_EQ(silent.texts[C(DashboardField::HardwareError)], "no reply");
+    EXPECT_EQ(silent.tones[C(DashboardField::Voltage)], CellTone::Stale);
     EXPECT_EQ(silent.texts[C(RobotViewColumn::Model)], "MX-28");
     EXPECT_TRUE(Row(rows, 1).fresh);
     const auto partial = CsvValues(rows);
