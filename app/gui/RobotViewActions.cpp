@@ -6,6 +6,7 @@
 #include "monitors/robotview/RobotViewWindow.h"
 #include "ops/watch/WatchItem.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QKeySequence>
 #include <QTreeWidgetItem>
@@ -23,6 +24,16 @@ RobotViewActions::RobotViewActions(TForm1& window) : QObject(&window), w_(window
     window.addAction(ActionRobotView);
     connect(ActionRobotView, &QAction::triggered, this, [this] { showWindow(); });
     connect(&window, &TForm1::portClosing, this, [this] { stop(); });
+    // The device list's rows are the window's (unless a robot file is open).
+    QAbstractItemModel* list = window.DeviceListColumnListBox->model();
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(list, signal, this, [this] {
+            if (window_) window_->deviceListChanged();
+        });
+    // Shown while the port opens again: its devices are read at once.
+    connect(&window, &TForm1::portOpened, this, [this] {
+        if (window_ && window_->isVisible()) window_->start();
+    });
 }
 
 RobotViewActions::~RobotViewActions() = default;

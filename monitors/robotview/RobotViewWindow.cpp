@@ -52,7 +52,19 @@ RobotViewWindow::RobotViewWindow(RobotViewHost& host, QWidget* parent)
         if (recorder_.isOpen() && !recorder_.flushIfDue()) stopRecording();
     });
     flushTimer_->start();
+    relist_ = new QTimer(this);
+    relist_->setSingleShot(true);
+    relist_->setInterval(500);
+    connect(relist_, &QTimer::timeout, this, [this] {
+        if (!isVisible() || robotFile_) return;
+        stop();
+        start();
+    });
     showState();
+}
+
+void RobotViewWindow::deviceListChanged() {
+    if (isVisible() && !robotFile_) relist_->start();
 }
 
 RobotViewWindow::~RobotViewWindow() {

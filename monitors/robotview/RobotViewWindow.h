@@ -49,6 +49,8 @@ public:
     void setRobotFile(const ops::RobotFile& file);
     // Back to the device list's devices.
     void clearRobotFile();
+    // The device list changed: its devices are read again shortly (a scan lists them one by one).
+    void deviceListChanged();
 
     // Reads the devices and refreshes them until stop(); the window does it when it shows.
     void start();
@@ -120,6 +122,7 @@ private:
     QString actionNote_;
     bool placed_ = false;
     QTimer* flushTimer_ = nullptr;
+    QTimer* relist_ = nullptr;
 };
 
 }  // namespace korven::monitors

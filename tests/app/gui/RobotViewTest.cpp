@@ -176,10 +176,18 @@ private slots:
         QCOMPARE(h->SetIDComboBox->value(), 2);
         QCOMPARE(h->DXDeviceType(), std::uint16_t{1200});
 
-        // Closing the port ends the refresh before the handle goes.
+        // Closing the port ends the refresh before the handle goes; opening it again starts it anew.
         h->ActionPortClose->trigger();
         QVERIFY(!v->running());
         QVERIFY(v->statusText().startsWith("The port is closed"));
+        h->ActionPortOpen->trigger();
+        QVERIFY(h->comactive());
+        QVERIFY2(v->statusText().startsWith("No devices"), qPrintable(v->statusText()));  // the list starts empty
+        // The window follows the device list: a device read is a row.
+        h->SetIDComboBox->setValue(4);
+        h->ActionDXReadAll->trigger();
+        QVERIFY(WaitFor([&] { return v->running() && v->model().rowCount() == 1 && v->refreshes() > 3; }, 20000));
+        QCOMPARE(Text(*v, 4, Column::Model), std::string("H42P-020-S300-R"));
     }
 
     void cellPlotsItsItemAndRowsRecordToCsv() {
