@@ -1,5 +1,5 @@
 // The Robot View window of 20 XM430-W350 at 1 Mbps on the offscreen platform, the real main window beside
-// it, and korven-cli top on the same bus in the same run: refreshes a second against the group-read floor
+// it, and korven-cli top on the same bus in the same run: refreshes a second against the group-read floors
 // (TwentyServos.h) and the processor share of a core (user and system) of each: the window's whole
 // process (its worker, the hand-over and the table's repaints) over 5 s once its devices are read, top's
 // process over its whole run. Arg: the servos' Return Delay Time register (250: factory, 0: fastest).
@@ -62,13 +62,17 @@ void BM_RobotViewWindowAndTop(benchmark::State& state) {
         windowCpu = (bench::CpuSeconds(RUSAGE_SELF) - cpu0) / s;
         v->close();
     }
-    const double floor = bench::TwentyServoFloor(rdt);
+    const double floor = bench::TwentyServoFloor(rdt, false);
+    const double fastFloor = bench::TwentyServoFloor(rdt, true);
     state.counters["group_floor_per_s"] = floor;
+    state.counters["fast_floor_per_s"] = fastFloor;
     state.counters["window_per_s"] = windowRate;
     state.counters["window_of_floor_pct"] = 100.0 * windowRate / floor;
+    state.counters["window_of_fast_floor_pct"] = 100.0 * windowRate / fastFloor;
     state.counters["window_cpu_of_a_core_pct"] = 100.0 * windowCpu;
     state.counters["top_per_s"] = top.perSecond;
     state.counters["top_of_floor_pct"] = 100.0 * top.perSecond / floor;
+    state.counters["top_of_fast_floor_pct"] = 100.0 * top.perSecond / fastFloor;
     state.counters["top_cpu_of_a_core_pct"] = 100.0 * top.cpu;
 }
 BENCHMARK(BM_RobotViewWindowAndTop)->Arg(250)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);

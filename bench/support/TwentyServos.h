@@ -3,7 +3,7 @@
 // measure it: the servos on korven-vbus with their Return Delay Time set, a run of korven-cli top timed by
 // its own closing line, and the group-read floor of the table. The table's items lie at 11, 64, 70, 116, 126,
 // 128, 132, 144 and 146: at the factory return delay (500 us, 50 byte times) one span of 11..146 is
-// cheapest, at delay 0 three (11; 64..70; 116..146), each one sync read of all 20.
+// cheapest, at delay 0 three (11; 64..70; 116..146), each one (fast) sync read of all 20.
 
 #include "buslib/protocol/Protocol2.h"
 #include "tests/support/Subprocess.h"
@@ -33,16 +33,19 @@ inline double CpuSeconds(int who) {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Refreshes a second the wire allows at 10 bits a byte, each reply after its return delay (`rdt` units of 2 us).
-inline double TwentyServoFloor(int rdt, std::uint32_t rate = 1000000) {
+// Refreshes a second the wire allows at 10 bits a byte, each reply after its return delay (`rdt` units of
+// 2 us): by sync reads (a status packet per device), or by fast sync reads (`fast`: one reply with a part of
+// 4 + length bytes per device after an 8-byte header), which the XM430 has.
+inline double TwentyServoFloor(int rdt, bool fast, std::uint32_t rate = 1000000) {
     const double byteUs = 10.0 * 1e6 / rate;
     const std::vector<int> spans = rdt == 0 ? std::vector<int>{1, 7, 31} : std::vector<int>{136};
     double us = 0;
-    for (const int length : spans)
-        us += static_cast<double>(protocol::p2::PacketSize(4 + kTwentyServos) +
-                                  kTwentyServos * protocol::p2::PacketSize(1 + static_cast<std::size_t>(length))) *
-                  byteUs +
+    for (const int length : spans) {
+        const auto n = static_cast<std::size_t>(length);
+        const std::size_t replies = fast ? 8 + kTwentyServos * (4 + n) : kTwentyServos * protocol::p2::PacketSize(1 + n);
+        us += static_cast<double>(protocol::p2::PacketSize(4 + kTwentyServos) + replies) * byteUs +
               kTwentyServos * 2.0 * rdt;
+    }
     return 1e6 / us;
 }
 
