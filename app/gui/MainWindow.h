@@ -56,6 +56,7 @@ class SettingsBackupActions;
 class ServoActions;
 class DiscoveryActions;
 class PlotActions;
+class RobotViewActions;
 class GenerationNotice;
 
 // Where the window finds its settings and outside parts; the defaults are the real ones.
@@ -246,6 +247,8 @@ public:
     DiscoveryActions* discovery = nullptr;
     // "Plot" of the grid's chosen rows (the grid's context menu).
     PlotActions* plotActions = nullptr;
+    // "Robot View": every device at a glance (the left panel's popup menu).
+    RobotViewActions* robotView = nullptr;
     // The scan's word on devices of the other Protocol 2.0 generation (the status bar).
     GenerationNotice* generationNotice = nullptr;
     // Disposes of the scan and auto-update workers (before the bus library goes, and when the window goes).
@@ -273,6 +276,8 @@ public:
 signals:
     void portOpened(const QString& name);
     void portClosed(const QString& name);
+    // The port is about to close (its handle is still valid): workers of other windows end now.
+    void portClosing();
     // The auto update's latest read is in the image (the plot windows take their samples from it).
     void autoUpdateDataShown();
 

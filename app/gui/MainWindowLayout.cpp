@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 #include "GenerationNotice.h"
 #include "PlotActions.h"
+#include "RobotViewActions.h"
 #include "bus/ports/PortEventText.h"
 #include "ServoActions.h"
 #include "SettingsBackupActions.h"
@@ -299,6 +300,8 @@ void TForm1::buildMenus() {
     servoActions = new ServoActions(*this);
     discovery = new DiscoveryActions(*this);
     plotActions = new PlotActions(*this);
+    robotView = new RobotViewActions(*this);
+    SpTBXPopupMenu1->insertAction(nullptr, robotView->ActionRobotView);  // beside "Bus Log"
     generationNotice = new GenerationNotice(*this);
 
     connect(TBXSETimeoutOffset, &SpinMenuItem::valueChanged, this, [this](double v) {

@@ -1,7 +1,7 @@
 // The window's main roads (scan, select, Read All, edit, auto update, the device's monitor, the plot, the
-// robot file), each
-// against one model of every layout family on a virtual bus of its own: one test per model and road, the
-// main window and its six monitor windows on the offscreen platform with the real bus libraries.
+// robot file, the Robot View), each against one model of every layout family on a virtual bus of its own:
+// one test per model and road, the main window and its six monitor windows on the offscreen platform with
+// the real bus libraries.
 
 #include "JourneyModels.h"
 
@@ -10,8 +10,10 @@
 #include "app/gui/RobotDialog.h"
 #include "catalogue/ItemCaption.h"
 #include "app/gui/PlotActions.h"
+#include "app/gui/RobotViewActions.h"
 #include "monitors/MonitorWindows.h"
 #include "monitors/plot/PlotWindow.h"
+#include "monitors/robotview/RobotViewWindow.h"
 #include "monitors/thermal/ThermalImageView.h"
 #include "tests/app/gui/WindowHarness.h"
 #include "tests/cli/CliTestSupport.h"
@@ -297,6 +299,25 @@ void RunRoad(const Model& m, const std::string& road) {
         if (m.setting.address >= 0) {
             EXPECT_EQ(r.h.valueText(m.setting.address), m.setting.text);
         }
+    } else if (road == "robot_view") {
+        // The device listed, then "Robot View": its row refreshed by the group reads, and torque off for all.
+        Rig r(m);
+        ASSERT_TRUE(r.h.openPort(bus, m.rate));
+        ReadAll(r, m);
+        r.h->robotView->ActionRobotView->trigger();
+        monitors::RobotViewWindow* v = r.h->robotView->window();
+        ASSERT_NE(v, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return v->model().rowCount() == 1 && v->refreshes() > 3; }, 20000))
+            << v->statusText().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return v->model().rows()[0].fresh; }, 5000));
+        const ops::RobotViewRow& row = v->model().rows()[0];
+        EXPECT_EQ(row.id, m.id);
+        EXPECT_EQ(row.model, m.name);
+        v->torqueOffAll();
+        EXPECT_TRUE(WaitFor([&] { return v->statusText().contains("Torque off for all: sent in "); }, 10000))
+            << v->statusText().toStdString();
+        v->close();
+        EXPECT_FALSE(v->running());
     } else {
         FAIL() << "no such road: " << road;
     }
