@@ -302,6 +302,10 @@ void TForm1::buildMenus() {
     plotActions = new PlotActions(*this);
     robotView = new RobotViewActions(*this);
     SpTBXPopupMenu1->insertAction(nullptr, robotView->ActionRobotView);  // beside "Bus Log"
+    // A robot file opened in "Robot..." names the Robot View's rows and joints.
+    connect(discovery, &DiscoveryActions::robotFileOpened, this, [this] {
+        if (const ops::RobotFile* file = discovery->robotFile()) robotView->setRobotFile(*file);
+    });
     generationNotice = new GenerationNotice(*this);
 
     connect(TBXSETimeoutOffset, &SpinMenuItem::valueChanged, this, [this](double v) {

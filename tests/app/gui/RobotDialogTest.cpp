@@ -7,6 +7,8 @@
 
 #include "app/gui/DiscoveryActions.h"
 #include "app/gui/RobotDialog.h"
+#include "app/gui/RobotViewActions.h"
+#include "monitors/robotview/RobotViewWindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -135,6 +137,15 @@ private slots:
         QCOMPARE(h->SetIDComboBox->value(), 2);
         QCOMPARE(h->DXDeviceType(), std::uint16_t{12});
         QVERIFY(h->discovery->robotFile() != nullptr);  // kept for the window's views
+
+        // The Robot View lists the file's devices on the open port's protocol, by their joint names.
+        h->robotView->showWindow();
+        monitors::RobotViewWindow* view = h->robotView->window();
+        QVERIFY(WaitFor([&] { return view->model().rowCount() == 1; }, 10000));
+        const ops::RobotViewRow& row = view->model().rows().front();
+        QCOMPARE(row.id, 2);
+        QCOMPARE(row.texts[ops::ColumnOf(ops::RobotViewColumn::Joint)], std::string("elbow"));
+        view->close();
     }
 
     // A file made from the bus is written, opened and checked; one that cannot be used says why and is not
