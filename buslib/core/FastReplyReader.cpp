@@ -7,13 +7,17 @@ namespace korven::buslib {
 using protocol::FastPartState;
 
 std::vector<GroupReply> AwaitFastReply(Line& port, const Tracer* trace, std::span<const protocol::FastPart> parts,
-                                       std::uint8_t refusedMask, Line::Clock::time_point deadline) {
+                                       std::uint8_t refusedMask, Line::Clock::time_point complete,
+                                       Line::Clock::time_point deadline) {
     std::vector<GroupReply> out(parts.size());
     std::vector<std::uint8_t> bytes;
     std::array<std::uint8_t, 4096> chunk{};
     protocol::FastReplyScan scan;
+    // The scan finishes with the whole reply: the line may let the rest of it gather.
+    const std::size_t whole = protocol::FastReplySize(parts);
     for (;;) {
-        const Line::ReadResult r = port.readSome(chunk, deadline);
+        const std::size_t wanted = bytes.size() < whole ? whole - bytes.size() : 1;
+        const Line::ReadResult r = port.readExpected(chunk, wanted, complete, deadline);
         if (r.status == Line::ReadStatus::Error) {
             for (GroupReply& g : out) g.outcome = Outcome::failure(VARNEL_STATUS_IO_ERROR);
             return out;

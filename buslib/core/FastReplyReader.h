@@ -3,7 +3,7 @@
 // listed device's part has been seen, the packet's length is reached, or the deadline passes. A device
 // whose part was taken gets the outcome of a single read (its error bits, refused by `refusedMask`); the
 // others get what was seen of them: a part with a bad CRC, a part cut short, a reply without a header
-// (malformed), or nothing.
+// (malformed), or nothing. `complete`: the reply cannot have crossed the line before then.
 
 #include "GroupReplyReader.h"
 
@@ -18,6 +18,7 @@
 namespace korven::buslib {
 
 std::vector<GroupReply> AwaitFastReply(Line& port, const Tracer* trace, std::span<const protocol::FastPart> parts,
-                                       std::uint8_t refusedMask, Line::Clock::time_point deadline);
+                                       std::uint8_t refusedMask, Line::Clock::time_point complete,
+                                       Line::Clock::time_point deadline);
 
 }  // namespace korven::buslib

@@ -12,6 +12,7 @@
 #include "buslib/protocol/GroupPackets.h"
 #include "buslib/protocol/Protocol1.h"
 #include "buslib/protocol/Protocol2.h"
+#include "buslib/protocol/WireTime.h"
 
 #include <algorithm>
 #include <array>
@@ -163,7 +164,11 @@ Outcome BusSession::fastGroupRead(std::uint8_t instruction, std::span<const prot
     const auto sent = Clock::now();
     const auto window = ReplyTimeout(request.size(), protocol::FastReplySize(parts), port_->Baudrate(), offset_) +
                         kMaxReturnDelay * static_cast<long>(n - 1);
-    std::vector<GroupReply> replies = AwaitFastReply(*port_, &trace_, parts, refusedMask(), sent + window);
+    // The whole reply cannot be in before the request and the reply have crossed the line (1/16 left for a
+    // device whose clock runs fast).
+    const auto crossing = protocol::WireTime(request.size() + protocol::FastReplySize(parts), port_->Baudrate());
+    std::vector<GroupReply> replies =
+        AwaitFastReply(*port_, &trace_, parts, refusedMask(), writeStart + crossing - crossing / 16, sent + window);
 
     // The devices whose part was not taken (one that lacks the fast reads, a silent or damaged part, no
     // header at all) are read again at once by the plain read; a refusal stands.

@@ -43,6 +43,16 @@ public:
     // Waits until bytes arrive or the deadline passes, then reads what is there (up to the buffer's size).
     virtual ReadResult readSome(std::span<std::uint8_t> buffer, Clock::time_point deadline) = 0;
 
+    // As readSome, for a reader that expects `wanted` more bytes and knows the wire cannot have carried them
+    // all before `complete`: the line may let them gather until then (never past the deadline) rather than
+    // wake for each arrival. A line that gains nothing by it reads as readSome does.
+    virtual ReadResult readExpected(std::span<std::uint8_t> buffer, std::size_t wanted, Clock::time_point complete,
+                                    Clock::time_point deadline) {
+        (void)wanted;
+        (void)complete;
+        return readSome(buffer, deadline);
+    }
+
     // How long the line's adapter may hold received bytes back before passing them on, when the line
     // itself knows it; nothing when it must be looked up elsewhere (a local port's adapter settings).
     virtual std::optional<std::chrono::microseconds> latency() const = 0;

@@ -13,6 +13,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -62,6 +63,18 @@ int WaitFor(int fd, short events, Line::Clock::time_point deadline) {
         if (r == 0) return 0;
         if (p.revents & events) return (p.revents & POLLHUP) != 0 ? 2 : 1;
         return -1;  // POLLERR, POLLHUP or POLLNVAL without data
+    }
+}
+
+// The terminal's input buffer holds 4096 bytes; half of it may gather unread.
+constexpr std::size_t kGatherLimit = 2048;
+
+void SleepUntil(Line::Clock::time_point until) {
+    if (Line::Clock::now() >= until) return;
+    const PreciseTimerSlack slack;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count();
+    const timespec at{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
     }
 }
 
@@ -146,6 +159,14 @@ bool SerialPort::writeAll(std::span<const std::uint8_t> bytes, Clock::time_point
         if (WaitFor(fd_.get(), POLLOUT, deadline) != 1) return false;
     }
     return true;
+}
+
+Line::ReadResult SerialPort::readExpected(std::span<std::uint8_t> buffer, std::size_t wanted, Clock::time_point complete,
+                                          Clock::time_point deadline) {
+    // Bytes the wire cannot have carried yet are left to gather in the terminal's input buffer, as long as
+    // they fit it with room to spare: one wake-up then takes them, not one for each arrival.
+    if (wanted > 1 && wanted <= kGatherLimit) SleepUntil(std::min(complete, deadline));
+    return readSome(buffer, deadline);
 }
 
 Line::ReadResult SerialPort::readSome(std::span<std::uint8_t> buffer, Clock::time_point deadline) {

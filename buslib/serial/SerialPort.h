@@ -41,6 +41,9 @@ public:
     void discardInput() override;
     bool writeAll(std::span<const std::uint8_t> bytes, Clock::time_point deadline) override;
     ReadResult readSome(std::span<std::uint8_t> buffer, Clock::time_point deadline) override;
+    // Sleeps until `complete` when the bytes fit the terminal's input buffer, then reads as readSome does.
+    ReadResult readExpected(std::span<std::uint8_t> buffer, std::size_t wanted, Clock::time_point complete,
+                            Clock::time_point deadline) override;
     // A local port does not know its adapter's latency timer: the system's settings for the adapter tell it.
     std::optional<std::chrono::microseconds> latency() const override { return std::nullopt; }
 
