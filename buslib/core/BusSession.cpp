@@ -67,6 +67,19 @@ void BusSession::SetTrace(VarnelTraceFn callback, void* context) {
     trace_.set(callback, context);
 }
 
+VarnelLineInfo BusSession::lineInfo() {
+    std::lock_guard lock(mutex_);
+    VarnelLineInfo info{};
+    if (!usable()) return info;
+    if (const auto latency = port_->latency()) {
+        info.roundTripKnown = 1;
+        info.roundTripUs = static_cast<std::uint32_t>(std::clamp<std::int64_t>(latency->count(), 0, UINT32_MAX));
+    }
+    const std::string fault = port_->fault();
+    fault.copy(info.fault, sizeof info.fault - 1);
+    return info;
+}
+
 void BusSession::discardStale() {
     if (trace_.on()) {
         // What is there now is read, so the trace can show it; whatever follows is flushed below.
@@ -140,8 +153,10 @@ BusSession::Exchange BusSession::transact(std::uint8_t id, std::uint8_t instruct
         return ex;
     }
     const auto sent = Clock::now();
+    const std::size_t replyBytes = ReplyReader::replySize(version_, dataLength);
+    port_->expectReply(protocol::WireTime(request.size() + replyBytes, rate) + kMaxReturnDelay);
     // A line that knows its own latency (a network's round trip) adds it, as the adapter's latency is added.
-    const auto window = ReplyTimeout(request.size(), ReplyReader::replySize(version_, dataLength), rate, offset_) +
+    const auto window = ReplyTimeout(request.size(), replyBytes, rate, offset_) +
                         port_->latency().value_or(std::chrono::microseconds{0});
 
     ReplyExpectation expect;

@@ -28,6 +28,8 @@ public:
     void SetTimeOutOffset(std::int32_t offsetMs);
     // The packet trace of this session (a null callback ends it).
     void SetTrace(VarnelTraceFn callback, void* context);
+    // What the line knows of itself (see LineInfo in varnel.h).
+    VarnelLineInfo lineInfo();
 
     Outcome Ping(std::uint8_t id);
     Outcome Ping2(std::int32_t& count, std::uint8_t* records);

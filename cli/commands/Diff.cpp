@@ -30,7 +30,7 @@ int RunDiff(const Invocation& inv, std::ostream& out, std::ostream& err) {
     bool failed = false;
     bool differs = false;
     for (const ops::SavedDevice& saved : file.devices) {
-        ops::DeviceRead read = ops::ReadDeviceAt(port, {saved.id, saved.rate, saved.model}, over3m, StatusWords(file.generation));
+        ops::DeviceRead read = ops::ReadDeviceAt(port, {saved.id, saved.rate, saved.model}, over3m, StatusWords(file.generation, &conn));
         if (!read.device) {
             err << "korven-cli: " << Shown(read.failure) << '\n';
             failed = true;

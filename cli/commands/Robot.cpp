@@ -88,7 +88,7 @@ void WithGeneration(const Invocation& inv, const std::string& port, int generati
     BusConnection conn(generation);
     OpenCommandPort(conn, inv, port, rate);
     CommandPort cp(conn);
-    work(cp, StatusWords(generation));
+    work(cp, StatusWords(generation, &conn));
 }
 
 // The settings of every Ok entry read and compared, generation by generation.

@@ -111,7 +111,9 @@ TEST_F(NetworkFault, MidRestoreTheRestoreStopsAndARestoreOnceTheServerIsBackPuts
     // Said as for a local port that vanishes: where the restore ended and which items it wrote.
     EXPECT_NE(rest.find("korven-cli: The restore of device 1 (AX-12 at 1000000 bit/s) ended at "), std::string::npos)
         << rest;
-    EXPECT_NE(rest.find("the port failed"), std::string::npos) << rest;
+    // The port by its host and port, and what became of its connection.
+    EXPECT_NE(rest.find("the port " + net.server.url() + " failed: the server closed the connection"), std::string::npos)
+        << rest;
     ASSERT_TRUE(net.server.start());
     const ProcessResult again = RunCli({"restore", "--port", net.server.url(), "--offset", kTestOffset, file});
     EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
