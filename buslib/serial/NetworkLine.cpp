@@ -232,7 +232,15 @@ std::unique_ptr<Line> NetworkLine::open(Mode mode, const std::string& address, s
                 Failures::instance().set(name, "the server refused the rate " + std::to_string(baudrate) + " bit/s");
             return nullptr;
         }
-    }
+        // A server drops bus bytes that reach it while it still settles the options it offered (its first
+        // answers cross ours on the way). A second confirmation, asked after every answer of ours, comes
+        // once the server has taken them all; it is also the round trip without the opening of the device.
+        line->nextSample_ = 0;
+        if (!line->SetBaudrate(baudrate)) {
+            if (Failures::instance().get(name).empty())
+                Failures::instance().set(name, "the server refused the rate " + std::to_string(baudrate) + " bit/s");
+            return nullptr;
+        }    }
     Failures::instance().clear(name);
     return line;
 }
@@ -344,6 +352,11 @@ bool NetworkLine::receive(Clock::time_point deadline) {
     message.msg_control = control;
     message.msg_controllen = sizeof control;
     const ssize_t n = ::recvmsg(fd_.get(), &message, 0);
+    // Acknowledged at once, not after the kernel's delayed-acknowledgement pause: a server that holds its
+    // next small write until the last one is acknowledged (Nagle's rule) then sends it without waiting.
+    // The kernel falls back to delaying, so it is asked again after every receive.
+    const int quick = 1;
+    ::setsockopt(fd_.get(), IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick);
     if (n == 0) {
         lost("the server closed the connection" + ServerWords(received_));
         return false;

@@ -1,6 +1,7 @@
 #include "DelayingRelay.h"
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -22,6 +23,13 @@ sockaddr_in Loopback(std::uint16_t port) {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port);
     return a;
+}
+
+// As a network passes bytes on: each piece sent at once, each one acknowledged at once.
+void LikeANetwork(int fd) {
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
 struct Piece {
@@ -72,6 +80,8 @@ void DelayingRelay::run() {
             ::close(client);
             continue;
         }
+        LikeANetwork(client);
+        LikeANetwork(server);
         Direction ways[2] = {{client, server, {}}, {server, client, {}}};
         bool open = true;
         while (open) {
@@ -100,6 +110,7 @@ void DelayingRelay::run() {
                     break;
                 }
                 bytes.resize(static_cast<std::size_t>(n));
+                LikeANetwork(ways[i].from);
                 ways[i].waiting.push_back({Clock::now() + delay_, std::move(bytes)});
             }
             for (Direction& d : ways)
