@@ -3,7 +3,7 @@
 #include "CliError.h"
 #include "bus/ports/PortEnumerator.h"
 #include "bus/ports/PortListRules.h"
-#include "buslib/serial/LineOpener.h"
+#include "bus/ports/PortNames.h"
 
 namespace korven::cli {
 
@@ -11,7 +11,7 @@ std::vector<ports::PortEntry> ListPorts() { return ports::PortEnumerator().list(
 
 std::string ResolvePortPath(std::string_view port) {
     // A name from a file (a robot file's port) is checked here as --port is on the command line.
-    if (const std::string problem = buslib::PortNameProblem(port); !problem.empty()) throw PortNameError(problem);
+    if (const std::string problem = ports::PortNameProblem(std::string(port)); !problem.empty()) throw PortNameError(problem);
     if (port.find('/') != std::string_view::npos) return std::string(port);
     const auto list = ListPorts();
     const int i = ports::FindPortItem(list, port);

@@ -68,16 +68,20 @@ void BusSession::SetTrace(VarnelTraceFn callback, void* context) {
 }
 
 VarnelLineInfo BusSession::lineInfo() {
-    std::lock_guard lock(mutex_);
-    VarnelLineInfo info{};
-    if (!usable()) return info;
+    // Never waits for a transaction under way (the window asks from its own thread): while one runs, what
+    // the line said after the last one stands.
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    const std::lock_guard info(infoMutex_);
+    if (!lock.owns_lock()) return lastInfo_;
+    lastInfo_ = VarnelLineInfo{};
+    if (!usable()) return lastInfo_;
     if (const auto latency = port_->latency()) {
-        info.roundTripKnown = 1;
-        info.roundTripUs = static_cast<std::uint32_t>(std::clamp<std::int64_t>(latency->count(), 0, UINT32_MAX));
+        lastInfo_.roundTripKnown = 1;
+        lastInfo_.roundTripUs = static_cast<std::uint32_t>(std::clamp<std::int64_t>(latency->count(), 0, UINT32_MAX));
     }
     const std::string fault = port_->fault();
-    fault.copy(info.fault, sizeof info.fault - 1);
-    return info;
+    fault.copy(lastInfo_.fault, sizeof lastInfo_.fault - 1);
+    return lastInfo_;
 }
 
 void BusSession::discardStale() {

@@ -78,6 +78,8 @@ private:
                       std::uint16_t* statuses);
 
     std::mutex mutex_;
+    std::mutex infoMutex_;
+    VarnelLineInfo lastInfo_{};  // what lineInfo() last found, under infoMutex_
     const protocol::ProtocolVersion version_;
     std::unique_ptr<Line> port_;
     std::chrono::milliseconds offset_{0};

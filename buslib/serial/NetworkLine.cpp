@@ -409,8 +409,8 @@ bool NetworkLine::SetBaudrate(std::uint32_t baudrate) {
     }
     // The answer may come before or with data bytes; what the bus sent stays in received_.
     noteRoundTrip(duration_cast<microseconds>(Clock::now() - start));
-    if (*confirmed_ != baudrate) return false;
-    baudrate_ = baudrate;
+    if (baudrate != 0 && *confirmed_ != baudrate) return false;  // 0 asks for the server's rate
+    baudrate_ = *confirmed_;
     return true;
 }
 

@@ -36,6 +36,7 @@ public:
     static constexpr std::chrono::milliseconds kConnectTimeout{3000};
     static constexpr std::chrono::milliseconds kConfirmTimeout{2000};
 
+    // A rate of 0 on rfc2217:// takes the rate the server has now (the query of RFC 2217).
     static std::unique_ptr<Line> openRfc2217(const std::string& address, std::uint32_t baudrate);
     static std::unique_ptr<Line> openTcp(const std::string& address, std::uint32_t baudrate);
     // A network port is shared the server's way: it answers a second client itself.
