@@ -1,14 +1,18 @@
 // korven-cli watch of 2 items from 3 servos at 1 Mbps as a real process against korven-vbus, side by side
 // with loops of the bus library in this process over the same bus: one read per device (the single-read
-// loop) and, under Protocol 2.0, one sync read for all three (what a client of the group reads reaches on
-// this machine). Arg: the servos' Return Delay Time register (250 is the factory value, 0 the fastest).
+// loop), one group read for all three (Protocol 2.0 sync read, Protocol 1.0 bulk read: what a client of
+// the group reads reaches on this machine) and, under Protocol 2.0, one fast sync read for all three (the
+// XM430 has it; watch then uses it). Arg: the servos' Return Delay Time register (250 is the factory
+// value, 0 the fastest).
 //
 // Protocol 2.0: three XM430-W350, Present Velocity (128, 4 bytes) and Present Position (132, 4 bytes): one
 // span of 8 bytes per device. Protocol 1.0: three MX-28, Present Position (36) and Present Speed (38): one
 // span of 4 bytes. The floors are what the wire and the return delays allow, at 10 bits a byte:
 //   single reads  per device a read request and its reply, and the return delay;
 //   sync read     one request for all (Protocol 2.0 sync read, Protocol 1.0 bulk read), then the three
-//                 replies, each after its return delay.
+//                 replies, each after its return delay;
+//   fast read     the sync read's request, then one reply: an 8-byte header and per device error, ID, its
+//                 data and CRC, each part after its return delay.
 // Run: cli_group_watch_bench.
 #include "bus/binding/BusLibrary.h"
 #include "buslib/protocol/Protocol1.h"
@@ -77,6 +81,12 @@ double GroupFloor(const Setup& s, int rdt) {
     return 1e6 / us;
 }
 
+double FastFloor(const Setup& s, int rdt) {
+    const double us = (static_cast<double>(GroupRequestBytes(s.generation) + 8) + kDevices * (4.0 + s.spanLength)) * ByteUs() +
+                      kDevices * 2.0 * rdt;
+    return 1e6 / us;
+}
+
 bool StartBus(VirtualBusProcess& bus, const Setup& s, int rdt, benchmark::State& state) {
     if (!bus.started()) {
         state.SkipWithError("no virtual bus");
@@ -101,6 +111,10 @@ void Floors(benchmark::State& state, const Setup& s, int rdt, double rate) {
     state.counters["per_s"] = rate;
     state.counters["of_group_floor_pct"] = 100.0 * rate / GroupFloor(s, rdt);
     state.counters["of_single_floor_pct"] = 100.0 * rate / SingleFloor(s, rdt);
+    if (s.generation != 1) {
+        state.counters["fast_floor_per_s"] = FastFloor(s, rdt);
+        state.counters["of_fast_floor_pct"] = 100.0 * rate / FastFloor(s, rdt);
+    }
 }
 
 void BM_Watch(benchmark::State& state) {
@@ -121,8 +135,9 @@ void BM_Watch(benchmark::State& state) {
     Floors(state, s, rdt, rate);
 }
 
-// Rounds a second of the bus library's loop: one read per device, or one group read for all.
-void LibraryLoop(benchmark::State& state, bool group) {
+// Rounds a second of the bus library's loop: one read per device, one group read for all, or its fast form.
+enum class Loop { Single, Group, Fast };
+void LibraryLoop(benchmark::State& state, Loop loop) {
     const Setup& s = SetupOf(static_cast<int>(state.range(0)));
     const int rdt = static_cast<int>(state.range(1));
     VirtualBusProcess bus(VirtualBusProcess::deviceArgs(s.devices));
@@ -155,9 +170,12 @@ void LibraryLoop(benchmark::State& state, bool group) {
         const auto end = start + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < end) {
             std::uint16_t status = 0;
-            if (!group) {
+            if (loop == Loop::Single) {
                 for (const std::uint8_t id : ids)
                     if (b.ReadBlockData(h, id, s.spanStart, data.data(), s.spanLength, &status) == 0) ++failed;
+            } else if (loop == Loop::Fast) {
+                if (b.FastSyncReadData(h, s.spanStart, s.spanLength, ids, kDevices, data.data(), statuses, &status) == 0)
+                    ++failed;
             } else if (s.generation == 1) {
                 if (b.BulkReadData(h, items.data(), kDevices, data.data(), statuses, &status) == 0) ++failed;
             } else {
@@ -173,24 +191,28 @@ void LibraryLoop(benchmark::State& state, bool group) {
     state.counters["failed"] = static_cast<double>(failed);
 }
 
-void BM_SingleReadLoop(benchmark::State& state) { LibraryLoop(state, false); }
-void BM_GroupReadLoop(benchmark::State& state) { LibraryLoop(state, true); }
+void BM_SingleReadLoop(benchmark::State& state) { LibraryLoop(state, Loop::Single); }
+void BM_GroupReadLoop(benchmark::State& state) { LibraryLoop(state, Loop::Group); }
+void BM_FastReadLoop(benchmark::State& state) { LibraryLoop(state, Loop::Fast); }
 
 // korven-cli top of 20 XM430-W350 at 1 Mbps: refreshes a second against the group-read floor, and the
 // processor time of korven-cli (user and system, from its rusage once it has ended) a second of its run.
 // The table's items of an XM430 lie at 11, 64, 70, 116, 126, 128, 132, 144 and 146: at the factory
 // return delay (500 us, 50 byte times) one span of 11..146 is cheapest; at delay 0 three (11; 64..70;
-// 116..146), each one sync read of all 20.
+// 116..146), each one fast sync read of all 20.
 constexpr int kTopDevices = 20;
 
-double TopFloor(int rdt) {
+// The XM430 has the fast sync read, which top then uses: one reply with a part of 4 + length bytes per
+// device after an 8-byte header, instead of a status packet each.
+double TopFloor(int rdt, bool fast) {
     const std::vector<int> spans = rdt == 0 ? std::vector<int>{1, 7, 31} : std::vector<int>{136};
     double us = 0;
-    for (const int length : spans)
-        us += static_cast<double>(korven::protocol::p2::PacketSize(4 + kTopDevices) +
-                                  kTopDevices * korven::protocol::p2::PacketSize(1 + static_cast<std::size_t>(length))) *
-                  ByteUs() +
+    for (const int length : spans) {
+        const auto n = static_cast<std::size_t>(length);
+        const std::size_t replies = fast ? 8 + kTopDevices * (4 + n) : kTopDevices * korven::protocol::p2::PacketSize(1 + n);
+        us += static_cast<double>(korven::protocol::p2::PacketSize(4 + kTopDevices) + replies) * ByteUs() +
               kTopDevices * 2.0 * rdt;
+    }
     return 1e6 / us;
 }
 
@@ -239,9 +261,11 @@ void BM_TopTwentyServos(benchmark::State& state) {
         rate = static_cast<double>(refreshes) / seconds;
         cpu = cpuUsed / seconds;  // includes the start-up reads of the 20 tables
     }
-    state.counters["group_floor_per_s"] = TopFloor(rdt);
+    state.counters["group_floor_per_s"] = TopFloor(rdt, false);
+    state.counters["fast_floor_per_s"] = TopFloor(rdt, true);
     state.counters["per_s"] = rate;
-    state.counters["of_group_floor_pct"] = 100.0 * rate / TopFloor(rdt);
+    state.counters["of_group_floor_pct"] = 100.0 * rate / TopFloor(rdt, false);
+    state.counters["of_fast_floor_pct"] = 100.0 * rate / TopFloor(rdt, true);
     state.counters["cpu_of_a_core_pct"] = 100.0 * cpu;
 }
 BENCHMARK(BM_TopTwentyServos)->Arg(250)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
@@ -254,6 +278,7 @@ void Cases(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Watch)->Apply(Cases)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_GroupReadLoop)->Apply(Cases)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_SingleReadLoop)->Apply(Cases)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_FastReadLoop)->Args({3, 250})->Args({3, 0})->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

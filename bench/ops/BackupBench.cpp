@@ -89,6 +89,38 @@ void BM_Backup(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 
+// Six XM430-W350 at 1000000 bit/s under Protocol 2.0: the backup core, which reads their tables in one
+// bulk read, beside a Read All of each device in turn.
+struct Bench2 {
+    korven::testsupport::VirtualBusProcess bus{korven::testsupport::VirtualBusProcess::deviceArgs(
+        {"XM430-W350:1:3:3", "XM430-W350:2:3:3", "XM430-W350:3:3:3", "XM430-W350:4:3:3", "XM430-W350:5:3:3",
+         "XM430-W350:6:3:3"})};
+    test::OpenBusPort port{3, bus.ptyPath(), kRate, 15};
+    std::vector<DeviceLocation> devices;
+    Bench2() {
+        for (int id = 1; id <= 6; ++id) devices.push_back({id, kRate, 1020});
+    }
+};
+
+Bench2& bench2() {
+    static Bench2 b;
+    return b;
+}
+
+void BM_BackupSixServos(benchmark::State& state) {
+    Bench2& b = bench2();
+    const bool grouped = state.range(0) != 0;
+    for (auto _ : state) {
+        if (grouped) {
+            for (const DeviceBackup& d : BackupDevices(b.port, b.devices, false))
+                if (!d.saved) state.SkipWithError(d.failure.c_str());
+        } else {
+            for (const DeviceLocation& where : b.devices)
+                if (!ReadDeviceAt(b.port, where, false).device) state.SkipWithError("read failed");
+        }
+    }
+}
+
 // The file text alone, without the bus.
 void BM_FormatBackupFile(benchmark::State& state) {
     BackupFile file;
@@ -151,6 +183,8 @@ BENCHMARK(BM_ParseJsonKeys)->Arg(15000)->Arg(50000)->Arg(150000)->Arg(450000)->U
 BENCHMARK(BM_BackupOnWire)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Backup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FormatBackupFile)->Unit(benchmark::kMicrosecond);
+// Arg 1: the backup core (one bulk read); 0: a Read All of each device in turn.
+BENCHMARK(BM_BackupSixServos)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RestoreOnWire)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->UseRealTime();
 

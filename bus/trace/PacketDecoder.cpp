@@ -103,6 +103,7 @@ std::size_t RecordCount(const DecodedPacket& p) {
     const bool v1 = p.protocol == 1;
     switch (p.instruction) {
     case 0x82:  // sync read: address, length, then IDs
+    case 0x8A:  // fast sync read: laid out as the sync read
         return q.size() > 4 ? q.size() - 4 : 0;
     case 0x83: {  // sync write: address, length, then ID + data per device
         const std::size_t head = v1 ? 2 : 4;
@@ -110,6 +111,8 @@ std::size_t RecordCount(const DecodedPacket& p) {
         const std::size_t len = v1 ? q[1] : Le16(q, 2);
         return (q.size() - head) / (len + 1);
     }
+    case 0x9A:  // fast bulk read: laid out as the bulk read of 2.0
+        return q.size() / 5;
     case 0x92:  // bulk read: 1.0 a 0 then (length, ID, address); 2.0 (ID, address, length)
         return v1 ? (q.size() > 1 ? (q.size() - 1) / 3 : 0) : q.size() / 5;
     case 0x93: {  // bulk write: (ID, address, length, data)
@@ -158,6 +161,8 @@ std::string InstructionName(const DecodedPacket& p) {
     case 0x10: return "clear";
     case 0x82: return "sync read";
     case 0x83: return "sync write";
+    case 0x8A: return "fast sync read";
+    case 0x9A: return "fast bulk read";
     case 0x92: return "bulk read";
     case 0x93: return "bulk write";
     default: break;
@@ -241,16 +246,18 @@ std::string Summary(const DecodedPacket& p, const CaptionBook* captions) {
         break;
     case 0x82:
     case 0x83:
+    case 0x8A:
         if (q.size() >= (v1 ? 2u : 4u)) {
             const unsigned address = v1 ? q[0] : Le16(q, 0);
             const unsigned length = v1 ? q[1] : Le16(q, 2);
             const std::size_t n = RecordCount(p);
-            out += ' ' + std::to_string(address) + " +" + std::to_string(length) + (p.instruction == 0x82 ? " from " : " to ") +
+            out += ' ' + std::to_string(address) + " +" + std::to_string(length) + (p.instruction == 0x83 ? " to " : " from ") +
                    std::to_string(n) + (n == 1 ? " ID" : " IDs");
         }
         break;
     case 0x92:
-    case 0x93: {
+    case 0x93:
+    case 0x9A: {
         const std::size_t n = RecordCount(p);
         out += ' ' + std::to_string(n) + (n == 1 ? " ID" : " IDs");
         break;

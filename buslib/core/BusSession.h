@@ -3,6 +3,7 @@
 // lock, so calls from several threads run one transaction at a time.
 
 #include "Outcome.h"
+#include "buslib/protocol/GroupPackets.h"
 #include "buslib/protocol/Protocol.h"
 #include "buslib/serial/Line.h"
 #include "buslib/serial/Tracer.h"
@@ -11,11 +12,14 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace korven::buslib {
+
+struct GroupReply;
 
 class BusSession {
 public:
@@ -42,6 +46,11 @@ public:
                      std::uint8_t* data, std::uint16_t* statuses);
     Outcome bulkRead(std::span<const VarnelBulkItem> items, std::uint8_t* data, std::uint16_t* statuses);
     Outcome bulkWrite(std::span<const VarnelBulkItem> items, const std::uint8_t* data);
+    // The fast forms: one reply for every device; the devices whose part was not taken are read again by
+    // the plain read.
+    Outcome fastSyncRead(std::uint16_t address, std::int32_t length, std::span<const std::uint8_t> ids,
+                         std::uint8_t* data, std::uint16_t* statuses);
+    Outcome fastBulkRead(std::span<const VarnelBulkItem> items, std::uint8_t* data, std::uint16_t* statuses);
     Outcome TxPacket(std::uint8_t id, std::uint8_t instruction, std::span<const std::uint8_t> params);
     Outcome RxPacket(std::span<std::uint8_t> buffer, std::int32_t& count, std::int32_t timeoutMs);
 
@@ -76,6 +85,26 @@ private:
     Outcome groupRead(std::uint8_t instruction, std::span<const std::uint8_t> params,
                       std::span<const std::uint8_t> ids, std::span<const std::size_t> lengths, std::uint8_t* data,
                       std::uint16_t* statuses);
+    // One fast group read of `slots` (the same span for every device under the sync form), then the plain
+    // read of the devices left over. Caller holds mutex_.
+    Outcome fastGroupRead(std::uint8_t instruction, std::span<const protocol::GroupSlot> slots, std::uint8_t* data,
+                          std::uint16_t* statuses);
+    // Waits out a failed group read's window, drops stale input and sends `request`; false (traced) when
+    // the port failed. Caller holds mutex_.
+    bool sendGroupRequest(std::uint8_t instruction, std::span<const std::uint8_t> request,
+                          Clock::time_point& writeStart);
+    // The slots of a sync read, or of a bulk read, once its arguments pass the checks; nothing, with the
+    // failure to report in `refusal`, when they do not. Caller holds mutex_.
+    std::optional<std::vector<protocol::GroupSlot>> syncSlots(std::uint16_t address, std::int32_t length,
+                                                              std::span<const std::uint8_t> ids,
+                                                              const std::uint8_t* data, std::uint16_t* statuses,
+                                                              Outcome& refusal) const;
+    std::optional<std::vector<protocol::GroupSlot>> bulkSlots(std::span<const VarnelBulkItem> items,
+                                                              const std::uint8_t* data, std::uint16_t* statuses,
+                                                              Outcome& refusal) const;
+    // Each reply's data into its slot and its status word into `statuses`; the outcome of the whole.
+    static Outcome deliver(std::span<const GroupReply> replies, std::span<const std::size_t> lengths,
+                           std::uint8_t* data, std::uint16_t* statuses);
 
     std::mutex mutex_;
     std::mutex infoMutex_;

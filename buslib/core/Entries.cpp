@@ -205,6 +205,27 @@ VarnelBool BulkReadData(VarnelHandle h, const VarnelBulkItem* items, std::int32_
     });
 }
 
+VarnelBool FastSyncReadData(VarnelHandle h, std::uint16_t address, std::int32_t length, const std::uint8_t* ids,
+                            std::int32_t deviceCount, std::uint8_t* data, std::uint16_t* statuses,
+                            std::uint16_t* status) noexcept {
+    return WithSession(h, status, [&](BusSession& s) {
+        if (ids == nullptr || deviceCount <= 0 || deviceCount > kMaxGroupDevices)
+            return RefuseGroup(deviceCount, statuses);
+        return s.fastSyncRead(address, length,
+                              std::span<const std::uint8_t>(ids, static_cast<std::size_t>(deviceCount)), data,
+                              statuses);
+    });
+}
+
+VarnelBool FastBulkReadData(VarnelHandle h, const VarnelBulkItem* items, std::int32_t itemCount, std::uint8_t* data,
+                            std::uint16_t* statuses, std::uint16_t* status) noexcept {
+    return WithSession(h, status, [&](BusSession& s) {
+        if (items == nullptr || itemCount <= 0 || itemCount > kMaxGroupDevices) return RefuseGroup(itemCount, statuses);
+        return s.fastBulkRead(std::span<const VarnelBulkItem>(items, static_cast<std::size_t>(itemCount)), data,
+                              statuses);
+    });
+}
+
 VarnelBool BulkWriteData(VarnelHandle h, const VarnelBulkItem* items, std::int32_t itemCount,
                          const std::uint8_t* data, std::uint16_t* status) noexcept {
     return WithSession(h, status, [&](BusSession& s) {

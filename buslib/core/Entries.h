@@ -43,6 +43,11 @@ VarnelBool SyncReadData(VarnelHandle h, std::uint16_t address, std::int32_t leng
                         std::uint16_t* status) noexcept;
 VarnelBool BulkReadData(VarnelHandle h, const VarnelBulkItem* items, std::int32_t itemCount, std::uint8_t* data,
                         std::uint16_t* statuses, std::uint16_t* status) noexcept;
+VarnelBool FastSyncReadData(VarnelHandle h, std::uint16_t address, std::int32_t length, const std::uint8_t* ids,
+                            std::int32_t deviceCount, std::uint8_t* data, std::uint16_t* statuses,
+                            std::uint16_t* status) noexcept;
+VarnelBool FastBulkReadData(VarnelHandle h, const VarnelBulkItem* items, std::int32_t itemCount, std::uint8_t* data,
+                            std::uint16_t* statuses, std::uint16_t* status) noexcept;
 VarnelBool BulkWriteData(VarnelHandle h, const VarnelBulkItem* items, std::int32_t itemCount,
                          const std::uint8_t* data, std::uint16_t* status) noexcept;
 

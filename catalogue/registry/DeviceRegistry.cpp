@@ -14,6 +14,9 @@
 namespace korven {
 namespace {
 
+// The first firmware version of the X series with the fast group reads.
+constexpr std::uint8_t kFastGroupReadsFirmware = 45;
+
 // Generations 1 and 2 keep firmware, ID and rate right after the model number; generation 3 keeps four
 // bytes of model information first.
 constexpr DeviceIdentity kShortIdentity{0, 2, 3, 4};
@@ -140,6 +143,10 @@ std::vector<DeviceModel> Build() {
 
     // Group reads: every Protocol 2.0 model, and the MX series among the Protocol 1.0 ones.
     for (DeviceModel& d : out) d.groupReads = d.generation != 1 || d.rateCodes == Protocol1MX;
+    // Fast group reads: the X430, X540 and X330 series from firmware 45 on.
+    for (DeviceModel& d : out)
+        if (d.servo != nullptr && (d.servo->family == "x430" || d.servo->family == "x540" || d.servo->family == "x330"))
+            d.fastGroupReadsFrom = kFastGroupReadsFirmware;
 
     // The fall-back of each generation, for the numbers it does not know.
     out.push_back(Entry(1, 0, false, {MemMapDefault, Mon::None, never, Group::None, Protocol1, false, None, {{}, 57143, 4095, 0}}));

@@ -81,6 +81,9 @@ struct DeviceModel {
     // The model answers the group reads of its protocol: Protocol 2.0 sync and bulk read (every known
     // model), Protocol 1.0 bulk read (the MX series).
     bool groupReads = false;
+    // The lowest firmware version with the fast group reads of Protocol 2.0 (Fast Sync Read, Fast Bulk
+    // Read), or nothing for a model without them.
+    std::optional<std::uint8_t> fastGroupReadsFrom;
     const ServoModel* servo = nullptr;         // the facts of a Protocol 2.0 servo model
     const TControlTable& (*source)() = nullptr;  // the source table of a model without facts
 
@@ -99,6 +102,8 @@ struct DeviceModel {
     TFactoryDefault factoryDefaults(TFactoryDefault base = {}) const;
     // Address of the model's "Torque Enable" register, or nothing for a model without one.
     std::optional<int> torqueEnableAddress() const;
+    // The device answers the fast group reads with this firmware version.
+    bool fastGroupReads(int firmware) const { return fastGroupReadsFrom && firmware >= *fastGroupReadsFrom; }
 };
 
 // Every entry: the known models of generations 1, 2 and 3, then the three fall-back entries.

@@ -13,6 +13,7 @@
 #include "SettingsCommand.h"
 #include "ops/backup/BackupRun.h"
 #include "ops/backup/SettingsDiff.h"
+#include "ops/backup/TableGroupRead.h"
 
 namespace korven::cli {
 
@@ -29,8 +30,12 @@ int RunDiff(const Invocation& inv, std::ostream& out, std::ostream& err) {
     RecordOutput output(out, inv.json);
     bool failed = false;
     bool differs = false;
-    for (const ops::SavedDevice& saved : file.devices) {
-        ops::DeviceRead read = ops::ReadDeviceAt(port, {saved.id, saved.rate, saved.model}, over3m, StatusWords(file.generation, &conn));
+    std::vector<ops::DeviceLocation> where;
+    for (const ops::SavedDevice& saved : file.devices) where.push_back({saved.id, saved.rate, saved.model});
+    ops::TableGroupRead reads(port, where, over3m);
+    for (std::size_t i = 0; i < file.devices.size(); ++i) {
+        const ops::SavedDevice& saved = file.devices[i];
+        ops::DeviceRead read = reads.read(i, StatusWords(file.generation, &conn));
         if (!read.device) {
             err << "korven-cli: " << Shown(read.failure) << '\n';
             failed = true;

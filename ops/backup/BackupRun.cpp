@@ -1,5 +1,7 @@
 #include "ops/backup/BackupRun.h"
 
+#include "ops/backup/TableGroupRead.h"
+
 namespace korven::ops {
 
 DeviceRead ReadDeviceAt(DevicePort& port, DeviceLocation where, bool over3m,
@@ -25,10 +27,11 @@ std::vector<DeviceBackup> BackupDevices(DevicePort& port, std::span<const Device
                                         const BackupProgress& progress,
                                         const std::function<std::string(std::uint16_t)>& statusText) {
     std::vector<DeviceBackup> out;
+    TableGroupRead reads(port, devices, over3m);
     for (std::size_t i = 0; i < devices.size(); ++i) {
         if (progress && !progress(i, devices.size(), devices[i])) break;
         DeviceBackup b{devices[i], std::nullopt, {}};
-        DeviceRead r = ReadDeviceAt(port, devices[i], over3m, statusText);
+        DeviceRead r = reads.read(i, statusText);
         if (r.device)
             b.saved = SaveDevice(*r.device, devices[i].id, devices[i].rate);
         else

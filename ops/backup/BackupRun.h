@@ -38,7 +38,8 @@ struct DeviceBackup {
 // Called before each device; false stops the backup there.
 using BackupProgress = std::function<bool(std::size_t index, std::size_t count, const DeviceLocation& where)>;
 
-// Reads every device, in the order given. A device that cannot be read is reported and the others go on.
+// Reads every device, in the order given (the devices of one rate whose models have them by group reads,
+// TableGroupRead.h). A device that cannot be read is reported and the others go on.
 std::vector<DeviceBackup> BackupDevices(DevicePort& port, std::span<const DeviceLocation> devices, bool over3m,
                                         const BackupProgress& progress = {},
                                         const std::function<std::string(std::uint16_t)>& statusText = {});

@@ -1,6 +1,7 @@
 #include "ops/backup/BusRestore.h"
 
 #include "ops/backup/PlanChoice.h"
+#include "ops/backup/TableGroupRead.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -58,11 +59,14 @@ std::vector<DeviceRestore> PrepareRestores(DevicePort& port, const BackupFile& f
                                            bool includeRam) {
     std::vector<DeviceRestore> out;
     const std::size_t n = file.devices.size();
+    std::vector<DeviceLocation> where;
+    for (const SavedDevice& s : file.devices) where.push_back({s.id, s.rate, s.model});
+    TableGroupRead reads(port, where, over3m);
     for (std::size_t i = 0; i < n; ++i) {
         const SavedDevice& s = file.devices[i];
         if (progress && !progress(i, n, "Reading " + s.name())) break;
-        DeviceRestore r{s, {s.id, s.rate, s.model}, std::nullopt, {}, {}};
-        DeviceRead read = ReadDeviceAt(port, r.target, over3m, statusText);
+        DeviceRestore r{s, where[i], std::nullopt, {}, {}};
+        DeviceRead read = reads.read(i, statusText);
         if (read.device) {
             r.plan = PlanRestore(file.generation, s, *read.device, s.id, s.rate, includeRam);
             if (auto taken = TargetTaken(port, r.plan)) r.plan.refuse(std::move(*taken));

@@ -6,14 +6,23 @@
 
 namespace korven {
 
-ReadAllResult ReadAllCore(const BusEntries& bus, VarnelHandle handle, std::uint8_t id, ReadAllHost& host) {
+ReadAllResult ReadAllCore(const BusEntries& bus, VarnelHandle handle, std::uint8_t id, ReadAllHost& host,
+                          const FirstRead* first) {
     ReadAllResult r;
     r.bytes.assign(TDXAXRXMemoryMap::kSize, 0);
     if (bus.ReadBlockData == nullptr) return r;
 
     auto read = [&] {
-        host.sending();
         const int len = std::clamp(host.tableSize(), 0, static_cast<int>(TDXAXRXMemoryMap::kSize));
+        if (first != nullptr) {
+            const std::size_t n = std::min(first->bytes.size(), static_cast<std::size_t>(len));
+            std::copy_n(first->bytes.begin(), n, r.bytes.begin());
+            r.status = first->status;
+            host.showStatus(first->status);
+            first = nullptr;
+            return n == static_cast<std::size_t>(len);
+        }
+        host.sending();
         std::uint16_t status = 0;
         const bool ok = bus.ReadBlockData(handle, id, 0, r.bytes.data(), len, &status) != 0;
         ++r.reads;

@@ -6,6 +6,7 @@
 #include "catalogue/DeviceImage.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace korven {
@@ -30,6 +31,15 @@ struct ReadAllResult {
     std::vector<std::uint8_t> bytes; // the whole image buffer; the first tableSize() bytes are the table
 };
 
-ReadAllResult ReadAllCore(const BusEntries& bus, VarnelHandle handle, std::uint8_t id, ReadAllHost& host);
+// The bytes of the first read when they came from elsewhere (a group read of several devices' tables):
+// exactly tableSize() bytes from address 0 and the status word of their reply.
+struct FirstRead {
+    std::span<const std::uint8_t> bytes;
+    std::uint16_t status = 0;
+};
+
+// With `first`, its bytes stand for the first read; a re-read goes to the bus as without.
+ReadAllResult ReadAllCore(const BusEntries& bus, VarnelHandle handle, std::uint8_t id, ReadAllHost& host,
+                          const FirstRead* first = nullptr);
 
 }  // namespace korven

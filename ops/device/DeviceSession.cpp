@@ -42,9 +42,11 @@ DeviceSession::Taken DeviceSession::take(std::span<const std::uint8_t> bytes, in
     return t;
 }
 
-ReadAllResult DeviceSession::readAll(const BusEntries& bus, VarnelHandle handle, std::uint8_t id) {
+ReadAllResult DeviceSession::readAll(const BusEntries& bus, VarnelHandle handle, std::uint8_t id,
+                                     const FirstRead* first) {
     const auto once = [&] {
-        ReadAllResult r = ReadAllCore(bus, handle, id, *this);
+        ReadAllResult r = ReadAllCore(bus, handle, id, *this, first);
+        first = nullptr;
         if (r.ok) {
             const auto n = static_cast<std::size_t>(std::clamp(tableSize(), 0, static_cast<int>(r.bytes.size())));
             apply(std::span<const std::uint8_t>(r.bytes.data(), n), 0, true);

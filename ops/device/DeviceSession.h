@@ -62,8 +62,9 @@ public:
     const DeviceFollowUp& lastFollowUp() const { return lastFollowUp_; }
 
     // Read All of device `id`. A first read that got no reply leaves Read All on the short fall-back
-    // table; it is pressed once more then, so that the device's own table is what comes back.
-    ReadAllResult readAll(const BusEntries& bus, VarnelHandle handle, std::uint8_t id);
+    // table; it is pressed once more then, so that the device's own table is what comes back. With `first`,
+    // bytes read by a group read stand for the first read.
+    ReadAllResult readAll(const BusEntries& bus, VarnelHandle handle, std::uint8_t id, const FirstRead* first = nullptr);
 
     // `WhoAreYou` of the image: the model number (0 for an unknown generation-1/2 number); the first form
     // refreshes the factory defaults, the second leaves them.

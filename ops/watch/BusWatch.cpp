@@ -55,6 +55,8 @@ void BusWatch::addDevice(int id, const ItemPicker& pick) {
     if (d.model.empty()) d.model = "model " + std::to_string(model);
     const DeviceModel* entry = FindDevice(generation_, model);
     d.groupReads = entry != nullptr && entry->groupReads;
+    d.fastReads = d.groupReads && generation_ != 1 &&
+                  entry->fastGroupReads(d.snapshot->image()[static_cast<std::size_t>(entry->identity.firmwareAddress)]);
     d.items = pick(d.snapshot->table());
     std::vector<ItemPlace> places;
     for (const WatchItem& item : d.items) places.push_back({item.address, item.width});
@@ -105,10 +107,12 @@ void BusWatch::readGroups(std::vector<WatchedDevice*>& due, std::vector<bool>& o
         items_.clear();
         std::size_t total = 0;
         bool sameSpan = true;
+        bool fast = fastReadsOn_ && bus_.FastSyncReadData != nullptr && bus_.FastBulkReadData != nullptr;
         const ReadSpan& firstSpan = due[members[0]]->spans[round];
         for (const std::size_t i : members) {
             const ReadSpan& s = due[i]->spans[round];
             sameSpan = sameSpan && s == firstSpan;
+            fast = fast && due[i]->fastReads;
             items_.push_back({static_cast<std::uint8_t>(due[i]->id), 0, static_cast<std::uint16_t>(s.start),
                               static_cast<std::uint16_t>(s.length)});
             total += static_cast<std::size_t>(s.length);
@@ -117,15 +121,21 @@ void BusWatch::readGroups(std::vector<WatchedDevice*>& due, std::vector<bool>& o
         statuses_.assign(members.size(), VARNEL_STATUS_TIMEOUT);
         std::uint16_t status = 0;
         ++transactions_;
+        const auto count = static_cast<std::int32_t>(items_.size());
         if (sameSpan && generation_ != 1 && bus_.SyncReadData != nullptr) {
             std::vector<std::uint8_t> ids;
             for (const VarnelBulkItem& it : items_) ids.push_back(it.id);
-            (void)bus_.SyncReadData(handle_, static_cast<std::uint16_t>(firstSpan.start),
-                                    firstSpan.length, ids.data(), static_cast<std::int32_t>(ids.size()), buffer_.data(),
-                                    statuses_.data(), &status);
+            const auto start = static_cast<std::uint16_t>(firstSpan.start);
+            if (fast)
+                (void)bus_.FastSyncReadData(handle_, start, firstSpan.length, ids.data(), count, buffer_.data(),
+                                            statuses_.data(), &status);
+            else
+                (void)bus_.SyncReadData(handle_, start, firstSpan.length, ids.data(), count, buffer_.data(),
+                                        statuses_.data(), &status);
+        } else if (fast) {
+            (void)bus_.FastBulkReadData(handle_, items_.data(), count, buffer_.data(), statuses_.data(), &status);
         } else {
-            (void)bus_.BulkReadData(handle_, items_.data(), static_cast<std::int32_t>(items_.size()), buffer_.data(),
-                                    statuses_.data(), &status);
+            (void)bus_.BulkReadData(handle_, items_.data(), count, buffer_.data(), statuses_.data(), &status);
         }
         std::size_t at = 0;
         for (std::size_t k = 0; k < members.size(); ++k) {

@@ -4,7 +4,8 @@
 // items. Spans are chosen by what they cost on the wire, the device's return delay included. Where the
 // bus library and the models have the group reads, the devices' spans are fetched together: the first
 // span of every device in one group read, then the second, and so on (Protocol 2.0 sync read when every
-// device reads the same span, bulk read otherwise); the others are read one by one. A read that gets no
+// device reads the same span, bulk read otherwise; their fast forms when every device of the read has
+// them, which the library falls back from by itself); the others are read one by one. A read that gets no
 // reply leaves that sample of the device empty; a device that misses three in a row has stopped answering
 // and is tried again on its own only once a second, so the others keep their pace.
 
@@ -44,6 +45,7 @@ struct WatchedDevice {
     std::vector<WatchItem> items;
     std::vector<ReadSpan> spans;
     bool groupReads = false; // its model answers the group reads
+    bool fastReads = false;  // its model and firmware answer the fast group reads
     bool fresh = false;      // this sample read the device's items
     bool lost = false;       // stopped answering
     int failures = 0;        // reads in a row without a reply
@@ -90,6 +92,8 @@ public:
 
     // Group reads off: every device read on its own.
     void setGroupReads(bool on) { groupReadsOn_ = on; }
+    // Fast group reads off: the plain sync and bulk reads even where the devices have the fast ones.
+    void setFastReads(bool on) { fastReadsOn_ = on; }
 
 private:
     bool readSpans(WatchedDevice& d);
@@ -105,6 +109,7 @@ private:
     bool over3m_;
     std::uint32_t lineRate_;
     bool groupReadsOn_ = true;
+    bool fastReadsOn_ = true;
     std::vector<VarnelBulkItem> items_;
     std::vector<std::uint16_t> statuses_;
     std::vector<WatchedDevice> devices_;

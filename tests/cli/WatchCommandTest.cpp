@@ -277,6 +277,35 @@ TEST(WatchGroupReads, OneGroupReadPerSampleForTheModelsThatHaveThem) {
     }
 }
 
+// Where every device of a group read has the fast reads (the X series from firmware 45), watch asks for
+// them; one model without them among the devices makes it the plain sync read.
+TEST(WatchGroupReads, FastSyncReadWhenEveryDeviceHasIt) {
+    struct Case {
+        std::vector<std::string> devices;
+        bool fast;
+    } const cases[] = {
+        {{"XM430-W350:1:3:3", "XL330-M288:2:3:3", "XM540-W270:3:3:3"}, true},
+        {{"XM430-W350:1:3:3", "XL330-M288:2:3:3", "MX-28(2.0):3:3:3"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.devices.back());
+        VirtualBusProcess bus(VirtualBusProcess::deviceArgs(c.devices));
+        ASSERT_TRUE(bus.started());
+        const ProcessResult r = RunCli({"watch", "--port", bus.ptyPath(), "--protocol", "3", "--baud", "1000000",
+                                        "--offset", kTestOffset, "--id", "1,2,3", "--item", "132", "--count", "5",
+                                        "--trace"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(SamplesAndReads(r.err), std::make_pair(5LL, 5LL)) << r.err;
+        EXPECT_EQ(r.err.find("fast sync read 132 +4 from 3 IDs") != std::string::npos, c.fast) << r.err;
+        EXPECT_EQ(r.err.find("> broadcast sync read 132 +4 from 3 IDs") != std::string::npos, !c.fast) << r.err;
+        std::istringstream lines(r.out);
+        int rows = 0;
+        for (std::string line; std::getline(lines, line); ++rows)
+            EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 3) << line;
+        EXPECT_EQ(rows, 5);
+    }
+}
+
 // A device that stops answering in the middle of group reads loses only its own columns.
 TEST(WatchGroupReads, ASilentDeviceLeavesTheOthersTheirValues) {
     VirtualBusProcess bus(VirtualBusProcess::deviceArgs({"XM430-W350:1:3:3", "XM430-W350:2:3:3", "XM430-W350:3:3:3"}));

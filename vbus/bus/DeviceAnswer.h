@@ -35,6 +35,10 @@ struct DeviceAnswer {
     std::uint8_t error = 0;
     std::vector<std::uint8_t> data;
     After after = After::Nothing;  // what happens once the reply has left (at once without a reply)
+    // A part of a fast group read's one reply (buslib/protocol/FastReply.h): the reply's length field, and
+    // whether the device is listed first and so sends the header.
+    std::uint16_t fastLength = 0;
+    bool fastFirst = false;
 };
 
 // Nothing when the packet does not concern the device.

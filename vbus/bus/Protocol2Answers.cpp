@@ -3,6 +3,8 @@
 #include "DeviceAnswer.h"
 #include "WriteCheck.h"
 
+#include "buslib/protocol/FastReply.h"
+#include "buslib/protocol/GroupPackets.h"
 #include "buslib/protocol/Protocol2.h"
 #include "buslib/protocol/Protocol.h"
 #include "catalogue/registry/DeviceRegistry.h"
@@ -96,6 +98,31 @@ std::optional<DeviceAnswer> Bulk(SimDevice& device, std::span<const std::uint8_t
     return std::nullopt;
 }
 
+// Fast sync read (0x8A) and fast bulk read (0x9A), laid out as the plain ones: the device's part of the one
+// reply, always as long as it was asked for (zeros with a refusal).
+std::optional<DeviceAnswer> FastRead(SimDevice& device, std::uint8_t instruction, std::span<const std::uint8_t> p) {
+    std::vector<protocol::FastPart> parts;
+    if (instruction == p2::instr::kFastSyncRead) {
+        if (p.size() < 5) return std::nullopt;
+        for (std::size_t i = 4; i < p.size(); ++i) parts.push_back({p[i], static_cast<std::size_t>(Word(p, 2))});
+    } else {
+        const auto slots = protocol::ParseBulkRead(protocol::ProtocolVersion::V2, p);
+        if (!slots) return std::nullopt;
+        for (const protocol::GroupSlot& s : *slots) parts.push_back({s.id, s.length});
+    }
+    const auto length = protocol::FastReplyLengthField(parts);
+    const auto mine = std::ranges::find_if(parts, [&](const protocol::FastPart& f) { return f.id == device.id(); });
+    if (!length || mine == parts.end()) return std::nullopt;
+    std::optional<DeviceAnswer> a = instruction == p2::instr::kFastSyncRead
+                                        ? SyncRead(device, p)
+                                        : Bulk(device, p, false);
+    if (!a) return a;
+    a->data.resize(mine->length, 0);
+    a->fastLength = *length;
+    a->fastFirst = mine == parts.begin();
+    return a;
+}
+
 }  // namespace
 
 static std::optional<DeviceAnswer> AnswerWithoutAlert(SimDevice& device, const protocol::Packet& packet) {
@@ -113,6 +140,14 @@ static std::optional<DeviceAnswer> AnswerWithoutAlert(SimDevice& device, const p
         // Only the models that have the group reads answer them; the others ignore the packet.
         if (!DeviceOf(device.generation(), device.model()).groupReads) return std::nullopt;
         auto a = instruction == p2::instr::kSyncRead ? SyncRead(device, p) : Bulk(device, p, false);
+        if (a) a->reply = level >= 1;
+        return a;
+    }
+    case p2::instr::kFastSyncRead:
+    case p2::instr::kFastBulkRead: {
+        if (!broadcast) break;
+        if (!DeviceOf(device.generation(), device.model()).fastGroupReads(device.firmware())) return std::nullopt;
+        auto a = FastRead(device, instruction, p);
         if (a) a->reply = level >= 1;
         return a;
     }

@@ -4,6 +4,7 @@
 #include "LineCollision.h"
 #include "vbus/devices/BaudCodes.h"
 
+#include "buslib/protocol/FastReply.h"
 #include "buslib/protocol/Protocol1.h"
 #include "buslib/protocol/Protocol2.h"
 
@@ -129,8 +130,14 @@ std::vector<ScheduledReply> VirtualBus::handle(const protocol::Packet& packet, s
     const bool groupRead = broadcast && (packet.instruction == protocol::instr::kBulkRead ||
                                          (packet.version == protocol::ProtocolVersion::V2 &&
                                           packet.instruction == protocol::p2::instr::kSyncRead));
+    const bool fastRead = broadcast && packet.version == protocol::ProtocolVersion::V2 &&
+                          (packet.instruction == protocol::p2::instr::kFastSyncRead ||
+                           packet.instruction == protocol::p2::instr::kFastBulkRead);
     return schedule(answers, packet.raw.size(), lineRate, seen, line,
-                    broadcastPing ? Turns::BroadcastPing : groupRead ? Turns::GroupRead : Turns::None);
+                    broadcastPing ? Turns::BroadcastPing
+                    : groupRead   ? Turns::GroupRead
+                    : fastRead    ? Turns::FastRead
+                                  : Turns::None);
 }
 
 std::vector<ScheduledReply> VirtualBus::handleChecksumFault(protocol::ProtocolVersion version, std::uint8_t id,
@@ -200,6 +207,18 @@ std::vector<ScheduledReply> VirtualBus::schedule(std::vector<Answer>& answers, s
             previousEnd = line.busyUntil();
         }
     };
+    const bool inTurn = turns == Turns::GroupRead || turns == Turns::FastRead;
+    // A fast read's parts: each device's CRC runs over the reply's bytes it heard before its turn.
+    std::vector<std::uint8_t> fastLine;
+    const auto fastPart = [&](Transmitter& t) {
+        const Answer& a = *t.answer;
+        t.bytes = protocol::EncodeFastPart(fastLine,
+                                           a.answer.fastFirst ? std::optional<std::uint16_t>(a.answer.fastLength)
+                                                              : std::nullopt,
+                                           a.answer.error, static_cast<std::uint8_t>(a.device->id()), a.answer.data);
+        if (a.device->fault().kind == Fault::Kind::Corrupt) t.bytes.back() ^= 0x01;
+        fastLine.insert(fastLine.end(), t.bytes.begin(), t.bytes.end());
+    };
     // A late device of a group read does not hold up the devices after it: they answer in their turns.
     std::vector<Transmitter> late;
     std::size_t group = 0;
@@ -218,7 +237,7 @@ std::vector<ScheduledReply> VirtualBus::schedule(std::vector<Answer>& answers, s
             }
             const auto id = static_cast<std::uint8_t>(device.id());
             Transmitter t{&a, {}, ReplyReadyAt(seen, requestBytes, lineRate, device.returnDelay())};
-            if (turns == Turns::GroupRead && previousEnd) t.ready = std::max(t.ready, *previousEnd + device.returnDelay());
+            if (inTurn && previousEnd) t.ready = std::max(t.ready, *previousEnd + device.returnDelay());
             t.bytes = device.speaksProtocol2() ? protocol::p2::EncodeStatus(id, a.answer.error, a.answer.data)
                                                : protocol::p1::EncodeStatus(id, a.answer.error, a.answer.data);
             const Fault fault = device.fault();
@@ -227,7 +246,8 @@ std::vector<ScheduledReply> VirtualBus::schedule(std::vector<Answer>& answers, s
             if (fault.kind == Fault::Kind::Early) t.ready = seen - protocol::WireTime(t.bytes.size(), lineRate);
             if (fault.kind == Fault::Kind::Corrupt) t.bytes.back() ^= 0x01;
             if (broadcastPing) t.ready += BroadcastPingTurn(device.id(), lineRate);
-            if (turns == Turns::GroupRead && fault.kind == Fault::Kind::Delay) late.push_back(std::move(t));
+            if (turns == Turns::FastRead && fault.kind != Fault::Kind::Delay) fastPart(t);
+            if (inTurn && fault.kind == Fault::Kind::Delay) late.push_back(std::move(t));
             else senders.push_back(std::move(t));
         }
         if (senders.size() > 1) {
@@ -240,6 +260,7 @@ std::vector<ScheduledReply> VirtualBus::schedule(std::vector<Answer>& answers, s
         group = groupEnd;
     }
     for (Transmitter& t : late) {
+        if (turns == Turns::FastRead) fastPart(t);
         std::vector<Transmitter> one;
         one.push_back(std::move(t));
         emit(one);

@@ -70,7 +70,7 @@ private:
     struct Transmitter;
     // How several devices answering one packet take their turns: a broadcast ping by ID slots, a group
     // read each after the reply before it.
-    enum class Turns { None, BroadcastPing, GroupRead };
+    enum class Turns { None, BroadcastPing, GroupRead, FastRead };
     std::vector<ScheduledReply> schedule(std::vector<Answer>& answers, std::size_t requestBytes,
                                          std::uint32_t lineRate, Clock::time_point seen, LineTimeline& line,
                                          Turns turns);

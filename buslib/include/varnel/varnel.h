@@ -110,6 +110,8 @@ extern "C" {
 #define VARNEL_INST_BULK_READ 0x92
 #define VARNEL_INST_SYNC_READ 0x82  /* Protocol 2.0 */
 #define VARNEL_INST_BULK_WRITE 0x93 /* Protocol 2.0 */
+#define VARNEL_INST_FAST_SYNC_READ 0x8A /* Protocol 2.0, the models that have it */
+#define VARNEL_INST_FAST_BULK_READ 0x9A /* Protocol 2.0, the models that have it */
 
 /* The parameter block of the system write, which makes a device restart its software: a code byte followed
  * by the eight ASCII bytes "SYSRESET". The same block serves every device and both protocols. */
@@ -254,8 +256,9 @@ typedef void (*VarnelTraceFn)(void* context, const VarnelTraceEvent* event);
     X(Reset, VarnelBool, (VarnelHandle h, uint8_t id, uint16_t* status), (h, id, status), 0)
 
 /*
- * Group transactions (the optional entries SyncReadData, BulkReadData and BulkWriteData): one broadcast
- * request for several devices.
+ * Group transactions (the optional entries SyncReadData, BulkReadData, FastSyncReadData, FastBulkReadData
+ * and BulkWriteData): one broadcast request for several devices. (The sync write of both protocols is
+ * WriteSyncData above.)
  *
  * SyncReadData(h, address, length, ids, deviceCount, data, statuses, status): Protocol 2.0 Sync Read of
  *   length bytes at address from deviceCount devices (ids, each at most once). The devices answer one
@@ -267,6 +270,16 @@ typedef void (*VarnelTraceFn)(void* context, const VarnelTraceEvent* event);
  *   address is 0..255 and the length 1..253.
  * BulkWriteData(h, items, itemCount, data, status): Protocol 2.0 Bulk Write (broadcast, no reply) of each
  *   item's bytes, taken from data one item after another. Non-zero = sent. Protocol 1.0:
+ *   VARNEL_STATUS_UNSUPPORTED.
+ *
+ * FastSyncReadData and FastBulkReadData (same parameters as SyncReadData and BulkReadData): Protocol 2.0 Fast
+ *   Sync Read (0x8A) and Fast Bulk Read (0x9A), for the models and firmware that have them. The devices
+ *   answer with one status packet to the broadcast ID that carries every device's part in the order listed
+ *   (FF FF FD 00 FE LEN(2) 55, then per device: error, ID, its data, CRC; each part's CRC runs over the
+ *   packet from its first byte, so the last one is the packet's CRC; no stuffing). Each part is checked by
+ *   its ID and CRC. The devices whose part was not taken (a device without the fast reads, a silent or
+ *   damaged part, a reply without its header) are read again at once, in the same call, by a plain Sync
+ *   Read or Bulk Read; a refusal stands. Statuses and result then follow the rules below. Protocol 1.0:
  *   VARNEL_STATUS_UNSUPPORTED.
  *
  * The replies of a group read are checked one by one, by the rules of a single read: statuses[i] (an
@@ -315,6 +328,14 @@ typedef struct VarnelLineInfo {
        uint16_t* statuses, uint16_t* status),                                                                  \
       (h, address, length, ids, deviceCount, data, statuses, status), 0)                                       \
     X(BulkReadData, VarnelBool,                                                                                \
+      (VarnelHandle h, const VarnelBulkItem* items, int32_t itemCount, uint8_t* data, uint16_t* statuses,      \
+       uint16_t* status),                                                                                      \
+      (h, items, itemCount, data, statuses, status), 0)                                                        \
+    X(FastSyncReadData, VarnelBool,                                                                            \
+      (VarnelHandle h, uint16_t address, int32_t length, const uint8_t* ids, int32_t deviceCount, uint8_t* data, \
+       uint16_t* statuses, uint16_t* status),                                                                  \
+      (h, address, length, ids, deviceCount, data, statuses, status), 0)                                       \
+    X(FastBulkReadData, VarnelBool,                                                                            \
       (VarnelHandle h, const VarnelBulkItem* items, int32_t itemCount, uint8_t* data, uint16_t* statuses,      \
        uint16_t* status),                                                                                      \
       (h, items, itemCount, data, statuses, status), 0)                                                        \

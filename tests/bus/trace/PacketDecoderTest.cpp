@@ -78,6 +78,10 @@ TEST(PacketDecoder, TableOfPackets) {
         {"2.0 stuffed write", P2(1, 0x03, {0x10, 0x00, 0xFF, 0xFF, 0xFD, 0x00}), Role::Instruction, 1, "write",
          "write 16 = 16646143", ""},
         {"2.0 stuffed status", S2(1, 0, {0xFF, 0xFF, 0xFD, 0x00}), Role::Status, 1, "status", "status -> 16646143", ""},
+        {"2.0 fast sync read", P2(0xFE, 0x8A, {0x84, 0x00, 0x04, 0x00, 1, 3}), Role::Instruction, 0xFE,
+         "fast sync read", "fast sync read 132 +4 from 2 IDs", ""},
+        {"2.0 fast bulk read", P2(0xFE, 0x9A, {1, 0x90, 0x00, 0x02, 0x00, 2, 0x92, 0x00, 0x01, 0x00}),
+         Role::Instruction, 0xFE, "fast bulk read", "fast bulk read 2 IDs", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -158,4 +158,28 @@ TEST(DeviceRegistry, AdmissionTakesACodeWithoutARateForTheQuotientOrOneMegabit) 
 }
 
 }  // namespace
+TEST(DeviceRegistry, FastGroupReadsOnlyForTheXSeriesFromFirmware45) {
+    struct Case {
+        int generation;
+        std::uint16_t model;
+        int firmware;
+        bool fast;
+    };
+    const Case cases[] = {
+        {3, 1020, 45, true},  {3, 1020, 44, false},  // XM430-W350
+        {3, 1200, 46, true},                         // XL330-M288
+        {3, 1120, 46, true},                         // XM540-W270
+        {3, 30, 46, false},                          // MX-28(2.0)
+        {3, 2010, 46, false},                        // H54P-100-S500-R
+        {2, 350, 46, false},                         // XL-320
+        {1, 29, 46, false},                          // MX-28 on Protocol 1.0
+    };
+    for (const Case& c : cases) {
+        const DeviceModel* d = FindDevice(c.generation, c.model);
+        ASSERT_NE(d, nullptr) << c.model;
+        EXPECT_EQ(d->fastGroupReads(c.firmware), c.fast) << c.model << " firmware " << c.firmware;
+    }
+    EXPECT_FALSE(DeviceOf(3, 9999).fastGroupReads(255));
+}
+
 }  // namespace korven::test
