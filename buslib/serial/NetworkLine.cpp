@@ -272,10 +272,19 @@ void NetworkLine::updateLatency() {
         count == 0 ? microseconds{0} : *std::min_element(samples, samples + static_cast<std::ptrdiff_t>(count));
     // From the replies: the second largest of the recent ones, so that one stray delay (the machine busy
     // for a moment) does not widen every window after it, while a network that is slow throughout does.
-    std::array<microseconds, 8> excess = replyExcess_;
-    const std::size_t replies = std::min<std::size_t>(nextExcess_, excess.size());
-    std::sort(excess.begin(), excess.begin() + static_cast<std::ptrdiff_t>(replies), std::greater<>());
-    const microseconds needed = replies == 0 ? microseconds{0} : excess[replies >= 2 ? 1 : 0];
+    const std::size_t replies = std::min<std::size_t>(nextExcess_, replyExcess_.size());
+    microseconds largest{0};
+    microseconds second{0};
+    for (std::size_t i = 0; i < replies; ++i) {
+        const microseconds e = replyExcess_[i];
+        if (e > largest) {
+            second = largest;
+            largest = e;
+        } else if (e > second) {
+            second = e;
+        }
+    }
+    const microseconds needed = replies >= 2 ? second : largest;
     latency_ = std::max(measured, needed);
 }
 
