@@ -234,13 +234,15 @@ std::unique_ptr<Line> NetworkLine::open(Mode mode, const std::string& address, s
         }
         // A server drops bus bytes that reach it while it still settles the options it offered (its first
         // answers cross ours on the way). A second confirmation, asked after every answer of ours, comes
-        // once the server has taken them all; it is also the round trip without the opening of the device.
-        line->nextSample_ = 0;
+        // once the server has taken them all; it is also the server's round trip without the opening of the
+        // device (a confirmed change of the rate includes the server's work on the device, so it is none).
         if (!line->SetBaudrate(baudrate)) {
             if (Failures::instance().get(name).empty())
                 Failures::instance().set(name, "the server refused the rate " + std::to_string(baudrate) + " bit/s");
             return nullptr;
-        }    }
+        }
+        line->noteRoundTrip(line->lastConfirm_);
+    }
     Failures::instance().clear(name);
     return line;
 }
@@ -417,7 +419,7 @@ bool NetworkLine::SetBaudrate(std::uint32_t baudrate) {
         }
     }
     // The answer may come before or with data bytes; what the bus sent stays in received_.
-    noteRoundTrip(duration_cast<microseconds>(Clock::now() - start));
+    lastConfirm_ = duration_cast<microseconds>(Clock::now() - start);
     if (baudrate != 0 && *confirmed_ != baudrate) return false;  // 0 asks for the server's rate
     baudrate_ = *confirmed_;
     return true;

@@ -7,8 +7,8 @@
 // wait are ours, poll()-based against the Line's absolute deadlines. On rfc2217:// each rate change is sent
 // as SET-BAUDRATE and confirmed by the server before the call returns, so no byte goes out at the old
 // rate. The line's latency() is what the network adds to a reply: the server's round trip measured when
-// the line opens (rfc2217://: each confirmed rate change, the least of the last few; tcp://: the
-// connection's handshake), or more when the replies of the recent transactions needed more (the kernel's
+// the line opens (rfc2217://: a confirmation of the rate it has; tcp://: the connection's handshake), or
+// more when the replies of the recent transactions needed more (the kernel's
 // arrival time of each reply against the request, so a reply that came too late for its transaction
 // counts as well).
 
@@ -87,6 +87,7 @@ private:
     bool protocolError_ = false;
     bool healthy_ = true;
     std::uint32_t baudrate_ = 0;
+    std::chrono::microseconds lastConfirm_{0};  // how long the last rate confirmation took
     std::string fault_;
     // The server's round trips measured apart from the transactions, the last few.
     std::array<std::chrono::microseconds, 8> samples_{};
