@@ -85,6 +85,7 @@ ItemCaptionMatch FindItemByCaption(const WorkingTable& table, std::string_view n
         }
         if (fits.size() > 1) {
             match.error = "\"" + std::string(name) + "\" names several items (" + listed(fits) + "); give the address";
+            for (const ShownItem& it : fits) match.several.push_back(it.address);
             return match;
         }
     }

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korven {
 
@@ -15,8 +16,9 @@ namespace korven {
 std::string_view BareCaption(std::string_view caption);
 
 struct ItemCaptionMatch {
-    int address = -1;   // first address of the item named; -1 when none or several
-    std::string error;  // why not, naming the near captions or the items that share the name
+    int address = -1;      // first address of the item named; -1 when none or several
+    std::string error;     // why not, naming the near captions or the items that share the name
+    std::vector<int> several;  // the first addresses of the items that share the name, when several do
     explicit operator bool() const { return address >= 0; }
 };
 

@@ -4,12 +4,14 @@
 #include "DiscoveryDialog.h"
 #include "MainWindow.h"
 #include "PlotActions.h"
+#include "RobotDialog.h"
 #include "SettingsBackupActions.h"
 #include "app/widgets/Dialogs.h"
 #include "catalogue/ModelTable.h"
 
 #include <QAction>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPushButton>
@@ -21,22 +23,30 @@
 namespace korven::gui {
 namespace {
 
-// Puts `widget` on a row of its own, across the columns, right under the row of `above` in the grid layout
-// of `window` that holds it; the rows below move down one.
-void insertRowBelow(QWidget& window, QWidget* above, QWidget* widget) {
+// Puts `widgets` on a row of their own right under the row of `above` in the grid layout of `window` that
+// holds it, sharing its columns (in the grid's columns when there are as many); the rows below move down one.
+void insertRowBelow(QWidget& window, QWidget* above, const std::vector<QWidget*>& widgets) {
     for (QGridLayout* g : window.findChildren<QGridLayout*>()) {
         const int at = g->indexOf(above);
         if (at < 0) continue;
-        int row = 0, column = 0, rows = 0, columns = 0;
-        g->getItemPosition(at, &row, &column, &rows, &columns);
+        int r0 = 0, column = 0, rows = 0, columns = 0;
+        g->getItemPosition(at, &r0, &column, &rows, &columns);
         std::vector<std::tuple<QLayoutItem*, int, int, int, int>> below;
         for (int i = g->count() - 1; i >= 0; --i) {
             int r = 0, c = 0, rs = 0, cs = 0;
             g->getItemPosition(i, &r, &c, &rs, &cs);
-            if (r > row) below.emplace_back(g->takeAt(i), r, c, rs, cs);
+            if (r > r0) below.emplace_back(g->takeAt(i), r, c, rs, cs);
         }
         for (auto& [item, r, c, rs, cs] : below) g->addItem(item, r + 1, c, rs, cs);
-        g->addWidget(widget, row + 1, 0, 1, std::max(1, g->columnCount()));
+        const int n = static_cast<int>(widgets.size());
+        const int columnCount = std::max(1, g->columnCount());
+        if (columnCount % n == 0) {
+            for (int i = 0; i < n; ++i) g->addWidget(widgets[static_cast<std::size_t>(i)], r0 + 1, i * columnCount / n, 1, columnCount / n);
+        } else {
+            auto* row = new QHBoxLayout;
+            for (QWidget* w : widgets) row->addWidget(w, 1);
+            g->addLayout(row, r0 + 1, 0, 1, columnCount);
+        }
         return;
     }
 }
@@ -59,8 +69,13 @@ DiscoveryActions::DiscoveryActions(TForm1& window) : QObject(&window), w_(window
         menu->addAction(ActionFindDevices);
         menu->addAction(ActionAssignIds);
     }
+    ActionRobot = new QAction("Robot...", &window);
+    ActionRobot->setObjectName("ActionRobot");
+    window.addAction(ActionRobot);
+    if (window.settingsBackup) window.settingsBackup->DeviceListPopupMenu->addAction(ActionRobot);
     connect(ActionFindDevices, &QAction::triggered, this, [this] { actionFindDevicesExecute(); });
     connect(ActionAssignIds, &QAction::triggered, this, [this] { actionAssignIdsExecute(); });
+    connect(ActionRobot, &QAction::triggered, this, [this] { actionRobotExecute(); });
 
     // Where a first look goes: under the scan controls, usable before any port is open.
     FindDevicesButton = new QPushButton(ActionFindDevices->text(), window.Panel1);
@@ -69,15 +84,22 @@ DiscoveryActions::DiscoveryActions(TForm1& window) : QObject(&window), w_(window
     FindDevicesButton->setToolTip("Search the chosen port at every protocol and common rate, and open a device found ("
                                   + ActionFindDevices->shortcut().toString(QKeySequence::NativeText) + ")");
     FindDevicesButton->setAccessibleName("Find devices on the port");
-    insertRowBelow(window, window.ScanButton, FindDevicesButton);
+    RobotButton = new QPushButton(ActionRobot->text(), window.Panel1);
+    RobotButton->setObjectName("RobotButton");
+    RobotButton->setProperty(kEnabledWithoutPort, true);
+    RobotButton->setToolTip("Check the bus against a robot file, or set it up from one");
+    RobotButton->setAccessibleName("Robot file of the port");
+    insertRowBelow(window, window.ScanButton, {FindDevicesButton, RobotButton});
     connect(FindDevicesButton, &QPushButton::clicked, ActionFindDevices, &QAction::trigger);
+    connect(RobotButton, &QPushButton::clicked, ActionRobot, &QAction::trigger);
 }
 
 DiscoveryDialog* DiscoveryActions::findDialog() const { return find_; }
 AssignDialog* DiscoveryActions::assignDialog() const { return assign_; }
+RobotDialog* DiscoveryActions::robotDialog() const { return robot_; }
 
 bool DiscoveryActions::releasePort(const QString& dialogName) {
-    if (find_ || assign_) return false;
+    if (find_ || assign_ || robot_) return false;
     if (w_.settingsBackup && w_.settingsBackup->busy()) {
         ShowWarning(&w_, "Wait until the settings are saved or restored.");
         return false;
@@ -180,6 +202,38 @@ void DiscoveryActions::actionAssignIdsExecute() {
         }
     });
     dialog->open();
+}
+
+void DiscoveryActions::actionRobotExecute() {
+    if (!releasePort("Robot")) return;
+    const int sel = w_.ComboPortNum->currentIndex();
+    auto* dialog = new RobotDialog(w_.ComboPortNum->itemText(sel), w_.ComboPortNum->itemData(sel, Qt::UserRole).toString(), &w_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    robot_ = dialog;
+    connect(dialog, &RobotDialog::fileOpened, this, [this, dialog](const QString& path) {
+        const ops::RobotFile* file = dialog->file();
+        if (file == nullptr) return;
+        robotFile_ = *file;
+        robotFilePath_ = path;
+        emit robotFileOpened(path);
+    });
+    connect(dialog, &RobotDialog::deviceChosen, this, [this, dialog](int generation, std::uint32_t rate, int id) {
+        const bool autoUpdate = taken_ && taken_->autoUpdate;
+        taken_.reset();
+        openDevice(generation, rate, id);
+        if (w_.devid == 0) return;
+        std::vector<discovery::DiscoveredDevice> found;
+        for (const ops::RobotEntry& e : dialog->entries())
+            if (e.found) found.push_back(*e.found);
+        listFound(found, generation);
+        if (autoUpdate) w_.ActionAutoUpdateStart->trigger();
+    });
+    connect(dialog, static_cast<void (QDialog::*)(int)>(&QDialog::finished), this, [this](int result) {
+        if (result != QDialog::Accepted) giveBack();
+    });
+    dialog->open();
+    // The file of the last time is opened again, and the bus checked against it.
+    if (!robotFilePath_.isEmpty()) dialog->openFile(robotFilePath_);
 }
 
 void DiscoveryActions::openDevice(int generation, std::uint32_t rate, int id) {

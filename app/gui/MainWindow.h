@@ -56,6 +56,7 @@ class SettingsBackupActions;
 class ServoActions;
 class DiscoveryActions;
 class PlotActions;
+class RobotViewActions;
 class GenerationNotice;
 class NetworkPortActions;
 
@@ -247,6 +248,8 @@ public:
     DiscoveryActions* discovery = nullptr;
     // "Plot" of the grid's chosen rows (the grid's context menu).
     PlotActions* plotActions = nullptr;
+    // "Robot View": every device at a glance (the left panel's popup menu).
+    RobotViewActions* robotView = nullptr;
     // The scan's word on devices of the other Protocol 2.0 generation (the status bar).
     GenerationNotice* generationNotice = nullptr;
     // The network ports: "Add Network Port..." in the port box, their round trip, the reconnect notice.
@@ -276,6 +279,8 @@ public:
 signals:
     void portOpened(const QString& name);
     void portClosed(const QString& name);
+    // The port is about to close (its handle is still valid): workers of other windows end now.
+    void portClosing();
     // The auto update's latest read is in the image (the plot windows take their samples from it).
     void autoUpdateDataShown();
 

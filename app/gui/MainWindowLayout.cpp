@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 #include "GenerationNotice.h"
 #include "PlotActions.h"
+#include "RobotViewActions.h"
 #include "bus/ports/PortEventText.h"
 #include "ServoActions.h"
 #include "SettingsBackupActions.h"
@@ -300,6 +301,12 @@ void TForm1::buildMenus() {
     servoActions = new ServoActions(*this);
     discovery = new DiscoveryActions(*this);
     plotActions = new PlotActions(*this);
+    robotView = new RobotViewActions(*this);
+    SpTBXPopupMenu1->insertAction(nullptr, robotView->ActionRobotView);  // beside "Bus Log"
+    // A robot file opened in "Robot..." names the Robot View's rows and joints.
+    connect(discovery, &DiscoveryActions::robotFileOpened, this, [this] {
+        if (const ops::RobotFile* file = discovery->robotFile()) robotView->setRobotFile(*file);
+    });
     generationNotice = new GenerationNotice(*this);
     networkPorts = new NetworkPortActions(*this);
 

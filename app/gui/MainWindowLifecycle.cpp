@@ -223,6 +223,7 @@ void TForm1::FormCloseQuery() {
 void TForm1::releasePortQuietly() {
     // The Bus Log listens to the library through the handle: it lets go first, while both still exist.
     if (busLog_) busLog_->portClosed();
+    emit portClosing();
     if (devid != 0 && bus_.loaded()) bus_.entries().ClosePort(devid);
     devid = 0;
 }

@@ -59,6 +59,7 @@ bool TForm1::AssignedMMThreadAutUpdate() const {
 }
 
 void TForm1::stopWorkers() {
+    emit portClosing();
     if (settingsBackup) settingsBackup->stop();
     if (MMThreadScan) ActionScanStopExecute();
     if (MMThreadAutoUpdate) ActionAutoUpdateStopExecute();

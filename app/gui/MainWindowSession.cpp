@@ -224,6 +224,7 @@ void TForm1::ActionPortCloseExecute() {
         bindPortButton(ActionPortOpenButton);
         platform_->notePortClosing(comactive());
         if (ActionScanStop->isEnabled()) ActionScanStop->trigger();
+        emit portClosing();
         const VarnelHandle h = devid;
         devid = 0;
         if (h != 0 && bus_.loaded()) bus_.entries().ClosePort(h);

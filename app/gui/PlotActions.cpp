@@ -61,6 +61,10 @@ void PlotActions::actionPlotExecute() {
         ShowWarning(&w_, "Select one or more rows of numeric items in the grid to plot them.");
         return;
     }
+    plotItems(std::move(items));
+}
+
+void PlotActions::plotItems(std::vector<ops::WatchItem> items) {
     auto* plot = new monitors::PlotWindow(host_, &w_);
     plot->plot(std::move(items));
     connect(&w_, &TForm1::autoUpdateDataShown, plot, &monitors::PlotWindow::takeSample);

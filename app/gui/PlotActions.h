@@ -8,10 +8,15 @@
 #include <QObject>
 #include <QPointer>
 
+#include <vector>
+
 class QAction;
 
 namespace korven::monitors {
 class PlotWindow;
+}
+namespace korven::ops {
+struct WatchItem;
 }
 
 namespace korven::gui {
@@ -26,6 +31,8 @@ public:
 
     QAction* ActionPlot = nullptr;
     void actionPlotExecute();
+    // A plot window of these items of the selected device.
+    void plotItems(std::vector<ops::WatchItem> items);
 
     // The plot windows open now, oldest first.
     QList<monitors::PlotWindow*> windows() const;

@@ -17,16 +17,16 @@
 #include "bus/binding/BusLibrary.h"
 #include "buslib/protocol/Protocol1.h"
 #include "buslib/protocol/Protocol2.h"
+#include "bench/support/TwentyServos.h"
 #include "bench/support/WatchRate.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/VirtualBusProcess.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -195,78 +195,27 @@ void BM_SingleReadLoop(benchmark::State& state) { LibraryLoop(state, Loop::Singl
 void BM_GroupReadLoop(benchmark::State& state) { LibraryLoop(state, Loop::Group); }
 void BM_FastReadLoop(benchmark::State& state) { LibraryLoop(state, Loop::Fast); }
 
-// korven-cli top of 20 XM430-W350 at 1 Mbps: refreshes a second against the group-read floor, and the
-// processor time of korven-cli (user and system, from its rusage once it has ended) a second of its run.
-// The table's items of an XM430 lie at 11, 64, 70, 116, 126, 128, 132, 144 and 146: at the factory
-// return delay (500 us, 50 byte times) one span of 11..146 is cheapest; at delay 0 three (11; 64..70;
-// 116..146), each one fast sync read of all 20.
-constexpr int kTopDevices = 20;
-
-// The XM430 has the fast sync read, which top then uses: one reply with a part of 4 + length bytes per
-// device after an 8-byte header, instead of a status packet each.
-double TopFloor(int rdt, bool fast) {
-    const std::vector<int> spans = rdt == 0 ? std::vector<int>{1, 7, 31} : std::vector<int>{136};
-    double us = 0;
-    for (const int length : spans) {
-        const auto n = static_cast<std::size_t>(length);
-        const std::size_t replies = fast ? 8 + kTopDevices * (4 + n) : kTopDevices * korven::protocol::p2::PacketSize(1 + n);
-        us += static_cast<double>(korven::protocol::p2::PacketSize(4 + kTopDevices) + replies) * ByteUs() +
-              kTopDevices * 2.0 * rdt;
-    }
-    return 1e6 / us;
-}
-
-double ChildCpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
+// korven-cli top of 20 XM430-W350 at 1 Mbps (TwentyServos.h): refreshes a second against the group-read
+// floors (sync read and fast sync read), and the processor time of korven-cli a second of its run. The Robot
+// View window of the same bus is measured beside it in monitors_robot_view_bench.
 void BM_TopTwentyServos(benchmark::State& state) {
     const int rdt = static_cast<int>(state.range(0));
-    std::vector<std::string> devices;
-    for (int id = 1; id <= kTopDevices; ++id) devices.push_back("XM430-W350:" + std::to_string(id) + ":3:3");
-    VirtualBusProcess bus(VirtualBusProcess::deviceArgs(devices));
-    if (!bus.started()) {
-        state.SkipWithError("no virtual bus");
-        return;
-    }
-    for (int id = 1; id <= kTopDevices; ++id) {
-        const auto w = RunProcess({cli(), "write", "--port", bus.ptyPath(), "--protocol", "3", "--baud", "1000000",
-                                   "--offset", "100", "--id", std::to_string(id), "--address", "9", std::to_string(rdt)},
-                                  std::chrono::seconds(30));
-        if (w.exitCode != 0) {
-            state.SkipWithError(("cannot set the return delay: " + w.err).c_str());
-            return;
-        }
-    }
-    double rate = 0;
-    double cpu = 0;
+    std::optional<VirtualBusProcess> bus;
+    if (!korven::bench::StartTwentyServos(bus, rdt, state)) return;
+    korven::bench::TopRun top;
     for (auto _ : state) {
-        const double cpuBefore = ChildCpuSeconds();
-        const auto r = RunProcess({cli(), "top", "--port", bus.ptyPath(), "--protocol", "3", "--baud", "1000000",
-                                   "--offset", "100", "--ids", "1-20", "--count", rdt == 0 ? "400" : "150", "--json"},
-                                  std::chrono::seconds(120));
-        const double cpuUsed = ChildCpuSeconds() - cpuBefore;
-        long long refreshes = 0;
-        double seconds = 0;
-        const auto at = r.err.find(" refreshes in ");
-        if (r.exitCode != 0 || at == std::string::npos ||
-            std::sscanf(r.err.c_str() + (r.err.rfind('\n', at) == std::string::npos ? 0 : r.err.rfind('\n', at) + 1),
-                        "%lld refreshes in %lf s", &refreshes, &seconds) != 2) {
-            state.SkipWithError(("top failed: " + r.err).c_str());
-            return;
-        }
-        rate = static_cast<double>(refreshes) / seconds;
-        cpu = cpuUsed / seconds;  // includes the start-up reads of the 20 tables
+        const auto r = korven::bench::RunTop(*bus, rdt, state);
+        if (!r) return;
+        top = *r;
     }
-    state.counters["group_floor_per_s"] = TopFloor(rdt, false);
-    state.counters["fast_floor_per_s"] = TopFloor(rdt, true);
-    state.counters["per_s"] = rate;
-    state.counters["of_group_floor_pct"] = 100.0 * rate / TopFloor(rdt, false);
-    state.counters["of_fast_floor_pct"] = 100.0 * rate / TopFloor(rdt, true);
-    state.counters["cpu_of_a_core_pct"] = 100.0 * cpu;
+    const double floor = korven::bench::TwentyServoFloor(rdt, false, kRate);
+    const double fastFloor = korven::bench::TwentyServoFloor(rdt, true, kRate);
+    state.counters["group_floor_per_s"] = floor;
+    state.counters["fast_floor_per_s"] = fastFloor;
+    state.counters["per_s"] = top.perSecond;
+    state.counters["of_group_floor_pct"] = 100.0 * top.perSecond / floor;
+    state.counters["of_fast_floor_pct"] = 100.0 * top.perSecond / fastFloor;
+    state.counters["cpu_of_a_core_pct"] = 100.0 * top.cpu;
 }
 BENCHMARK(BM_TopTwentyServos)->Arg(250)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -176,18 +176,22 @@ const std::array<CommandSpec, 16>& specs() {
          0,
          0},
         {"robot", RunRobot,
-         "init --port PORT --out FILE [--rates common|all|LIST] | check [--port PORT] [--rates ...] FILE |\n"
-         "      apply [--port PORT] [--rates ...] [--dry-run] FILE  [--latency MS] [--offset MS] [--over3m]",
+         "init --port PORT --out FILE [--rates common|all|LIST] | check [--port PORT] [--rates ...] [--only-named]\n"
+         "      FILE | apply [--port PORT] [--rates ...] [--only-named] [--dry-run] FILE  [--latency MS]\n"
+         "      [--offset MS] [--over3m]",
          "A robot file (YAML) describes a bus: each device's ID, model, protocol, rate, joint and the settings\n"
          "      that matter. init discovers the bus and writes one (settings that differ from the factory's);\n"
          "      check compares the bus with it: one record per device (ok, differs, missing, other-model,\n"
          "      other-rate, other-protocol, conflict) and each device the file does not name, exit 3 when it\n"
          "      differs; apply prints a plan, then moves devices to their rates, commissions a factory-fresh\n"
          "      device into a missing one's place and writes the settings as restore does; --dry-run stops at\n"
-         "      the plan. The file's port is used unless --port names another.",
+         "      the plan. --only-named looks only where the file's devices are (a missing one at the rates of\n"
+         "      --rates), not for devices the file does not name. The file's port is used unless --port names\n"
+         "      another.",
          {{"port", true},
           {"out", true},
           {"rates", true},
+          {"only-named", false},
           {"dry-run", false},
           {"latency", true},
           {"offset", true},

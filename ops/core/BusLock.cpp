@@ -9,7 +9,9 @@ void BusLock::lock() {
         ++depth_;
         return;
     }
+    ++waiters_;
     cv_.wait(l, [&] { return depth_ == 0; });
+    --waiters_;
     owner_ = me;
     depth_ = 1;
 }
@@ -21,7 +23,10 @@ bool BusLock::tryLockFor(std::chrono::milliseconds timeout) {
         ++depth_;
         return true;
     }
-    if (!cv_.wait_for(l, timeout, [&] { return depth_ == 0; })) return false;
+    ++waiters_;
+    const bool free = cv_.wait_for(l, timeout, [&] { return depth_ == 0; });
+    --waiters_;
+    if (!free) return false;
     owner_ = me;
     depth_ = 1;
     return true;
@@ -44,6 +49,11 @@ int BusLock::releaseHoldOfCurrentThread() {
     owner_ = {};
     cv_.notify_one();
     return dropped;
+}
+
+bool BusLock::waiting() const {
+    std::lock_guard l(m_);
+    return waiters_ > 0;
 }
 
 bool BusLock::heldByCurrentThread() const {

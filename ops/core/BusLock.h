@@ -17,12 +17,15 @@ public:
     // Drops every level the calling thread holds; nothing when it holds none. Returns the levels dropped.
     int releaseHoldOfCurrentThread();
     bool heldByCurrentThread() const;
+    // Another thread waits to take the lock (a holder that takes it again at once gives way first).
+    bool waiting() const;
 
 private:
     mutable std::mutex m_;
     std::condition_variable cv_;
     std::thread::id owner_{};
     int depth_ = 0;
+    int waiters_ = 0;
 };
 
 // Scoped hold.

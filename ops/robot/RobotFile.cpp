@@ -9,7 +9,7 @@
 #include "grid/rules/ValueText.h"
 #include "ops/backup/SettingsRows.h"
 #include "ops/discovery/DeviceCheck.h"
-#include "ops/robot/ItemCaption.h"
+#include "catalogue/ItemCaption.h"
 
 #include <yaml-cpp/yaml.h>
 
@@ -69,11 +69,35 @@ std::vector<std::pair<YAML::Node, YAML::Node>> Entries(const YAML::Node& map, st
     return out;
 }
 
+// The item a robot file names, found as every command finds one (catalogue/ItemCaption.h). A name that
+// several items of the table share names the one of them that is a setting (SONAR3's "Number of pulse":
+// the EEPROM item, not its working copy in RAM); when more than one of them is, the error says which.
+struct NamedItem {
+    int address = -1;
+    std::string several;  // the catalogue's error when the name stays shared
+};
+
+NamedItem FindNamedItem(const WorkingTable& table, std::string_view name, const std::vector<int>& settings) {
+    const ItemCaptionMatch m = FindItemByCaption(table, name);
+    if (m) return {m.address, {}};
+    std::vector<int> kept;
+    for (const int a : m.several)
+        if (std::find(settings.begin(), settings.end(), a) != settings.end()) kept.push_back(a);
+    if (kept.size() == 1) return {kept.front(), {}};
+    if (kept.empty() && !m.several.empty()) return {m.several.front(), {}};  // refused below: not a setting
+    if (!kept.empty()) return {-1, "'" + std::string(name) + "' names " + std::to_string(kept.size()) + " settings of the model; a robot file cannot tell them apart"};
+    return {};
+}
+
+std::string ItemName(const WorkingTable& table, int address) {
+    return std::string(BareCaption(table.rows[static_cast<std::size_t>(address)].Caption));
+}
+
 // Whether some model's table has an item of this name (so that a name no model has reads as unknown).
 bool AnyModelHas(std::string_view name) {
     for (const DeviceModel& m : DeviceModels()) {
         if (!m.known) continue;
-        if (FindItem(SelectControlTable(m.generation, m.number, false), name) >= 0) return true;
+        if (FindNamedItem(SelectControlTable(m.generation, m.number, false), name, {}).address >= 0) return true;
     }
     return false;
 }
@@ -86,7 +110,9 @@ std::vector<RobotSetting> SettingsOf(const YAML::Node& map, const ModelChoice& m
     std::vector<RobotSetting> out;
     for (const auto& [key, value] : Entries(map, "the settings", true)) {
         const std::string name = key.Scalar();
-        const int a = FindItem(table, name);
+        const NamedItem named = FindNamedItem(table, name, settings);
+        if (!named.several.empty()) Fail(key, named.several + ".");
+        const int a = named.address;
         if (a < 0) {
             if (AnyModelHas(name)) Fail(key, "The " + modelName + " has no item '" + name + "'.");
             Fail(key, "Unknown item '" + name + "': no model has an item of that name.");

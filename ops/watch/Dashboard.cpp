@@ -39,10 +39,12 @@ std::string_view WithoutByteSuffix(std::string_view caption) {
     return bytes ? caption.substr(0, open) : caption;
 }
 
-// A Protocol 1.0 servo has no mode register: its angle limits set the mode.
+// A Protocol 1.0 servo has no mode register: its angle limits set the mode (a module's table has no angle
+// limits, however the window follows it).
 std::optional<std::string> ModeOfAngleLimits(const DeviceSession& snapshot) {
     const DeviceModel* model = FindDevice(snapshot.generation(), snapshot.table().deviceType);
-    if (model == nullptr || (model->modeRule != ModeRule::AngleLimits && model->modeRule != ModeRule::AngleLimitsMX))
+    if (model == nullptr || (model->modeRule != ModeRule::AngleLimits && model->modeRule != ModeRule::AngleLimitsMX) ||
+        model->monitor != MonitorWindow::Servo)
         return std::nullopt;
     switch (CtrlModeFromAngleLimits(snapshot.image())) {
     case mdJoint: return "joint";

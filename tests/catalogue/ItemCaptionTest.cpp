@@ -63,4 +63,6 @@ TEST(ItemCaption, NoMatchNamesTheNearCaptionsAndSeveralMatchesNameTheItems) {
         EXPECT_EQ(m.address, -1) << c.name;
         EXPECT_EQ(m.error, c.error) << c.name;
     }
+    // The items that share a name are given, so that a caller with a rule of its own can choose.
+    EXPECT_EQ(FindItemByCaption(SelectControlTable(1, 16388, false), "Number of pulse").several, (std::vector<int>{7, 27}));
 }

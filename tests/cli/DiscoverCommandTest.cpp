@@ -23,12 +23,6 @@ using testsupport::ChildProcess;
 using testsupport::VirtualBusProcess;
 using namespace std::chrono_literals;
 
-std::vector<std::string> WithLatency(const std::vector<std::string>& devices) {
-    auto args = VirtualBusProcess::deviceArgs(devices);
-    args.insert(args.begin(), {"--latency", "1"});
-    return args;
-}
-
 // protocol, rate, ID, model (-1: null), name, conflict
 using Record = std::tuple<int, int, int, int, std::string, bool>;
 
@@ -53,7 +47,7 @@ class DiscoverCommand : public ::testing::Test {
 protected:
     // AX-12 at 1000000 and an MX-28 at its factory 57143 (protocol 1.0); an XL-320 at 115200 and a PRO
     // at 3000000 (protocol 2.0); an AX-12 and an AX-18 both at ID 9; a model no catalogue knows at 9615.
-    VirtualBusProcess bus{WithLatency({"AX-12:1:1:1", "MX-28:7:34:1", "XL-320:3:2:2", "54024:5:5:3", "AX-12:9:1:1",
+    VirtualBusProcess bus{VirtualBusProcess::adapterArgs({"AX-12:1:1:1", "MX-28:7:34:1", "XL-320:3:2:2", "54024:5:5:3", "AX-12:9:1:1",
                                        "AX-18:9:1:1", "9999:11:207:1"})};
 };
 
@@ -106,7 +100,7 @@ const TodaysServo kTodaysServos[] = {
 TEST(DiscoverCommandTodaysServos, ReportsTheGenerationWhoseScanListsThemAndTheirOwnRate) {
     std::vector<std::string> devices;
     for (const TodaysServo& s : kTodaysServos) devices.emplace_back(s.device);
-    VirtualBusProcess bus(WithLatency(devices));
+    VirtualBusProcess bus(VirtualBusProcess::adapterArgs(devices));
     ASSERT_TRUE(bus.started());
     const ProcessResult r = RunCli({"discover", "--port", bus.linkPath(), "--ids", "0-9", "--protocols", "2",
                                     "--rates", "57600,115200,1000000,2000000,10500000", "--json"});
@@ -163,7 +157,7 @@ std::vector<std::string> Devices(const VirtualBusProcess& bus) {
 
 TEST(AssignCommand, CommissionsDevicesPluggedOneAtATimeAndSkipsATakenId) {
     // A device already at ID 11, at the new rate only: ID 11 is taken there.
-    VirtualBusProcess bus(WithLatency({"AX-12:11:3:1"}));
+    VirtualBusProcess bus(VirtualBusProcess::adapterArgs({"AX-12:11:3:1"}));
     ASSERT_TRUE(bus.started());
     const auto assign = StartAssign(bus.linkPath(), {"--ids", "10-13", "--new-baud", "500000", "--timeout", "60", "--json"});
     ASSERT_TRUE(assign->started());
@@ -219,7 +213,7 @@ TEST(AssignCommand, GivesTodaysServosTheirNewIdAndRateThroughTheirOwnRegisters) 
                           Case{"XM335-T323", 1710}, Case{"2XC430-W250", 1160}, Case{"XD540-T270", 1101}}) {
         SCOPED_TRACE(c.model);
         // Factory-fresh: ID 1 at 57600 (code 1).
-        VirtualBusProcess bus(WithLatency({std::string(c.model) + ":1:1:3"}));
+        VirtualBusProcess bus(VirtualBusProcess::adapterArgs({std::string(c.model) + ":1:1:3"}));
         ASSERT_TRUE(bus.started());
         const auto identityBefore = Rows(bus.linkPath(), 57600, 1, 7);  // model number, information, firmware
         ASSERT_EQ(identityBefore.size(), 7U);
@@ -242,7 +236,7 @@ TEST(AssignCommand, GivesTodaysServosTheirNewIdAndRateThroughTheirOwnRegisters) 
 
 TEST(AssignCommand, LeavesAProtocol2ModelItDoesNotKnowAlone) {
     // Protocol 2.0 devices keep their ID at 3 or at 7: writing either could damage an unknown one.
-    VirtualBusProcess bus(WithLatency({"9999:1:1:2"}));
+    VirtualBusProcess bus(VirtualBusProcess::adapterArgs({"9999:1:1:2"}));
     ASSERT_TRUE(bus.started());
     const ProcessResult r = RunCli({"assign", "--port", bus.linkPath(), "--protocol", "2", "--baud", "57600", "--ids",
                                     "10", "--timeout", "20"});
@@ -252,7 +246,7 @@ TEST(AssignCommand, LeavesAProtocol2ModelItDoesNotKnowAlone) {
 }
 
 TEST(AssignCommand, TwoDevicesPluggedAtOnceStopItWithoutAWrite) {
-    VirtualBusProcess bus(WithLatency({"AX-12:1:1:1", "AX-12:1:1:1"}));
+    VirtualBusProcess bus(VirtualBusProcess::adapterArgs({"AX-12:1:1:1", "AX-12:1:1:1"}));
     ASSERT_TRUE(bus.started());
     const auto assign = StartAssign(bus.linkPath(), {"--ids", "10-12", "--timeout", "30"});
     EXPECT_TRUE(assign->readUntil("korven-cli: two devices answer as ID 1: connect one at a time", 30s));
@@ -261,7 +255,7 @@ TEST(AssignCommand, TwoDevicesPluggedAtOnceStopItWithoutAWrite) {
 }
 
 TEST(AssignCommand, CtrlCEndsItBetweenDevicesWithASummary) {
-    VirtualBusProcess bus(WithLatency({"AX-12:1:1:1"}));
+    VirtualBusProcess bus(VirtualBusProcess::adapterArgs({"AX-12:1:1:1"}));
     ASSERT_TRUE(bus.started());
     const auto assign = StartAssign(bus.linkPath(), {"--ids", "20-29", "--timeout", "60"});
     const auto line = assign->readUntil("20 ", 30s);
@@ -275,7 +269,7 @@ TEST(AssignCommand, CtrlCEndsItBetweenDevicesWithASummary) {
 }
 
 TEST(AssignCommand, EndsAfterTheTimeoutWithoutANewDevice) {
-    VirtualBusProcess bus(WithLatency({}));
+    VirtualBusProcess bus(VirtualBusProcess::adapterArgs({}));
     ASSERT_TRUE(bus.started());
     const ProcessResult r = RunCli({"assign", "--port", bus.linkPath(), "--protocol", "2", "--baud", "57600", "--ids",
                                     "3", "--timeout", "1"});

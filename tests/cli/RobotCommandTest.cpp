@@ -47,12 +47,8 @@ class RobotCommand : public ::testing::Test {
 protected:
     // XM430-W350 at 1 (1 Mbps), AX-12 at 2 (protocol 1.0), XM430-W350 at 5 at its factory 57600, a fresh
     // XM430-W350 at its factory ID 1 and rate, an AX-12 and an AX-18 both at ID 6.
-    VirtualBusProcess bus{[] {
-        auto args = VirtualBusProcess::deviceArgs({"XM430-W350:1:3:3", "AX-12:2:1:1", "XM430-W350:5:1:3",
-                                                   "XM430-W350:1:1:3", "AX-12:6:1:1", "AX-18:6:1:1"});
-        args.insert(args.begin(), {"--latency", "1"});
-        return args;
-    }()};
+    VirtualBusProcess bus{VirtualBusProcess::adapterArgs({"XM430-W350:1:3:3", "AX-12:2:1:1", "XM430-W350:5:1:3",
+                                                          "XM430-W350:1:1:3", "AX-12:6:1:1", "AX-18:6:1:1"})};
     TempDir dir;
 };
 
@@ -104,6 +100,9 @@ devices:
                                                       {"9", "missing"},  {"+1", "not-in-file"}};
     EXPECT_EQ(States(check.out), expected) << check.out;
     EXPECT_NE(check.out.find("Return Delay Time is 250 (500us), the file has 10 (20us)"), std::string::npos);
+    // Looking only where the file's devices are finds the same: the fresh device at ID 1 is where a missing
+    // device's model comes from the factory.
+    EXPECT_EQ(States(RunCli(Robot({"check", "--only-named"}, {file})).out), expected);
 
     // Two devices at ID 6, an ID of the file: nothing is written.
     const ProcessResult stopped = RunCli(Robot({"apply"}, {file}));
@@ -140,6 +139,24 @@ TEST_F(RobotCommand, ASignalEndsTheApplyWithTheReportAndNothingWritten) {
     EXPECT_EQ(r.exitCode, 128 + SIGINT) << r.err;
     EXPECT_NE(r.err.find("stopped by SIGINT"), std::string::npos) << r.err;
     EXPECT_EQ(States(RunCli(Robot({"check", "--port", bus.linkPath()}, {file})).out).at("2"), "differs");
+}
+
+// A bus whose adapter is slower than the line tells (no latency model given): the device where the file has
+// it answers after the window cut to the wire, and is asked again with room to spare rather than reported
+// missing.
+TEST(RobotCheckTiming, ADeviceAnsweringLateIsStillWhereTheFileHasIt) {
+    VirtualBusProcess bus(VirtualBusProcess::deviceArgs({"XL430-W250:11:1:3"}));
+    ASSERT_TRUE(bus.started());
+    TempDir dir;
+    const auto file = (dir / "robot.yaml").string();
+    WriteText(file, "devices:\n  11: {model: XL430-W250, protocol: 3, rate: 57600}\n");
+    for (const std::vector<std::string>& scope : {std::vector<std::string>{"--only-named"}, {"--rates", "57600"}}) {
+        std::vector<std::string> args{"robot", "check", "--port", bus.linkPath(), file};
+        args.insert(args.end(), scope.begin(), scope.end());
+        const ProcessResult r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 0) << scope.front() << r.out << r.err;
+        EXPECT_EQ(States(r.out), (std::map<std::string, std::string>{{"11", "ok"}})) << scope.front() << r.out;
+    }
 }
 
 // Each bad file: its line in the message, exit 2, and the port (which does not exist) never opened.

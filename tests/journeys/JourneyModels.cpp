@@ -74,7 +74,7 @@ const std::vector<std::string>& CliRoads() {
 
 const std::vector<std::string>& WindowRoads() {
     static const std::vector<std::string> kRoads{"scan", "select", "read_all", "edit", "auto_update", "monitor",
-                                                 "plot"};
+                                                 "plot", "robot", "robot_view"};
     return kRoads;
 }
 

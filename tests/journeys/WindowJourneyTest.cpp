@@ -1,13 +1,19 @@
-// The window's main roads (scan, select, Read All, edit, auto update, the device's monitor, the plot), each
-// against one model of every layout family on a virtual bus of its own: one test per model and road, the
-// main window and its six monitor windows on the offscreen platform with the real bus libraries.
+// The window's main roads (scan, select, Read All, edit, auto update, the device's monitor, the plot, the
+// robot file, the Robot View), each against one model of every layout family on a virtual bus of its own:
+// one test per model and road, the main window and its six monitor windows on the offscreen platform with
+// the real bus libraries.
 
 #include "JourneyModels.h"
 
+#include "app/gui/DiscoveryActions.h"
 #include "app/gui/MonitorHostAdapter.h"
+#include "app/gui/RobotDialog.h"
+#include "catalogue/ItemCaption.h"
 #include "app/gui/PlotActions.h"
+#include "app/gui/RobotViewActions.h"
 #include "monitors/MonitorWindows.h"
 #include "monitors/plot/PlotWindow.h"
+#include "monitors/robotview/RobotViewWindow.h"
 #include "monitors/thermal/ThermalImageView.h"
 #include "tests/app/gui/WindowHarness.h"
 #include "tests/cli/CliTestSupport.h"
@@ -15,12 +21,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QLineSeries>
 #include <QQuaternion>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <fstream>
 #include <map>
 
 namespace korven::journeys {
@@ -241,6 +252,72 @@ void RunRoad(const Model& m, const std::string& road) {
         EXPECT_GT(w.series(0)->count(), 0);
         r.h->ActionAutoUpdateStop->trigger();
         w.close();
+    } else if (road == "robot") {
+        // "Robot...": a file that names the device where it stands with its settings item at the journey's
+        // value; the check colours the row, Apply shows the plan, Write sets it, the check again finds it as
+        // the file has it, and a double-click opens the device in the main window.
+        Rig r(m);
+        ASSERT_TRUE(r.h.openPort(bus, m.rate));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("robot.yaml");
+        std::string text = "devices:\n  " + std::to_string(m.id) + ":\n    model: " + std::to_string(m.number) +
+                           "\n    protocol: " + std::to_string(m.generation) + "\n    rate: " + std::to_string(m.rate) + "\n";
+        if (m.setting.address >= 0) {
+            const WorkingTable table = SelectControlTable(m.generation, m.number, false);
+            text += "    settings:\n      " + std::string(BareCaption(table.rows[static_cast<std::size_t>(m.setting.address)].Caption)) +
+                    ": " + m.setting.value + "\n";
+        }
+        std::ofstream(path.toStdString()) << text;
+        r.h->discovery->ActionRobot->trigger();
+        gui::RobotDialog* dialog = r.h->discovery->robotDialog();
+        ASSERT_NE(dialog, nullptr);
+        QPointer<gui::RobotDialog> alive = dialog;
+        dialog->SearchComboBox->setCurrentIndex(2);  // only where the file's device is
+        ASSERT_TRUE(dialog->openFile(path)) << dialog->StatusLabel->text().toStdString();
+        const auto state = [&] {
+            EXPECT_EQ(dialog->DeviceTable->topLevelItemCount(), 1);
+            const QTreeWidgetItem* row = dialog->DeviceTable->topLevelItem(0);
+            return row ? row->text(3).toStdString() : std::string();
+        };
+        ASSERT_TRUE(WaitFor([&] { return !dialog->running(); }, 60000));
+        if (state() == "Settings differ") {
+            EXPECT_EQ(dialog->DeviceTable->topLevelItem(0)->background(0).color(), QColor(0xfb, 0xec, 0xc4));
+            dialog->ApplyButton->click();
+            ASSERT_TRUE(WaitFor([&] { return !dialog->running(); }, 60000));
+            ASSERT_EQ(dialog->ApplyButton->text().toStdString(), "Write") << dialog->StatusLabel->text().toStdString();
+            EXPECT_TRUE(dialog->DetailsView->toPlainText().startsWith("The plan"));
+            dialog->ApplyButton->click();
+            ASSERT_TRUE(WaitFor([&] { return !dialog->running() && dialog->StatusLabel->text().startsWith("The bus"); }, 60000));
+        }
+        EXPECT_EQ(state(), "OK") << dialog->StatusLabel->text().toStdString()
+                                 << dialog->DetailsView->toPlainText().toStdString();
+        EXPECT_EQ(dialog->StatusLabel->text().toStdString(), "The bus matches the file.");
+        emit dialog->DeviceTable->itemDoubleClicked(dialog->DeviceTable->topLevelItem(0), 0);
+        ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }, 5000));
+        EXPECT_EQ(r.h->SetIDComboBox->value(), m.id);
+        EXPECT_EQ(r.h->DXDeviceType(), m.number);
+        if (m.setting.address >= 0) {
+            EXPECT_EQ(r.h.valueText(m.setting.address), m.setting.text);
+        }
+    } else if (road == "robot_view") {
+        // The device listed, then "Robot View": its row refreshed by the group reads, and torque off for all.
+        Rig r(m);
+        ASSERT_TRUE(r.h.openPort(bus, m.rate));
+        ReadAll(r, m);
+        r.h->robotView->ActionRobotView->trigger();
+        monitors::RobotViewWindow* v = r.h->robotView->window();
+        ASSERT_NE(v, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return v->model().rowCount() == 1 && v->refreshes() > 3; }, 20000))
+            << v->statusText().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return v->model().rows()[0].fresh; }, 5000));
+        const ops::RobotViewRow& row = v->model().rows()[0];
+        EXPECT_EQ(row.id, m.id);
+        EXPECT_EQ(row.model, m.name);
+        v->torqueOffAll();
+        EXPECT_TRUE(WaitFor([&] { return v->statusText().contains("Torque off for all: sent in "); }, 10000))
+            << v->statusText().toStdString();
+        v->close();
+        EXPECT_FALSE(v->running());
     } else {
         FAIL() << "no such road: " << road;
     }

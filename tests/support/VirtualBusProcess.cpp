@@ -48,6 +48,12 @@ std::vector<std::string> VirtualBusProcess::deviceArgs(const std::vector<std::st
     return args;
 }
 
+std::vector<std::string> VirtualBusProcess::adapterArgs(const std::vector<std::string>& specs) {
+    std::vector<std::string> args{"--latency", "1"};
+    for (std::string& a : deviceArgs(specs)) args.push_back(std::move(a));
+    return args;
+}
+
 std::string VirtualBusProcess::executable() {
     if (const char* env = std::getenv("KORVEN_VBUS"); env && *env) return env;
     return std::string(KORVEN_BIN_DIR) + "/korven-vbus";

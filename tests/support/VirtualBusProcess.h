@@ -22,6 +22,8 @@ public:
 
     // "--device DEVICE" for each MODEL:ID:BAUDCODE:GEN[:fault=...] device.
     static std::vector<std::string> deviceArgs(const std::vector<std::string>& specs);
+    // As deviceArgs, behind the model of a USB adapter with a 1 ms latency timer ("--latency 1").
+    static std::vector<std::string> adapterArgs(const std::vector<std::string>& specs);
     // $KORVEN_VBUS or bin/korven-vbus.
     static std::string executable();
     static bool available();

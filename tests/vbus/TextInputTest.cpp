@@ -157,5 +157,44 @@ TEST(ControlCommandText, HardwareErrorsByNameOrBits) {
     }
 }
 
+TEST(ControlCommandText, HeatHoldsATemperatureAndOverheatsAboveTheLimit) {
+    // An AX-12 (limit 70 degrees), an XL330-M077 (limit 70 degrees) and the IOBOX2, which measures none.
+    VirtualBus bus({{12, 1, 1, 1, {}}, {1190, 1, 1, 3, {}}, {16416, 200, 1, 1, {}}});
+    constexpr int kPresentTemperature = 146, kHardwareError = 70;
+    EXPECT_EQ(ExecuteControlCommand(bus, "heat 1 3 65").reply, "ok\n");
+    bus.inspect([](const SimDevice& d) {
+        if (d.generation() != 3) return;
+        EXPECT_EQ(d.memory().u8(kPresentTemperature), 65);
+        EXPECT_EQ(d.memory().u8(kHardwareError), 0) << "below its limit: no error";
+    });
+    EXPECT_EQ(ExecuteControlCommand(bus, "heat 1 3 75").reply, "ok\n");
+    bus.inspect([](const SimDevice& d) {
+        if (d.generation() != 3) return;
+        EXPECT_EQ(d.memory().u8(kPresentTemperature), 75);
+        EXPECT_EQ(d.memory().u8(kHardwareError), 0x04) << "overheating";
+        EXPECT_TRUE(d.hardwareAlert());
+    });
+    EXPECT_EQ(ExecuteControlCommand(bus, "heat 1 3 none").reply, "ok\n");
+    // A Protocol 1.0 servo reports overheating in the alarm bits of its status packets.
+    EXPECT_EQ(ExecuteControlCommand(bus, "heat 1 1 60").reply, "ok\n");
+    bus.inspect([](const SimDevice& d) {
+        if (d.model() == 12) {
+            EXPECT_EQ(d.alarms(), 0);
+        }
+    });
+    EXPECT_EQ(ExecuteControlCommand(bus, "heat 1 1 85").reply, "ok\n");
+    bus.inspect([](const SimDevice& d) {
+        if (d.model() != 12) return;
+        EXPECT_EQ(d.memory().u8(43), 85);
+        EXPECT_EQ(d.alarms(), 0x04);
+    });
+    for (const char* bad : {"heat 200 1 60",  // the IOBOX2 measures no temperature
+                            "heat 2 3 60",    // no such device
+                            "heat 1 3 hot", "heat 1 3 201", "heat 1 3 -5", "heat 1 3"}) {
+        const auto r = ExecuteControlCommand(bus, bad);
+        EXPECT_EQ(r.reply.rfind("error: ", 0), 0U) << bad << " -> " << r.reply;
+    }
+}
+
 }  // namespace
 }  // namespace korven::vbus::test

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace korven::vbus {
@@ -37,6 +38,12 @@ public:
     virtual bool alert(const DeviceMemory& /*memory*/) const { return false; }
     // Raises hardware error `bits` as if the device had detected them; false when it knows no such error.
     virtual bool raiseHardwareError(DeviceMemory& /*memory*/, std::uint8_t /*bits*/) { return false; }
+    // Holds the measured temperature at `celsius` (as a motor that overheats shows it), or lets it follow
+    // the load again (nothing); false when the device measures no temperature.
+    virtual bool holdTemperature(DeviceMemory& /*memory*/, std::optional<int> /*celsius*/) { return false; }
+    // Protocol 1.0: the alarm bits every status packet carries now (input voltage 0x01, overheating 0x04,
+    // overload 0x20).
+    virtual std::uint8_t alarms(const DeviceMemory& /*memory*/) const { return 0; }
 };
 
 // The behaviour of a model under a generation; devices without live values get one that changes nothing.

@@ -122,6 +122,7 @@ public:
           positionTrajectory_(model, "Position Trajectory"),
           voltage_(model, "Present Input Voltage"),
           temperature_(model, "Present Temperature", "Present Motor Temperature"),
+          temperatureLimit_(model, "Temperature Limit", "Motor Temperature Limit"),
           inverterTemperature_(model, "Present Inverter Temperature") {
         // One turn: 0..max on the X and MX series, -max..+max on the P series; where the limits may take any
         // 32-bit value (the Y series), the factory limits' span.
@@ -201,6 +202,18 @@ public:
         return true;
     }
 
+    bool holdTemperature(DeviceMemory& m, std::optional<int> celsius) override {
+        if (!temperature_) return false;
+        heldTemperature_ = celsius;
+        if (celsius) {
+            temperatureNow_ = *celsius;
+            temperature_.set(m, *celsius);
+            overheat(m);
+            indirect_.refresh(m);
+        }
+        return true;
+    }
+
     void tick(DeviceMemory& m, double t, double dt) override {
         if (mode_.get(m) != modeSeen_) enterMode(m);
         if (shutDown(m)) torque_.set(m, 0);
@@ -246,6 +259,15 @@ private:
 
     static std::int64_t FactoryOr(const Field& f, std::int64_t otherwise) {
         return f && f.item()->initial ? *f.item()->initial : otherwise;
+    }
+
+    // Above its Temperature Limit the servo detects overheating, as it does any other hardware error.
+    void overheat(DeviceMemory& m) {
+        constexpr std::uint8_t kOverheating = 0x04;
+        if (!hardwareError_ || !temperatureLimit_ || (knownErrors_ & kOverheating) == 0) return;
+        if (std::llround(temperatureNow_) <= temperatureLimit_.get(m)) return;
+        if ((hardwareError_.get(m) & kOverheating) == 0) hardwareError_.set(m, hardwareError_.get(m) | kOverheating);
+        if (shutDown(m)) torque_.set(m, 0);
     }
 
     bool shutDown(const DeviceMemory& m) const {
@@ -397,8 +419,10 @@ private:
         phase_ += dt;
         const double nominal = nominalVoltage_;
         voltage_.set(m, std::llround(nominal * (1.0 + 0.01 * std::sin(phase_ / 9.0) - 0.04 * effort) + 0.5 * noise_.symmetric()));
-        temperatureNow_ = Settle(temperatureNow_, 31.0 + 25.0 * effort, 120.0, dt);
+        temperatureNow_ = heldTemperature_ ? static_cast<double>(*heldTemperature_)
+                                           : Settle(temperatureNow_, 31.0 + 25.0 * effort, 120.0, dt);
         temperature_.set(m, std::llround(temperatureNow_));
+        overheat(m);
         inverterTemperature_.set(m, std::llround(temperatureNow_ - 3.0));
         errorCode_.publish(m, torqueOn, static_cast<std::uint8_t>(drive_.get(m)));
     }
@@ -419,7 +443,7 @@ private:
         currentLimit_, velocityLimit_, maxPosition_, minPosition_, goalPwm_, goalCurrent_, goalVelocity_,
         profileAcceleration_, profileVelocity_, profileTime_, profileAccelerationTime_, goalPosition_, realtimeTick_, moving_, movingStatus_, presentPwm_,
         presentCurrent_, presentLoad_, presentVelocity_, presentPosition_, velocityTrajectory_, positionTrajectory_,
-        voltage_, temperature_, inverterTemperature_;
+        voltage_, temperature_, temperatureLimit_, inverterTemperature_;
     double pulsesPerTurn_ = 4096;
     double turnStart_ = 0;
     double pulsesPerVelocityUnit_ = 0;
@@ -431,6 +455,7 @@ private:
     double velocity_ = 0;  // position units per second
     std::optional<Plan> plan_;
     double temperatureNow_ = 31;
+    std::optional<int> heldTemperature_;  // held from outside
     double phase_ = 0;
 };
 

@@ -7,7 +7,9 @@
 // (0.114 rpm per unit; 0 means the servo's top speed). Wheel: the moving speed is a sign-magnitude word
 // (bit 10 set = clockwise, falling positions) and the position wraps around. Multi-turn: signed goals
 // within +-28672. Nothing moves while the torque is off; writing a goal position switches it on, as the
-// real servos do. Load follows motion, voltage sags a little under load, temperature rises slowly.
+// real servos do. Load follows motion, voltage sags a little under load, temperature rises slowly. Above its
+// Highest Limit Temperature a generation-1 servo reports overheating in every status packet, and drops its
+// torque when Alarm Shutdown says so.
 
 #include "Behaviour.h"
 #include "Kinematics.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace korven::vbus {
 namespace {
@@ -25,6 +28,9 @@ struct ServoRows {
     int controlMode;  // -1: mode from the angle limits
     int current;      // -1: no current sensor
     int currentZero;
+    // Protocol 1.0 alarms: the temperature limit and Alarm Shutdown (-1: the servo reports no alarm bits).
+    int temperatureLimit = -1;
+    int alarmShutdown = -1;
 };
 
 struct ServoShape {
@@ -65,8 +71,25 @@ public:
         }
     }
 
+    bool holdTemperature(DeviceMemory& m, std::optional<int> celsius) override {
+        heldTemperature_ = celsius;
+        if (celsius) {
+            temperature_ = *celsius;
+            m.setU8(r_.temperature, static_cast<std::uint8_t>(*celsius));
+            if (r_.alarmShutdown >= 0 && (alarms(m) & m.u8(r_.alarmShutdown)) != 0) m.setU8(r_.torque, 0);
+        }
+        return true;
+    }
+
+    std::uint8_t alarms(const DeviceMemory& m) const override {
+        constexpr std::uint8_t kOverheating = 0x04;
+        if (r_.temperatureLimit < 0) return 0;
+        return m.u8(r_.temperature) > m.u8(r_.temperatureLimit) ? kOverheating : 0;
+    }
+
     void tick(DeviceMemory& m, double t, double dt) override {
         mode_ = modeOf(m);
+        if (r_.alarmShutdown >= 0 && (alarms(m) & m.u8(r_.alarmShutdown)) != 0) m.setU8(r_.torque, 0);
         const bool torqueOn = m.u8(r_.torque) != 0;
         const double unitsPerRpm = 6.0 / s_.degreesPerUnit;  // rpm -> position units per second
         const double before = position_;
@@ -143,7 +166,8 @@ private:
         const double sag = 3.0 * load / 1023.0;
         const double volts = nominalVoltage_ + 1.5 * std::sin(phase_ / 7.0) - sag + 0.5 * noise_.symmetric();
         m.setU8(r_.voltage, static_cast<std::uint8_t>(std::clamp<long>(std::lround(volts), 0, 255)));
-        temperature_ = Settle(temperature_, 32.0 + 18.0 * load / 1023.0, 90.0, dt);
+        temperature_ = heldTemperature_ ? static_cast<double>(*heldTemperature_)
+                                        : Settle(temperature_, 32.0 + 18.0 * load / 1023.0, 90.0, dt);
         m.setU8(r_.temperature, static_cast<std::uint8_t>(std::lround(temperature_)));
         m.setU8(r_.moving, moving_ ? 1 : 0);
     }
@@ -156,6 +180,7 @@ private:
     double position_ = 0;
     double velocity_ = 0;  // position units per second
     double temperature_ = 32;
+    std::optional<int> heldTemperature_;  // held from outside
     double phase_ = 0;
     bool moving_ = false;
 };
@@ -167,7 +192,7 @@ std::unique_ptr<Behaviour> MakeProtocol1Servo(int generation, std::uint16_t mode
     if (generation == 2)  // XL-320
         return std::make_unique<Protocol1Servo>(ServoRows{6, 8, 24, 30, 32, 37, 39, 41, 45, 46, 49, 11, -1, 0},
                                                 ServoShape{1023, 300.0 / 1023.0, false, 114.0}, volts, seed);
-    const ServoRows classic{6, 8, 24, 30, 32, 36, 38, 40, 42, 43, 46, -1, -1, 0};
+    const ServoRows classic{6, 8, 24, 30, 32, 36, 38, 40, 42, 43, 46, -1, -1, 0, 11, 18};
     switch (model) {
     case 107: {
         ServoRows rows = classic;

@@ -18,7 +18,7 @@ LineCapture OverlayTransmissions(std::span<const Transmission> parts, std::uint3
         std::size_t at = bitOffset(t.start);
         for (const std::uint8_t byte : t.bytes) {
             line[at] = 0;  // start bit
-            for (int b = 0; b < 8; ++b) line[at + 1 + static_cast<std::size_t>(b)] &= (byte >> b) & 1;
+            for (int b = 0; b < 8; ++b) line[at + 1 + static_cast<std::size_t>(b)] &= static_cast<std::uint8_t>((byte >> b) & 1);
             at += 10;  // the stop bit is high and changes nothing
         }
     }

@@ -68,6 +68,7 @@ std::optional<DeviceAnswer> BulkRead(const SimDevice& device, std::span<const st
             const auto bytes = device.memory().bytes(s.address, s.length);
             a.data.assign(bytes.begin(), bytes.end());
         }
+        a.error = static_cast<std::uint8_t>(a.error | device.alarms());
         a.order = static_cast<int>(i);
         a.reply = device.statusReturnLevel() >= 1;
         return a;
@@ -126,6 +127,8 @@ std::optional<DeviceAnswer> AnswerProtocol1(SimDevice& device, const protocol::P
         break;
     }
 
+    // Standing alarms (overheating, ...) ride on every status packet.
+    a.error = static_cast<std::uint8_t>(a.error | device.alarms());
     const bool isRead = instruction == protocol::instr::kRead;
     a.reply = !broadcast && (instruction == protocol::instr::kPing || level >= 2 || (level == 1 && isRead));
     return a;

@@ -102,6 +102,17 @@ VirtualBus::Raised VirtualBus::raiseHardwareError(int id, int generation, std::u
     return raised;
 }
 
+VirtualBus::Raised VirtualBus::holdTemperature(int id, int generation, std::optional<int> celsius) {
+    std::lock_guard lock(mutex_);
+    Raised held;
+    for (auto& d : devices_) {
+        if (d->id() != id || d->generation() != generation) continue;
+        ++held.found;
+        if (d->holdTemperature(celsius)) ++held.taken;
+    }
+    return held;
+}
+
 std::vector<DeviceEntry> VirtualBus::list() const {
     std::lock_guard lock(mutex_);
     std::vector<DeviceEntry> out;

@@ -41,6 +41,8 @@ public:
         std::size_t taken = 0;
     };
     Raised raiseHardwareError(int id, int generation, std::uint8_t bits);
+    // The temperature of the devices with this ID under this generation held at `celsius` (nothing: let go).
+    Raised holdTemperature(int id, int generation, std::optional<int> celsius);
     std::vector<DeviceEntry> list() const;
     std::size_t size() const;
 

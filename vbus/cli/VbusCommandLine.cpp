@@ -33,7 +33,8 @@ std::string UsageText() {
            "Control socket <runtime folder>/<NAME>.ctl takes: list, add DEVICE, remove ID GEN,\n"
            "fault ID GEN drop|corrupt|dup|early|none|delay MS, quit, and for a servo with a hardware\n"
            "error status hwerror ID GEN ERROR[,ERROR...] (voltage, hall, overheating, encoder,\n"
-           "shock, overload; cleared only by the servo's reboot).\n";
+           "shock, overload; cleared only by the servo's reboot), heat ID GEN CELSIUS|none (its\n"
+           "temperature held, overheating above its limit).\n";
 }
 
 std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {

@@ -29,7 +29,7 @@ CommandResult Error(const std::string& reason) { return {"error: " + reason + "\
 
 constexpr std::string_view kHelp =
     "list\nadd MODEL:ID:BAUD:GEN[:fault=drop|corrupt|delay=MS|dup|early]\nremove ID GEN\n"
-    "fault ID GEN drop|corrupt|dup|early|none|delay MS\nhwerror ID GEN ERROR[,ERROR...]\nquit\n";
+    "fault ID GEN drop|corrupt|dup|early|none|delay MS\nhwerror ID GEN ERROR[,ERROR...]\nheat ID GEN CELSIUS|none\nquit\n";
 
 // The bits of "Hardware Error Status" by name.
 struct HardwareErrorName {
@@ -128,6 +128,20 @@ CommandResult ExecuteControlCommand(VirtualBus& bus, std::string_view line) {
         const auto raised = bus.raiseHardwareError(target->id, target->generation, *bits);
         if (raised.found == 0) return Error(NoDevice(*target));
         if (raised.taken == 0) return Error("the device has no such hardware error");
+        return Ok();
+    }
+    if (command == "heat" && words.size() == 4) {
+        const auto target = ParseTarget(words[1], words[2], error);
+        if (!target) return Error(error);
+        std::optional<int> celsius;
+        if (words[3] != "none") {
+            const auto c = ParseDecimal(words[3], 0, 200);
+            if (!c) return Error("expected a temperature in degrees Celsius (0..200) or none");
+            celsius = static_cast<int>(*c);
+        }
+        const auto held = bus.holdTemperature(target->id, target->generation, celsius);
+        if (held.found == 0) return Error(NoDevice(*target));
+        if (held.taken == 0) return Error("the device measures no temperature");
         return Ok();
     }
     return Error("unknown command \"" + std::string(line.substr(0, 64)) + "\" (try help)");

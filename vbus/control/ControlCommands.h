@@ -7,6 +7,8 @@
 //   fault ID GEN delay MS
 //   hwerror ID GEN ERROR[,ERROR...]       a servo detects hardware errors (voltage, hall, overheating, encoder,
 //                                         shock, overload, or the bits as a number); only its reboot clears them
+//   heat ID GEN CELSIUS|none              a servo's temperature held at CELSIUS (0..200; above its
+//                                         temperature limit it detects overheating), or let go
 //   quit                                  end the virtual bus
 //   help
 // Every answer ends with a line "ok" or "error: <reason>".

@@ -60,6 +60,10 @@ public:
     bool hardwareAlert() const { return behaviour_->alert(memory_); }
     // Hardware error `bits` raised from outside; false when the device knows no such error.
     bool raiseHardwareError(std::uint8_t bits) { return behaviour_->raiseHardwareError(memory_, bits); }
+    // Its temperature held from outside (nothing: released); false when it measures none.
+    bool holdTemperature(std::optional<int> celsius) { return behaviour_->holdTemperature(memory_, celsius); }
+    // Protocol 1.0: the alarm bits of its status packets.
+    std::uint8_t alarms() const { return behaviour_->alarms(memory_); }
     // A write from the bus (already checked for access): memory, then the behaviour's reaction.
     void write(int address, std::span<const std::uint8_t> data);
 

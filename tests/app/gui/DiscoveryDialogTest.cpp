@@ -26,12 +26,6 @@ using namespace korven::gui::test;
 
 namespace {
 
-std::vector<std::string> WithLatency(std::vector<std::string> devices) {
-    auto args = VirtualBusProcess::deviceArgs(devices);
-    args.insert(args.begin(), {"--latency", "1"});
-    return args;
-}
-
 QStringList Rows(const QTreeWidget* list) {
     QStringList rows;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
@@ -53,7 +47,7 @@ class DiscoveryDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void findsTheBusAndOpensTheChosenDevice() {
-        VirtualBusProcess bus(WithLatency({"AX-12:1:1:1", "XL-320:3:2:2", "AX-12:9:1:1", "AX-18:9:1:1"}));
+        VirtualBusProcess bus(VirtualBusProcess::adapterArgs({"AX-12:1:1:1", "XL-320:3:2:2", "AX-12:9:1:1", "AX-18:9:1:1"}));
         WindowHarness h;
         QVERIFY(h.openPort(bus, 1000000));
         h->discovery->ActionFindDevices->trigger();
@@ -97,7 +91,7 @@ private slots:
     // read, the auto update and the monitor; a plot recording that had to stop says so. A device chosen
     // instead comes with every device found at its protocol in the list, and the auto update runs again.
     void givesBackWhatItTook() {
-        VirtualBusProcess bus(WithLatency({"AX-12:1:1:1", "AX-12:2:1:1", "XL-320:3:2:2"}));
+        VirtualBusProcess bus(VirtualBusProcess::adapterArgs({"AX-12:1:1:1", "AX-12:2:1:1", "XL-320:3:2:2"}));
         WindowHarness h;
         gui::MonitorHostAdapter host(h.w());
         monitors::TForm2 servo(host);
@@ -165,7 +159,7 @@ private slots:
     // Where a new user looks first: under the scan controls, usable before any port is open (the panel's
     // other controls wait for the port).
     void findDevicesUnderTheScanControls() {
-        VirtualBusProcess bus(WithLatency({"AX-12:1:1:1"}));
+        VirtualBusProcess bus(VirtualBusProcess::adapterArgs({"AX-12:1:1:1"}));
         WindowHarness h;
         h->RefreshPortList();
         h->ComboPortNum->setCurrentIndex(h->FindPortItem(QString::fromStdString(bus.name())));
@@ -188,7 +182,7 @@ private slots:
     }
 
     void cancelEndsTheSearchAndTheSecondPressCloses() {
-        VirtualBusProcess bus(WithLatency({"AX-12:1:1:1"}));
+        VirtualBusProcess bus(VirtualBusProcess::adapterArgs({"AX-12:1:1:1"}));
         WindowHarness h;
         QVERIFY(h.openPort(bus, 1000000));
         h->discovery->ActionFindDevices->trigger();
@@ -205,7 +199,7 @@ private slots:
     }
 
     void assignsDevicesPluggedInOneAtATime() {
-        VirtualBusProcess bus(WithLatency({}));
+        VirtualBusProcess bus(VirtualBusProcess::adapterArgs({}));
         WindowHarness h;
         QVERIFY(h.openPort(bus, 1000000));
         h->discovery->ActionAssignIds->trigger();

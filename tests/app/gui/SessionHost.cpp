@@ -7,22 +7,28 @@
 //   popup menu    open the left panel's popup menu; popup ports: drop the port list down (for a look)
 //   scan N        press Scan Start, and Scan Stop once N devices are listed -> "scanned COUNT"
 //   pick ROW      click the device list's row (0 first)  -> "picked ID"
+//   id N          the ID box set to N                    -> "id N"
 //   readall       Read All                               -> "read"
 //   grab FILE     the window as shown, saved as PNG      -> "grabbed WIDTHxHEIGHT"
+//   robotview FILE  "Robot View" opened, saved as PNG after two seconds of refreshes -> "grabbed WIDTHxHEIGHT"
 //   quit          close the window and end
 // Reports: "ready" once shown, "opened NAME" / "closed NAME" at each open and close of the port, and
 // "dialog CAPTION: TEXT" for each message dialog (answered with OK).
-// Options: --sysfs DIR --dev DIR (the device tree whose ports are listed).
+// Options: --sysfs DIR --dev DIR (the device tree whose ports are listed), --baud RATE (the port's rate).
 
 #include "app/widgets/Dialogs.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/NetworkPortDialog.h"
+#include "app/gui/RobotViewActions.h"
+#include "monitors/robotview/RobotViewWindow.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QScreen>
 #include <QPixmap>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -50,6 +56,7 @@ int main(int argc, char** argv) {
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--sysfs") options.sysfsRoot = args[i + 1].toStdString();
         if (args[i] == "--dev") options.devRoot = args[i + 1].toStdString();
+        if (args[i] == "--baud") options.startBaud = args[i + 1].toStdString();
     }
     korven::gui::SetDialogResponder([](const korven::gui::DialogRequest& r) {
         Print("dialog " + r.caption + ": " + r.text);
@@ -106,6 +113,9 @@ int main(int argc, char** argv) {
                     w.DeviceListColumnListBoxClick();
                 }
                 Print(row != nullptr ? "picked " + row->text(0) : "missing row");
+            } else if (line.startsWith("id ")) {
+                w.SetIDComboBox->setValue(line.mid(3).toInt());
+                Print("id " + QString::number(w.SetIDComboBox->value()));
             } else if (line == "readall") {
                 w.ActionDXReadAll->trigger();
                 Print("read");
@@ -125,6 +135,14 @@ int main(int argc, char** argv) {
             } else if (line.startsWith("screenshot ")) {
                 const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
                 const bool saved = shot.save(line.mid(11), "PNG");
+                Print(saved ? QString("grabbed %1x%2").arg(shot.width()).arg(shot.height()) : "not saved");
+            } else if (line.startsWith("robotview ")) {
+                w.robotView->ActionRobotView->trigger();
+                QEventLoop settle;
+                QTimer::singleShot(2000, &settle, &QEventLoop::quit);
+                settle.exec();
+                const QPixmap shot = w.robotView->window()->grab();
+                const bool saved = shot.save(line.mid(10), "PNG");
                 Print(saved ? QString("grabbed %1x%2").arg(shot.width()).arg(shot.height()) : "not saved");
             } else if (line == "quit") {
                 w.close();

@@ -295,7 +295,7 @@ private slots:
         QCOMPARE(h->DeviceListColumnListBox->contextMenuPolicy(), Qt::CustomContextMenu);
         QStringList items;
         for (const QAction* a : actions.DeviceListPopupMenu->actions()) items << a->text();
-        QCOMPARE(items, (QStringList{"Save Settings...", "Restore Settings...", "", "Find Devices...", "Assign IDs..."}));
+        QCOMPARE(items, (QStringList{"Save Settings...", "Restore Settings...", "", "Find Devices...", "Assign IDs...", "Robot..."}));
         int asked = 0;
         actions.chooseSaveFile = [&](QWidget*, const QString&, const QString&) { return ++asked, QString(); };
         actions.chooseOpenFile = actions.chooseSaveFile;

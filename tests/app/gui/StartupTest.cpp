@@ -148,7 +148,8 @@ void StartupTest::defaultsWithoutSettingsFile() {
 
     // Popup menus, timers and the designed lamp hints.
     QCOMPARE(menuTexts(w.SpTBXPopupMenu1),
-             QStringList({"Timeout Offset [ms]", "Auto Update Interval [ms]", "Terminator ON", "Protocol", "", "Bus Log"}));
+             QStringList({"Timeout Offset [ms]", "Auto Update Interval [ms]", "Terminator ON", "Protocol", "", "Bus Log",
+                          "Robot View"}));
     QCOMPARE(menuTexts(w.ProtocolMenu), QStringList({"DYNAMIXEL", "DYNAMIXEL2", "DYNAMIXEL2(PRO)"}));
     QVERIFY(!w.modelChoiceNames().isEmpty());
     QCOMPARE(w.Timer1->interval(), 300);

@@ -57,6 +57,20 @@ TEST(RobotFile, ModelSettingsReachEveryDeviceOfTheModelAndADeviceOverridesThem) 
     EXPECT_EQ(ax.settings[1].bytes, std::vector<std::uint8_t>{0x25});
 }
 
+// SONAR3 keeps its measurement settings twice, in EEPROM and as working copies in RAM under the same
+// captions: a robot file's name is the setting, the one kept when the power goes.
+TEST(RobotFile, ANameTwoItemsShareIsTheSetting) {
+    const RobotFile file = ParseRobotFile("devices:\n  4:\n    model: 16388\n    rate: 1000000\n    settings:\n"
+                                          "      Number of pulse: 10\n      cycle (l): 1000\n");
+    ASSERT_EQ(file.devices.size(), 1u);
+    const RobotDevice& sonar = file.devices[0];
+    ASSERT_EQ(sonar.settings.size(), 2u);
+    EXPECT_EQ(sonar.settings[0].address, 7);
+    EXPECT_EQ(sonar.settings[0].name, "Number of pulse");
+    EXPECT_EQ(sonar.settings[1].address, 8);
+    EXPECT_EQ(sonar.settings[1].name, "Cycle");
+}
+
 TEST(RobotFile, WhatTheToolWritesReadsBackTheSame) {
     const RobotFile file = ParseRobotFile(kArm);
     const RobotFile again = ParseRobotFile(FormatRobotFile(file));

@@ -85,6 +85,7 @@ private slots:
         lock.lock();
         lock.lock();
         QVERIFY(lock.heldByCurrentThread());
+        QVERIFY(!lock.waiting());
         std::atomic<bool> got{false};
         std::atomic<bool> triedEarly{false};
         std::thread other([&] {
@@ -94,7 +95,7 @@ private slots:
             got = true;
             lock.unlock();
         });
-        QTest::qWait(50);
+        QVERIFY(QTest::qWaitFor([&] { return lock.waiting(); }, 5000));  // the other thread waits its turn
         QVERIFY(lock.heldByCurrentThread());
         QVERIFY(!triedEarly.load());
         lock.unlock();
@@ -103,6 +104,7 @@ private slots:
         QCOMPARE(lock.releaseHoldOfCurrentThread(), 1);
         other.join();
         QVERIFY(got.load());
+        QVERIFY(!lock.waiting());
         QCOMPARE(lock.releaseHoldOfCurrentThread(), 0);
         lock.unlock();  // a release without a hold changes nothing
         QVERIFY(lock.tryLockFor(std::chrono::milliseconds(1)));
