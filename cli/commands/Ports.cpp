@@ -16,6 +16,12 @@
 namespace korven::cli {
 
 int RunPorts(const Invocation& inv, std::ostream& out, std::ostream& /*err*/) {
+    if (inv.has("names-only")) {
+        // Shell completion asks for the names at every Tab: no server is contacted.
+        for (const ports::PortEntry& p : ListPorts()) out << p.name << '\n';
+        for (const std::string& name : ports::RememberedNetworkPorts()) out << name << '\n';
+        return kExitOk;
+    }
     RecordOutput output(out, inv.json);
     for (const ports::PortEntry& p : ListPorts())
         output.write({{"name", p.name}, {"path", p.path}, {"description", p.description}, {"virtual", p.isVirtual}});

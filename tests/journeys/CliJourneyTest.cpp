@@ -177,6 +177,14 @@ void RunRoad(const Model& m, const std::string& road) {
             }
         }
         EXPECT_EQ(names, (std::vector<std::string>{bus.port(), closed})) << r.out;
+        // What shell completion reads: the names alone, the remembered ones last.
+        const ProcessResult plain = testsupport::RunProcess(
+            {"/usr/bin/env", "XDG_CONFIG_HOME=" + config.path().string(), std::string(KORVEN_BIN_DIR) + "/korven-cli",
+             "ports", "--names-only"},
+            30s);
+        ASSERT_EQ(plain.exitCode, 0) << plain.err;
+        EXPECT_TRUE(plain.out.ends_with(bus.port() + "\n" + closed + "\n")) << plain.out;
+        EXPECT_EQ(plain.out.find('\t'), std::string::npos) << plain.out;
         const ProcessResult read = Cli(bus, {"read", "--protocol", gen, "--baud", rate, "--id", id, "--offset", kOffset});
         EXPECT_EQ(read.exitCode, 0) << read.err;
     } else if (road == "ports") {
