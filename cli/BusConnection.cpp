@@ -52,6 +52,8 @@ void BusConnection::setTimeOutOffset(int ms) {
     if (handle_ != 0) bus().SetTimeOutOffset(handle_, ms);
 }
 
+std::string BusConnection::failedText() const { return ports::PortFailedText(path_, lineFacts().fault); }
+
 bool BusConnection::active() const { return handle_ != 0 && bus().Active(handle_) != 0; }
 
 }  // namespace korven::cli

@@ -2,6 +2,7 @@
 // The bus library of one protocol generation and one port opened through it, released in reverse order.
 
 #include "bus/binding/BusLibrary.h"
+#include "bus/binding/LineFacts.h"
 
 #include <cstdint>
 #include <string>
@@ -27,6 +28,10 @@ public:
     bool setRate(std::uint32_t rate);
     void setTimeOutOffset(int ms);
     bool active() const;
+    // What the line adds to each reply and why it ended (see LineFacts).
+    LineFacts lineFacts() const { return LineFactsOf(bus(), handle_); }
+    // "the port failed", naming a network port and what happened to its connection.
+    std::string failedText() const;
 
     int generation() const { return generation_; }
     const BusEntries& bus() const { return library_.entries(); }

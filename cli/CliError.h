@@ -29,6 +29,12 @@ private:
 inline CliError UsageError(const std::string& message) { return CliError(kExitUsage, message); }
 // A file that cannot be read, used or written: exit 2, one line.
 inline CliError FileError(const std::string& message) { return CliError(kExitUsage, message, false); }
+// A port name that names no port the tool can open (an unknown scheme, a malformed network address): exit
+// 2, the one sentence that says what to write.
+inline CliError PortNameError(std::string problem) {
+    if (!problem.empty() && problem[0] >= 'a' && problem[0] <= 'z') problem[0] = static_cast<char>(problem[0] - 'a' + 'A');
+    return CliError(kExitUsage, problem + ".", false);
+}
 inline CliError BusFailure(const std::string& message) { return CliError(kExitBusFailure, message); }
 
 }  // namespace korven::cli

@@ -4,6 +4,7 @@
 #include "catalogue/ModelTable.h"
 #include "app/settings/KorvenSettings.h"
 #include "bus/binding/PortRates.h"
+#include "bus/ports/PortNames.h"
 
 #include <algorithm>
 #include <cctype>
@@ -126,6 +127,9 @@ Invocation parseCommandLine(std::span<const std::string> args, std::span<const C
         inv.options_[name] = value;
         if (opt->repeatable) inv.repeated_[name].push_back(value);
     }
+    if (const auto port = inv.get("port"))
+        if (const std::string problem = ports::PortNameProblem(*port); !problem.empty())
+            throw PortNameError(problem);
     if (inv.arguments.size() < cmd.minArguments || inv.arguments.size() > cmd.maxArguments) {
         const std::string wanted = cmd.minArguments == cmd.maxArguments
                                        ? argumentsWord(cmd.minArguments)

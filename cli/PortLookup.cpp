@@ -3,12 +3,15 @@
 #include "CliError.h"
 #include "bus/ports/PortEnumerator.h"
 #include "bus/ports/PortListRules.h"
+#include "bus/ports/PortNames.h"
 
 namespace korven::cli {
 
 std::vector<ports::PortEntry> ListPorts() { return ports::PortEnumerator().list(); }
 
 std::string ResolvePortPath(std::string_view port) {
+    // A name from a file (a robot file's port) is checked here as --port is on the command line.
+    if (const std::string problem = ports::PortNameProblem(std::string(port)); !problem.empty()) throw PortNameError(problem);
     if (port.find('/') != std::string_view::npos) return std::string(port);
     const auto list = ListPorts();
     const int i = ports::FindPortItem(list, port);

@@ -1,5 +1,7 @@
 #include "StatusText.h"
 
+#include "BusConnection.h"
+#include "bus/ports/PortOpenDiagnosis.h"
 #include "buslib/include/varnel/varnel.h"
 
 #include <array>
@@ -49,8 +51,9 @@ std::string protocol2Errors(std::uint16_t status) {
 
 }  // namespace
 
-std::string StatusText(int generation, std::uint16_t status) {
-    std::string text = status >= 256 ? exchangeFailure(status)
+std::string StatusText(int generation, std::uint16_t status, const BusConnection* port) {
+    std::string text = (status & 0xFF00U) == VARNEL_STATUS_IO_ERROR && port != nullptr ? port->failedText()
+                       : status >= 256                             ? exchangeFailure(status)
                        : generation == 1 ? "the device reported " + protocol1Errors(status)
                                          : "the device reported " + protocol2Errors(status);
     return text + " (status " + std::to_string(status) + ")";

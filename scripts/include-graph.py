@@ -70,7 +70,8 @@ def problems_of(src, target):
         # Discovery times its own exchanges on the wire: it speaks the codec on the serial port itself.
         line_user = src.startswith("ops/discovery/") and target.startswith(("buslib/protocol/", "buslib/serial/"))
         # The listener opens its line through the line opener, and the port diagnosis asks it who holds one.
-        line_user = line_user or (src.startswith(("bus/trace/ListenPort", "bus/ports/PortOpenDiagnosis", "bus/ports/NetworkPortRate")) and
+        line_user = line_user or (src.startswith(("bus/trace/ListenPort", "bus/ports/PortOpenDiagnosis", "bus/ports/NetworkPortRate",
+                                               "bus/ports/NetworkPortEntry", "bus/ports/PortNames")) and
                                   target in LINE_SEAM)
         if not codec_user and not line_user and not src.startswith(("tests/buslib/", "bench/buslib/", "fuzz/buslib/")):
             out.append("buslib internals are reachable only through varnel.h")

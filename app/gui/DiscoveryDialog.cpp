@@ -1,5 +1,6 @@
 #include "DiscoveryDialog.h"
 
+#include "bus/ports/PortNames.h"
 #include "catalogue/ModelTable.h"
 #include "ops/discovery/LinePort.h"
 #include "ops/workers/DiscoveryWorker.h"
@@ -56,6 +57,10 @@ DiscoveryDialog::DiscoveryDialog(const QString& portName, const QString& portPat
     ProgressBar->setRange(0, kProgressSteps);
     ProgressBar->setAccessibleName("Search progress");
     layout->addWidget(ProgressBar);
+    PlanLabel = new QLabel(this);
+    PlanLabel->setObjectName("PlanLabel");
+    PlanLabel->setWordWrap(true);
+    layout->addWidget(PlanLabel);
     StatusLabel = new QLabel(this);
     StatusLabel->setObjectName("StatusLabel");
     layout->addWidget(StatusLabel);
@@ -114,6 +119,7 @@ void DiscoveryDialog::start() {
     found_.clear();
     ProgressBar->setValue(0);
     StatusLabel->setText("Searching...");
+    PlanLabel->clear();
     SearchButton->setEnabled(false);
     RatesComboBox->setEnabled(false);
     CancelButton->setText("Cancel");
@@ -124,10 +130,16 @@ void DiscoveryDialog::start() {
     worker_ = std::make_unique<ops::DiscoveryWorker>([this, options, path](ops::DiscoveryWorker& w) {
         const auto port = LinePort::open(path, CommonRates().front());
         if (!port) {
-            w.post([this] { done("Cannot open " + portName_ + " (missing, in use, or not a serial port)."); });
+            // A network port's server tells why; a local port's reasons are the usual few.
+            const std::string why = ports::NetworkOpenFailure(path);
+            const QString reason =
+                why.empty() ? QString(" (missing, in use, or not a serial port)") : ": " + QString::fromStdString(why);
+            w.post([this, reason] { done("Cannot open " + portName_ + reason + "."); });
             return;
         }
         Discovery discovery(port->probe(), options);
+        const QString plan = "Plan: " + QString::fromStdString(discovery.planText()) + ".";
+        w.post([this, plan] { PlanLabel->setText(plan); });
         auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
         const DiscoveryResult result = discovery.run(
             w.cancelFlag(), [&](const DiscoveredDevice& d) { w.post([this, d] { add(d); }); },

@@ -39,6 +39,7 @@ public:
     QPushButton* SearchButton = nullptr;
     QProgressBar* ProgressBar = nullptr;
     QLabel* StatusLabel = nullptr;
+    QLabel* PlanLabel = nullptr;  // the search's steps, its time and what each reply window allows
     QTreeWidget* ResultList = nullptr;
     QPushButton* CancelButton = nullptr;
 

@@ -58,6 +58,7 @@ class DiscoveryActions;
 class PlotActions;
 class RobotViewActions;
 class GenerationNotice;
+class NetworkPortActions;
 
 // Where the window finds its settings and outside parts; the defaults are the real ones.
 struct TForm1Options {
@@ -251,6 +252,8 @@ public:
     RobotViewActions* robotView = nullptr;
     // The scan's word on devices of the other Protocol 2.0 generation (the status bar).
     GenerationNotice* generationNotice = nullptr;
+    // The network ports: "Add Network Port..." in the port box, their round trip, the reconnect notice.
+    NetworkPortActions* networkPorts = nullptr;
     // Disposes of the scan and auto-update workers (before the bus library goes, and when the window goes).
     void stopWorkers();
     int lastReadAllReads = 0;  // block reads sent by the last Read All

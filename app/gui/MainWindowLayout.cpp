@@ -7,6 +7,7 @@
 #include "ServoActions.h"
 #include "SettingsBackupActions.h"
 #include "DiscoveryActions.h"
+#include "NetworkPortActions.h"
 #include "SpinMenuItem.h"
 #include "app/widgets/WindowMover.h"
 #include "app/util/Rounding.h"
@@ -307,6 +308,7 @@ void TForm1::buildMenus() {
         if (const ops::RobotFile* file = discovery->robotFile()) robotView->setRobotFile(*file);
     });
     generationNotice = new GenerationNotice(*this);
+    networkPorts = new NetworkPortActions(*this);
 
     connect(TBXSETimeoutOffset, &SpinMenuItem::valueChanged, this, [this](double v) {
         if (comactive()) bus_.entries().SetTimeOutOffset(devid, static_cast<std::int32_t>(RoundHalfAway(v)));

@@ -13,6 +13,8 @@
 #include "ops/workers/TMMThreadScan.h"
 
 #include "app/settings/SettingsLocation.h"
+#include "bus/ports/RememberedNetworkPorts.h"
+#include "NetworkPortActions.h"
 #include "app/util/FileVersion.h"
 #include "app/util/ScreenPlacement.h"
 
@@ -68,6 +70,7 @@ void TForm1::FormCreate() {
     // 2. Settings location: the per-user file, or the one beside the executable.
     ini_ = MakeSettingsComponent(options_.settingsEnvironment.value_or(CurrentSettingsEnvironment()));
     if (!options_.busLibraryFolder.empty()) BusLibrary::setSearchFolder(options_.busLibraryFolder);
+    networkPorts->load(ini_);  // listed after the local ports from the first refresh on
 
     // 3. Lock, lists, edit state, factory defaults.
     DoEdit = false;
@@ -245,6 +248,7 @@ void TForm1::FormClose() {
     settings_.AutoUpdateIntervalItem = TSpinItem(2, 1000, TBXSETAutoUpdateInterval->value());
     settings_.Over3M = OVER3M;
     std::vector<std::string> notSaved = WriteKorvenSettings(ini_, settings_);
+    if (!networkPorts->save(ini_)) notSaved.emplace_back(ports::kKeyNetworkPorts);
     if (geometryNotSaved_) notSaved.emplace_back("POS");
     if (!notSaved.empty()) {
         QString keys;

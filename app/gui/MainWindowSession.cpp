@@ -2,6 +2,7 @@
 // their wiring.
 #include "app/widgets/Dialogs.h"
 #include "MainWindow.h"
+#include "NetworkPortActions.h"
 #include "PlatformLinks.h"
 #include "SettingsBackupActions.h"
 #include "SpinMenuItem.h"
@@ -11,6 +12,7 @@
 #include "bus/ports/PortEventText.h"
 #include "bus/ports/PortListRules.h"
 #include "bus/ports/PortOpenDiagnosis.h"
+#include "bus/ports/PortNames.h"
 #include "bus/sharing/WaitKeepingEventLoop.h"
 
 #include <QFontMetrics>
@@ -71,6 +73,8 @@ void TForm1::RefreshPortList() {
         listedPorts_ = platform_->listPorts();
     } catch (...) {
     }
+    // The network ports the user added follow the local ones.
+    for (ports::PortEntry& p : networkPorts->entries()) listedPorts_.push_back(std::move(p));
     // Each text's width as the list shows it: in the list's font, with the margins an entry keeps around it.
     const QFontMetrics fm(ComboPortNum->view()->font());
     const int margins = PortListTextMargins(ComboPortNum->view());
@@ -95,6 +99,7 @@ void TForm1::RefreshPortList() {
         view->setMinimumWidth(widths.dropDown);
     }
     ComboPortNum->setCurrentIndex(ports::SelectionAfterRefresh(listedPorts_, remembered.toStdString()));
+    networkPorts->listRefreshed();
 }
 
 void TForm1::selectDefaultPort() { ComboPortNum->setCurrentIndex(ports::defaultPortChoice(listedPorts_)); }
@@ -122,7 +127,8 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::sendPortNotice(int kind, const QString& name) {
-    if (name.isEmpty()) return;
+    // A network port is shared the server's way: it answers a second client itself.
+    if (name.isEmpty() || ports::IsNetworkPortName(name.toStdString())) return;
     platform_->sendPortNotice(kind, name);
     // The window goes on serving its peers and timers; the user's input waits, so that no command of the
     // user runs in the middle of the one that waits.
@@ -130,6 +136,7 @@ void TForm1::sendPortNotice(int kind, const QString& name) {
 }
 
 void TForm1::checkAdapterLatency(const QString& name) {
+    if (ports::IsNetworkPortName(name.toStdString())) return;  // its line measures what the network adds
     std::uint32_t latest = 0;
     if (const auto latency = platform_->adapterLatency(name)) {
         latest = static_cast<std::uint32_t>(std::max(latency->latencyMs, 0));

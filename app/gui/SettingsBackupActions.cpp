@@ -5,6 +5,8 @@
 
 #include "app/settings/OutputFile.h"
 #include "app/widgets/Dialogs.h"
+#include "bus/binding/LineFacts.h"
+#include "bus/ports/PortOpenDiagnosis.h"
 #include "ops/rules/DeviceList.h"
 
 #include <QFileDialog>
@@ -240,8 +242,16 @@ void SettingsBackupActions::applyChosen() {
     if (refused("Settings cannot be restored")) return;
     leftOut_ = preview_->leftOut();
     preview_->showApplying();
-    run(Stage::Apply, [this](ops::DevicePort& port, const ops::SettingsWorker::Progress& step) {
-        results_ = ops::ApplyRestores(port, restores_, leftOut_, step);
+    const int sel = w_.ComboPortNum->currentIndex();
+    const std::string path = sel < 0 ? std::string{} : w_.ComboPortNum->itemData(sel, Qt::UserRole).toString().toStdString();
+    run(Stage::Apply, [this, path](ops::DevicePort& port, const ops::SettingsWorker::Progress& step) {
+        // A line that broke is named, with what became of a network port's connection.
+        const auto words = [&port, &path](std::uint16_t status) {
+            const std::string number = "status " + std::to_string(status);
+            if ((status & 0xFF00U) != VARNEL_STATUS_IO_ERROR) return number;
+            return ports::PortFailedText(path, LineFactsOf(port.bus(), port.handle()).fault) + " (" + number + ")";
+        };
+        results_ = ops::ApplyRestores(port, restores_, leftOut_, step, words);
     });
 }
 

@@ -25,6 +25,9 @@ TSettingsEnvironment CurrentSettingsEnvironment();
 // there is no such folder afterwards.
 std::optional<std::filesystem::path> UserSettingsFile(const TSettingsEnvironment& env);
 
+// The same file when it exists now; nothing is made.
+std::optional<std::filesystem::path> ExistingUserSettingsFile(const TSettingsEnvironment& env);
+
 // The main window's settings component: "KORVEN.INI" beside the executable, no fence, pointed
 // at the per-user settings file when its folder exists or can be made.
 TIniGT MakeSettingsComponent(const TSettingsEnvironment& env = CurrentSettingsEnvironment());

@@ -71,6 +71,11 @@ std::string permissionReason(const struct stat& st) {
 
 }  // namespace
 
+std::string PortFailedText(const std::string& path, const std::string& fault) {
+    if (!buslib::IsNetworkPort(path)) return "the port failed";
+    return "the port " + path + " failed" + (fault.empty() ? std::string{} : ": " + fault);
+}
+
 bool portInUse(const fs::path& path, const fs::path& procRoot) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return false;

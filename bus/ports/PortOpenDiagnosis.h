@@ -20,6 +20,11 @@ struct PortDiagnosis {
 PortDiagnosis diagnosePortOpen(const std::string& path, std::uint32_t rate,
                                const std::filesystem::path& procRoot = "/proc");
 
+// "the port failed" of a status word that says the line broke, naming the port where that says more: a
+// network port's host and port and what happened to its connection (`fault`, as the line told it: "the
+// port rfc2217://robot:2217 failed: the server closed the connection").
+std::string PortFailedText(const std::string& path, const std::string& fault);
+
 // The device is open now by some process (this one included), as the process table and the lock table
 // show it (processes of other users only where they lock the device).
 bool portInUse(const std::filesystem::path& path, const std::filesystem::path& procRoot = "/proc");

@@ -67,6 +67,23 @@ void BusSession::SetTrace(VarnelTraceFn callback, void* context) {
     trace_.set(callback, context);
 }
 
+VarnelLineInfo BusSession::lineInfo() {
+    // Never waits for a transaction under way (the window asks from its own thread): while one runs, what
+    // the line said after the last one stands.
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    const std::lock_guard info(infoMutex_);
+    if (!lock.owns_lock()) return lastInfo_;
+    lastInfo_ = VarnelLineInfo{};
+    if (!usable()) return lastInfo_;
+    if (const auto latency = port_->latency()) {
+        lastInfo_.roundTripKnown = 1;
+        lastInfo_.roundTripUs = static_cast<std::uint32_t>(std::clamp<std::int64_t>(latency->count(), 0, UINT32_MAX));
+    }
+    const std::string fault = port_->fault();
+    fault.copy(lastInfo_.fault, sizeof lastInfo_.fault - 1);
+    return lastInfo_;
+}
+
 void BusSession::discardStale() {
     if (trace_.on()) {
         // What is there now is read, so the trace can show it; whatever follows is flushed below.
@@ -140,8 +157,10 @@ BusSession::Exchange BusSession::transact(std::uint8_t id, std::uint8_t instruct
         return ex;
     }
     const auto sent = Clock::now();
+    const std::size_t replyBytes = ReplyReader::replySize(version_, dataLength);
+    port_->expectReply(protocol::WireTime(request.size() + replyBytes, rate) + kMaxReturnDelay);
     // A line that knows its own latency (a network's round trip) adds it, as the adapter's latency is added.
-    const auto window = ReplyTimeout(request.size(), ReplyReader::replySize(version_, dataLength), rate, offset_) +
+    const auto window = ReplyTimeout(request.size(), replyBytes, rate, offset_) +
                         port_->latency().value_or(std::chrono::microseconds{0});
 
     ReplyExpectation expect;

@@ -32,6 +32,8 @@ public:
     void SetTimeOutOffset(std::int32_t offsetMs);
     // The packet trace of this session (a null callback ends it).
     void SetTrace(VarnelTraceFn callback, void* context);
+    // What the line knows of itself (see LineInfo in varnel.h).
+    VarnelLineInfo lineInfo();
 
     Outcome Ping(std::uint8_t id);
     Outcome Ping2(std::int32_t& count, std::uint8_t* records);
@@ -105,6 +107,8 @@ private:
                            std::uint8_t* data, std::uint16_t* statuses);
 
     std::mutex mutex_;
+    std::mutex infoMutex_;
+    VarnelLineInfo lastInfo_{};  // what lineInfo() last found, under infoMutex_
     const protocol::ProtocolVersion version_;
     std::unique_ptr<Line> port_;
     std::chrono::milliseconds offset_{0};

@@ -166,6 +166,14 @@ VarnelBool SetTrace(VarnelHandle h, VarnelTraceFn callback, void* context) noexc
     });
 }
 
+VarnelBool LineInfo(VarnelHandle h, VarnelLineInfo* info) noexcept {
+    if (info == nullptr) return 0;
+    return WithSession(h, nullptr, [&](BusSession& s) {
+        *info = s.lineInfo();
+        return Outcome::success();
+    });
+}
+
 // The group entries: a device count beyond the protocol's IDs or a null list is refused before anything
 // is sent; every device's status word then says so too.
 namespace {

@@ -37,6 +37,7 @@ VarnelBool WriteSyncData(VarnelHandle h, std::uint16_t address, std::int32_t len
                          std::int32_t deviceCount, std::uint16_t* status) noexcept;
 VarnelBool Reset(VarnelHandle h, std::uint8_t id, std::uint16_t* status) noexcept;
 VarnelBool SetTrace(VarnelHandle h, VarnelTraceFn callback, void* context) noexcept;
+VarnelBool LineInfo(VarnelHandle h, VarnelLineInfo* info) noexcept;
 VarnelBool SyncReadData(VarnelHandle h, std::uint16_t address, std::int32_t length, const std::uint8_t* ids,
                         std::int32_t deviceCount, std::uint8_t* data, std::uint16_t* statuses,
                         std::uint16_t* status) noexcept;

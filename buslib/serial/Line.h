@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace korven::buslib {
 
@@ -56,6 +57,16 @@ public:
     // How long the line's adapter may hold received bytes back before passing them on, when the line
     // itself knows it; nothing when it must be looked up elsewhere (a local port's adapter settings).
     virtual std::optional<std::chrono::microseconds> latency() const = 0;
+
+    // A request that wants one reply was written just now; `ownShare` is how long the reply may take
+    // without this line's help (the wire time both ways and the longest return delay). A line that measures
+    // its latency takes what the reply needs beyond that as a sample, also when the reply comes too late
+    // for its transaction.
+    virtual void expectReply(std::chrono::nanoseconds ownShare) { (void)ownShare; }
+
+    // Why the line ended, as one clause ("the server closed the connection"); empty while it works or
+    // where the line cannot tell (a local port: the system's state of the device tells it).
+    virtual std::string fault() const { return {}; }
 
 protected:
     Line() = default;

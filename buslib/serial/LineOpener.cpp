@@ -1,5 +1,6 @@
 #include "LineOpener.h"
 
+#include "NetworkAddress.h"
 #include "NetworkLine.h"
 #include "SerialPort.h"
 
@@ -70,6 +71,14 @@ std::string LineOpenFailure(const std::string& name) {
     const LineTransport* transport = TransportFor(name);
     if (transport == nullptr) return UnknownSchemeText(name);
     return transport->failure == nullptr ? std::string{} : transport->failure(AddressOf(name));
+}
+
+std::string PortNameProblem(std::string_view name) {
+    if (TransportFor(name) == nullptr) return UnknownSchemeText(name);
+    if (!IsNetworkPort(name)) return {};
+    const std::string_view scheme = SchemeOf(name);
+    const std::string_view address = name.substr(scheme.size() + kSchemeEnd.size());
+    return ParseNetworkAddress(address) ? std::string{} : MalformedNetworkAddressText(scheme, address);
 }
 
 bool IsNetworkPort(std::string_view name) {

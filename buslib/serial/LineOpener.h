@@ -42,6 +42,11 @@ std::unique_ptr<Line> OpenLine(const std::string& name, std::uint32_t baudrate, 
 // Why the last open of a port name failed, where its transport tells it (see LineTransport::failure).
 std::string LineOpenFailure(const std::string& name);
 
+// What is wrong with a port name as written, as one sentence (an unknown scheme, a network address that is
+// not HOST:PORT); empty for a name that may be opened. A device path is never wrong here: whether it opens
+// is for the port to say.
+std::string PortNameProblem(std::string_view name);
+
 // True for a port name served over the network (rfc2217://, tcp://).
 bool IsNetworkPort(std::string_view name);
 

@@ -9,6 +9,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +24,14 @@ namespace {
 using std::chrono::duration_cast;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+// The wall clock, on which the kernel stamps the arrival of received bytes.
+nanoseconds WallNow() {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return std::chrono::seconds(t.tv_sec) + nanoseconds(t.tv_nsec);
+}
 
 constexpr unsigned char kComPortOption = 44;
 constexpr unsigned char kSetBaudrate = 1;
@@ -158,6 +167,7 @@ PortFd Connect(const NetworkAddress& address, std::string& failure, microseconds
         roundTrip = duration_cast<microseconds>(Line::Clock::now() - start);
         const int on = 1;
         ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        ::setsockopt(fd.get(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);  // arrival times of replies
         return fd;
     }
     return {};
@@ -200,8 +210,9 @@ std::unique_ptr<Line> NetworkLine::open(Mode mode, const std::string& address, s
         return nullptr;
     }
     std::unique_ptr<NetworkLine> line(new NetworkLine(mode, name, std::move(fd)));
-    line->noteRoundTrip(roundTrip);
     if (mode == Mode::Raw) {
+        // The handshake is the kernel's alone; the transactions' replies add the server's own time.
+        line->noteRoundTrip(roundTrip);
         line->baudrate_ = baudrate;  // the server's setting; the stated rate is taken as it
     } else {
         line->telnet_.reset(telnet_init(kOptions, TelnetEvent, 0, line.get()));
@@ -221,21 +232,67 @@ std::unique_ptr<Line> NetworkLine::open(Mode mode, const std::string& address, s
                 Failures::instance().set(name, "the server refused the rate " + std::to_string(baudrate) + " bit/s");
             return nullptr;
         }
+        // A server drops bus bytes that reach it while it still settles the options it offered (its first
+        // answers cross ours on the way). A second confirmation, asked after every answer of ours, comes
+        // once the server has taken them all; it is also the server's round trip without the opening of the
+        // device (a confirmed change of the rate includes the server's work on the device, so it is none).
+        if (!line->SetBaudrate(baudrate)) {
+            if (Failures::instance().get(name).empty())
+                Failures::instance().set(name, "the server refused the rate " + std::to_string(baudrate) + " bit/s");
+            return nullptr;
+        }
+        line->noteRoundTrip(line->lastConfirm_);
     }
     Failures::instance().clear(name);
     return line;
 }
 
 void NetworkLine::noteRoundTrip(microseconds sample) {
-    // The smallest of the recent samples: a sample that waited behind the server's other work (its first
-    // negotiation, a rate change of the device) says more about the server than about the network.
     samples_[nextSample_++ % samples_.size()] = sample;
+    updateLatency();
+}
+
+void NetworkLine::expectReply(nanoseconds ownShare) { awaited_ = AwaitedReply{lastSend_, ownShare}; }
+
+void NetworkLine::noteArrival(nanoseconds arrival) {
+    // Bytes that were on their way before the request left answer an earlier one.
+    if (!awaited_ || awaited_->sampled || arrival < awaited_->sent) return;
+    awaited_->sampled = true;
+    const auto beyond = duration_cast<microseconds>(arrival - awaited_->sent - awaited_->ownShare);
+    replyExcess_[nextExcess_++ % replyExcess_.size()] =
+        std::clamp<microseconds>(beyond, microseconds{0}, duration_cast<microseconds>(kConfirmTimeout));
+    updateLatency();
+}
+
+void NetworkLine::updateLatency() {
+    // Measured apart from the transactions: the smallest of the recent samples, since a sample that waited
+    // behind the server's other work (its first negotiation, opening the device) says more about the
+    // server than about the network.
+    const auto samples = samples_.begin();
     const std::size_t count = std::min<std::size_t>(nextSample_, samples_.size());
-    roundTrip_ = *std::min_element(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(count));
+    const microseconds measured =
+        count == 0 ? microseconds{0} : *std::min_element(samples, samples + static_cast<std::ptrdiff_t>(count));
+    // From the replies: the second largest of the recent ones, so that one stray delay (the machine busy
+    // for a moment) does not widen every window after it, while a network that is slow throughout does.
+    const std::size_t replies = std::min<std::size_t>(nextExcess_, replyExcess_.size());
+    microseconds largest{0};
+    microseconds second{0};
+    for (std::size_t i = 0; i < replies; ++i) {
+        const microseconds e = replyExcess_[i];
+        if (e > largest) {
+            second = largest;
+            largest = e;
+        } else if (e > second) {
+            second = e;
+        }
+    }
+    const microseconds needed = replies >= 2 ? second : largest;
+    latency_ = std::max(measured, needed);
 }
 
 void NetworkLine::lost(const std::string& what) {
     healthy_ = false;
+    fault_ = what;
     Failures::instance().set(name_, what);
 }
 
@@ -298,7 +355,19 @@ bool NetworkLine::receive(Clock::time_point deadline) {
     short revents = 0;
     if (!WaitFor(fd_.get(), POLLIN, deadline, revents)) return false;
     std::uint8_t buffer[4096];
-    const ssize_t n = ::recv(fd_.get(), buffer, sizeof buffer, 0);
+    iovec io{buffer, sizeof buffer};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(fd_.get(), &message, 0);
+    // Acknowledged at once, not after the kernel's delayed-acknowledgement pause: a server that holds its
+    // next small write until the last one is acknowledged (Nagle's rule) then sends it without waiting.
+    // The kernel falls back to delaying, so it is asked again after every receive.
+    const int quick = 1;
+    ::setsockopt(fd_.get(), IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick);
     if (n == 0) {
         lost("the server closed the connection" + ServerWords(received_));
         return false;
@@ -308,11 +377,21 @@ bool NetworkLine::receive(Clock::time_point deadline) {
         lost(ErrorText(errno));
         return false;
     }
+    nanoseconds arrival = WallNow();
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec t{};
+            std::memcpy(&t, CMSG_DATA(c), sizeof t);
+            arrival = std::chrono::seconds(t.tv_sec) + nanoseconds(t.tv_nsec);
+        }
+    const std::size_t before = received_.size();
     if (mode_ == Mode::Raw) {
         received_.insert(received_.end(), buffer, buffer + n);
+        noteArrival(arrival);
         return true;
     }
     telnet_recv(telnet_.get(), reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+    if (received_.size() > before) noteArrival(arrival);  // bus bytes, not only the server's negotiation
     if (protocolError_) {
         lost("the server broke the Telnet protocol");
         return false;
@@ -340,9 +419,9 @@ bool NetworkLine::SetBaudrate(std::uint32_t baudrate) {
         }
     }
     // The answer may come before or with data bytes; what the bus sent stays in received_.
-    noteRoundTrip(duration_cast<microseconds>(Clock::now() - start));
-    if (*confirmed_ != baudrate) return false;
-    baudrate_ = baudrate;
+    lastConfirm_ = duration_cast<microseconds>(Clock::now() - start);
+    if (baudrate != 0 && *confirmed_ != baudrate) return false;  // 0 asks for the server's rate
+    baudrate_ = *confirmed_;
     return true;
 }
 
@@ -361,9 +440,16 @@ void NetworkLine::discardInput() {
 
 bool NetworkLine::writeAll(std::span<const std::uint8_t> bytes, Clock::time_point deadline) {
     if (!healthy_) return false;
-    if (mode_ == Mode::Raw) return sendRaw(bytes, deadline);
-    telnet_send(telnet_.get(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return flushOutgoing(deadline);
+    awaited_.reset();
+    bool sent = false;
+    if (mode_ == Mode::Raw) {
+        sent = sendRaw(bytes, deadline);
+    } else {
+        telnet_send(telnet_.get(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        sent = flushOutgoing(deadline);
+    }
+    lastSend_ = WallNow();
+    return sent;
 }
 
 Line::ReadResult NetworkLine::readSome(std::span<std::uint8_t> buffer, Clock::time_point deadline) {

@@ -65,7 +65,7 @@ int RunBackup(const Invocation& inv, std::ostream& out, std::ostream& err) {
     CommandPort port(conn);
     ops::BackupFile file = ops::NewBackupFile(generation);
     std::string failures;
-    for (ops::DeviceBackup& b : ops::BackupDevices(port, devices, scope.over3m, {}, StatusWords(generation))) {
+    for (ops::DeviceBackup& b : ops::BackupDevices(port, devices, scope.over3m, {}, StatusWords(generation, &conn))) {
         if (b.saved)
             file.devices.push_back(std::move(*b.saved));
         else

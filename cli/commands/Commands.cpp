@@ -7,7 +7,10 @@ namespace {
 
 const std::array<CommandSpec, 16>& specs() {
     static const std::array<CommandSpec, 16> kSpecs{{
-        {"ports", RunPorts, "", "List the serial ports and virtual buses.", {}, 0, 0},
+        {"ports", RunPorts, "[--names-only]",
+         "List the serial ports and virtual buses, then the network ports added in the window, each with its\n"
+         "      round trip. --names-only asks no server and gives the names alone (for shell completion).",
+         {{"names-only", false}}, 0, 0},
         {"scan", RunScan,
          "--port PORT --protocol PROTOCOL [--baud RATE | --rates LIST] [--ids LIST] [--adv] [--offset MS] [--over3m]",
          "Find the devices on the bus: ID, model name and the rate each answered at. Without --baud or --rates\n"

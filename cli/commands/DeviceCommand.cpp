@@ -21,7 +21,7 @@ void ReadDeviceOrFail(ops::DeviceSession& view, const BusConnection& conn, int i
     const ReadAllResult r = view.readAll(conn.bus(), conn.handle(), static_cast<std::uint8_t>(id));
     if (!r.ok)
         throw BusFailure("Cannot read the control table of device " + std::to_string(id) + " at " +
-                         std::to_string(conn.rate()) + " bit/s: " + StatusText(conn.generation(), r.status) + ".");
+                         std::to_string(conn.rate()) + " bit/s: " + StatusText(conn.generation(), r.status, &conn) + ".");
 }
 
 Record GridRowRecord(const ops::DeviceSession& view, int gridRow) {

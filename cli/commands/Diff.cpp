@@ -35,7 +35,7 @@ int RunDiff(const Invocation& inv, std::ostream& out, std::ostream& err) {
     ops::TableGroupRead reads(port, where, over3m);
     for (std::size_t i = 0; i < file.devices.size(); ++i) {
         const ops::SavedDevice& saved = file.devices[i];
-        ops::DeviceRead read = reads.read(i, StatusWords(file.generation));
+        ops::DeviceRead read = reads.read(i, StatusWords(file.generation, &conn));
         if (!read.device) {
             err << "korven-cli: " << Shown(read.failure) << '\n';
             failed = true;

@@ -95,6 +95,9 @@ int RunDiscover(const Invocation& inv, std::ostream& out, std::ostream& err) {
     Discovery discovery(port.probe(), options);
 
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    // The plan and what each reply window allows for the line: at a terminal, and always on a network
+    // port, whose round trip the search plans with.
+    if (terminal || port.probe().latencyMeasured()) err << "Plan: " << discovery.planText() << std::endl;
     bool progressShown = false;
     const auto clearProgress = [&] {
         if (!progressShown) return;

@@ -42,8 +42,8 @@ int RunReboot(const Invocation& inv, std::ostream& out, std::ostream& /*err*/) {
     const ServoInstructionResult r = RebootServo(conn.bus(), conn.handle(), static_cast<std::uint8_t>(id));
     if (!r.ok)
         throw BusFailure("Cannot reboot device " + std::to_string(id) + " (" + name + "): " +
-                         (r.answered ? "the device refused the instruction (" + StatusText(generation, r.status) + ")"
-                                     : StatusText(generation, r.status)) +
+                         (r.answered ? "the device refused the instruction (" + StatusText(generation, r.status, &conn) + ")"
+                                     : StatusText(generation, r.status, &conn)) +
                          ".");
     std::this_thread::sleep_for(kRestartTime);
     ReadDeviceOrFail(view, conn, id);

@@ -110,7 +110,7 @@ int RunRestore(const Invocation& inv, std::ostream& out, std::ostream& err) {
     BusConnection conn(file.generation);
     OpenCommandPort(conn, inv, jobs.front().target.rate);
     CommandPort port(conn);
-    const auto words = StatusWords(file.generation);
+    const auto words = StatusWords(file.generation, &conn);
     RecordOutput output(out, inv.json);
     bool failed = false;
     for (const Job& job : jobs) {

@@ -61,7 +61,7 @@ public:
         BusConnection conn(generation);
         OpenCommandPort(conn, inv_, port_, rate);
         CommandPort cp(conn);
-        work(cp, StatusWords(generation));
+        work(cp, StatusWords(generation, &conn));
     }
 
 private:

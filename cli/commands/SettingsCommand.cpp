@@ -5,8 +5,8 @@
 
 namespace korven::cli {
 
-std::function<std::string(std::uint16_t)> StatusWords(int generation) {
-    return [generation](std::uint16_t status) { return StatusText(generation, status); };
+std::function<std::string(std::uint16_t)> StatusWords(int generation, const BusConnection* port) {
+    return [generation, port](std::uint16_t status) { return StatusText(generation, status, port); };
 }
 
 ops::BackupFile SettingsFileArgument(const Invocation& inv) {

@@ -13,7 +13,7 @@
 namespace korven::cli {
 
 // The status word in the tool's plain words, for the core's messages.
-std::function<std::string(std::uint16_t)> StatusWords(int generation);
+std::function<std::string(std::uint16_t)> StatusWords(int generation, const BusConnection* port = nullptr);
 
 // The settings file named by the command's argument; a file error (exit 2) when it cannot be used.
 ops::BackupFile SettingsFileArgument(const Invocation& inv);

@@ -98,7 +98,7 @@ int RunWatch(const Invocation& inv, std::ostream& out, std::ostream& err) {
         } catch (const ops::WatchSetupError& e) {
             if (!e.busFailure()) throw UsageError(std::string("The items cannot be watched: ") + e.what() + ".");
             throw BusFailure("Cannot read the control table of device " + std::to_string(id) + " at " +
-                             std::to_string(conn.rate()) + " bit/s: " + StatusText(generation, e.status()) + ".");
+                             std::to_string(conn.rate()) + " bit/s: " + StatusText(generation, e.status(), &conn) + ".");
         }
     }
 

@@ -164,7 +164,7 @@ int RunWrite(const Invocation& inv, std::ostream& out, std::ostream& err) {
                                ", or give --torque-off), then write the item again.");
         }
         case ops::ItemWriteResult::TorqueOffFailed:
-            throw BusFailure("Cannot switch torque off on " + device + ": " + StatusText(generation, o.status) +
+            throw BusFailure("Cannot switch torque off on " + device + ": " + StatusText(generation, o.status, &conn) +
                              ". Nothing was written.");
         case ops::ItemWriteResult::CannotLook:
             throw BusFailure("Cannot look for other devices at " + std::to_string(o.lookRate) +
@@ -177,14 +177,14 @@ int RunWrite(const Invocation& inv, std::ostream& out, std::ostream& err) {
         case ops::ItemWriteResult::Failed: {
             const std::string holds = o.readBack ? " The device holds " + view.grid().text(gridRow) + "." : "";
             throw BusFailure("Cannot write " + itemName(address, row) + " of " + device + ": " +
-                             StatusText(generation, o.status) + "." + holds);
+                             StatusText(generation, o.status, &conn) + "." + holds);
         }
         case ops::ItemWriteResult::NotFollowed:
             throw BusFailure("The value was written, but the port cannot follow the device: Cannot change baudrate to " +
                              std::to_string(o.lookRate) + "[bps].");
         case ops::ItemWriteResult::NotConfirmed:
             throw BusFailure("The value was written, but reading it back from device " + std::to_string(o.id) +
-                             " failed: " + StatusText(generation, o.status) + ".");
+                             " failed: " + StatusText(generation, o.status, &conn) + ".");
     }
 
     RecordOutput output(out, inv.json);

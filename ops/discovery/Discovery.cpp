@@ -2,10 +2,13 @@
 
 #include "buslib/protocol/Protocol1.h"
 #include "buslib/protocol/Protocol2.h"
+#include "bus/binding/LineFacts.h"
 #include "catalogue/ModelTable.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <set>
 
 namespace korven::discovery {
 
@@ -117,6 +120,28 @@ bool Discovery::pass(const PlanStep& step, const std::atomic<bool>& cancel, Disc
                                                      protocol::WireTime(kPingStatusBytes2, step.rate) + kPassDrain);
     if (!late.silent()) consider(late, std::nullopt, std::nullopt);
     return probe_.healthy();
+}
+
+std::string Discovery::planText() const {
+    std::set<std::uint32_t> rates;
+    bool p1 = false;
+    bool p2 = false;
+    double seconds = 0;
+    for (const PlanStep& s : plan_) {
+        rates.insert(s.rate);
+        (s.family == Family::P1 ? p1 : p2) = true;
+        seconds += expectedSeconds(s);
+    }
+    const std::string protocols = p1 && p2 ? "protocols 1.0 and 2.0" : p1 ? "protocol 1.0" : "protocol 2.0";
+    char time[32];
+    if (seconds < 0.05) std::snprintf(time, sizeof time, "under 0.1");
+    else std::snprintf(time, sizeof time, "about %.1f", seconds);
+    const std::string allowance = probe_.latencyMeasured()
+                                      ? "round trip " + RoundTripText(probe_.latency())
+                                      : "adapter latency " + RoundTripText(probe_.latency());
+    return std::to_string(plan_.size()) + (plan_.size() == 1 ? " step (" : " steps (") + std::to_string(rates.size()) +
+           (rates.size() == 1 ? " rate, " : " rates, ") + protocols + "), " + time + " s; " + allowance +
+           " in every reply window";
 }
 
 DiscoveryResult Discovery::run(const std::atomic<bool>& cancel,

@@ -58,6 +58,10 @@ public:
     Discovery(LineProbe& probe, DiscoveryOptions options);
 
     const std::vector<PlanStep>& plan() const { return plan_; }
+    // The plan in one line, with what every reply window allows for the line: "12 steps (6 rates,
+    // protocols 1.0 and 2.0), about 9.4 s; round trip 0.07 ms in every reply window" (a network line's
+    // measured round trip) or "...; adapter latency 16 ms in every reply window".
+    std::string planText() const;
 
     // Walks the plan; `found` gets each record as it is confirmed, `progress` is told as the search
     // moves on (both on this thread). Ends early when `cancel` turns true or the port is lost.

@@ -10,7 +10,7 @@ std::unique_ptr<LinePort> LinePort::open(const std::string& name, std::uint32_t 
     auto line = buslib::OpenLine(name, rate);
     if (!line) return nullptr;
     const microseconds told = latency ? *latency : LatencyOfLine(*line, name);
-    return std::unique_ptr<LinePort>(new LinePort(std::move(line), told));
+    return std::unique_ptr<LinePort>(new LinePort(std::move(line), told, latency.has_value()));
 }
 
 }  // namespace korven::discovery

@@ -23,8 +23,8 @@ public:
     LineProbe& probe() { return probe_; }
 
 private:
-    LinePort(std::unique_ptr<buslib::Line> line, microseconds latency)
-        : line_(std::move(line)), probe_(*line_, latency) {}
+    LinePort(std::unique_ptr<buslib::Line> line, microseconds latency, bool stated)
+        : line_(std::move(line)), probe_(*line_, latency, stated) {}
 
     std::unique_ptr<buslib::Line> line_;
     LineProbe probe_;

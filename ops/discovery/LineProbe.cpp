@@ -42,7 +42,14 @@ std::vector<const protocol::Packet*> Heard::from(std::uint8_t id) const {
     return out;
 }
 
-LineProbe::LineProbe(buslib::Line& line, microseconds latency) : port_(line), latency_(latency) {}
+LineProbe::LineProbe(buslib::Line& line, microseconds latency, bool stated)
+    : port_(line), latency_(latency), stated_(stated) {}
+
+microseconds LineProbe::latency() const {
+    if (!stated_)
+        if (const auto own = port_.latency()) return *own;
+    return latency_;
+}
 
 bool LineProbe::setRate(std::uint32_t rate) {
     if (!port_.SetBaudrate(rate)) return false;
@@ -61,7 +68,8 @@ void LineProbe::take(protocol::PacketParser& parser, Heard& heard) const {
 }
 
 Heard LineProbe::exchange(Family family, std::span<const std::uint8_t> request, Named named,
-                          std::optional<std::uint8_t> id, const ProbeWindows& windows, bool tail) {
+                          std::optional<std::uint8_t> id, const ProbeWindows& windows, bool tail,
+                          std::size_t replyBytes) {
     Heard heard;
     protocol::PacketParser parser(VersionOf(family));
     const Clock::time_point start = Clock::now();
@@ -71,6 +79,7 @@ Heard LineProbe::exchange(Family family, std::span<const std::uint8_t> request, 
             return heard;
         }
         trace_.sent(request);
+        if (replyBytes > 0) port_.expectReply(protocol::WireTime(request.size() + replyBytes, rate()) + kMaxReturnDelay);
     }
     const Clock::time_point sent = Clock::now();
     Clock::time_point deadline = sent + windows.first;
@@ -130,7 +139,7 @@ void LineProbe::traceOutcome(Named named, bool requested, std::optional<std::uin
 Heard LineProbe::ping(Family family, std::uint8_t id, bool generous, bool tail) {
     const auto request = Encode(family, id, protocol::instr::kPing, {});
     const std::size_t reply = family == Family::P1 ? StatusSize(family, 0) : kPingStatusBytes2;
-    return exchange(family, request, {id, protocol::instr::kPing}, id, Windows(request.size(), reply, rate(), latency_, generous), tail);
+    return exchange(family, request, {id, protocol::instr::kPing}, id, Windows(request.size(), reply, rate(), latency(), generous), tail, reply);
 }
 
 Heard LineProbe::read(Family family, std::uint8_t id, std::uint16_t address, std::uint16_t length, bool generous,
@@ -145,7 +154,7 @@ Heard LineProbe::read(Family family, std::uint8_t id, std::uint16_t address, std
     const auto request = Encode(family, id, protocol::instr::kRead, params);
     // Byte stuffing can lengthen a protocol 2.0 reply by a third at most.
     const std::size_t reply = StatusSize(family, length) + (family == Family::P2 ? std::size_t{length} / 3 + 1 : std::size_t{0});
-    return exchange(family, request, {id, protocol::instr::kRead, RefusedMask(family)}, id, Windows(request.size(), reply, rate(), latency_, generous), tail);
+    return exchange(family, request, {id, protocol::instr::kRead, RefusedMask(family)}, id, Windows(request.size(), reply, rate(), latency(), generous), tail, reply);
 }
 
 Heard LineProbe::write(Family family, std::uint8_t id, std::uint16_t address, std::span<const std::uint8_t> data) {
@@ -159,13 +168,13 @@ Heard LineProbe::write(Family family, std::uint8_t id, std::uint16_t address, st
     const auto request = Encode(family, id, protocol::instr::kWrite, params);
     const std::size_t reply = StatusSize(family, 0);
     return exchange(family, request, {id, protocol::instr::kWrite, RefusedMask(family)}, id,
-                    Windows(request.size(), reply, rate(), latency_, true), false);
+                    Windows(request.size(), reply, rate(), latency(), true), false, reply);
 }
 
 Heard LineProbe::broadcastPing(int highestId) {
     const auto request = Encode(Family::P2, protocol::kBroadcastId, protocol::instr::kPing, {});
     ProbeWindows w{};
-    w.first = BroadcastWindow(request.size(), highestId, rate(), latency_);
+    w.first = BroadcastWindow(request.size(), highestId, rate(), latency());
     return exchange(Family::P2, request, {protocol::kBroadcastId, protocol::instr::kPing}, std::nullopt, w, false);
 }
 

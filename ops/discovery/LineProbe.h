@@ -36,10 +36,14 @@ struct Heard {
 
 class LineProbe {
 public:
-    // `latency`: the adapter's latency timer (0 for a line without one).
-    LineProbe(buslib::Line& line, microseconds latency);
+    // `latency`: the adapter's latency timer (0 for a line without one). Unless `stated` (the caller
+    // knows better), a line that measures its own latency (a network's round trip) is asked before each
+    // exchange, so that the windows follow what it measures as the search goes on.
+    LineProbe(buslib::Line& line, microseconds latency, bool stated = false);
 
-    microseconds latency() const { return latency_; }
+    microseconds latency() const;
+    // The latency is the line's own measure (a network's round trip), not an adapter's timer.
+    bool latencyMeasured() const { return !stated_ && port_.latency().has_value(); }
     std::uint32_t rate() const { return port_.Baudrate(); }
     // Moves the port; bytes still on their way at the old rate are dropped.
     bool setRate(std::uint32_t rate);
@@ -68,8 +72,9 @@ private:
         std::uint8_t instruction = 0;
         std::uint8_t refusedMask = 0;
     };
+    // `replyBytes`: the size of the one reply a request to one device wants (0: no such reply).
     Heard exchange(Family family, std::span<const std::uint8_t> request, Named named, std::optional<std::uint8_t> id,
-                   const ProbeWindows& windows, bool tail);
+                   const ProbeWindows& windows, bool tail, std::size_t replyBytes = 0);
     // Reports the end of an exchange to the trace, with the status word a bus library would give it.
     void traceOutcome(Named named, bool requested, std::optional<std::uint8_t> id, const Heard& heard,
                       std::optional<std::uint16_t> failure, buslib::Line::Clock::time_point start) const;
@@ -77,6 +82,7 @@ private:
 
     buslib::Line& port_;
     microseconds latency_;
+    bool stated_;
     buslib::Tracer trace_;
 };
 

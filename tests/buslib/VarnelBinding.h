@@ -42,6 +42,14 @@ struct VarnelBinding {
         if (handle) ::dlclose(handle);
     }
 
+    // An extra entry (see VARNEL_EXTRA_ENTRIES); throws when the library lacks it.
+    template <typename Fn>
+    Fn extra(const char* op) {
+        Fn fn = nullptr;
+        Resolve(op, fn);
+        return fn;
+    }
+
 private:
     template <typename Fn>
     void Resolve(const char* op, Fn& out) {

@@ -313,17 +313,16 @@ TEST_F(CliBus, PortThatDoesNotOpenSaysWhy) {
     EXPECT_NE(held.err.find(": in use by "), std::string::npos) << held.err;
     EXPECT_NE(held.err.find("(process " + std::to_string(::getpid()) + ")"), std::string::npos) << held.err;
 
-    // A port name whose scheme no transport serves: the same sentence from every road onto the line.
+    // A port name whose scheme no transport serves: the same usage sentence from every road onto the line.
     const std::string unknown = "xyz://bridge:4000";
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"read", "--port", unknown, "--protocol", "1", "--baud", "57600", "--id", "1"},
           {"discover", "--port", unknown, "--rates", "57600"},
           {"sniff", "--port", unknown, "--baud", "57600"}}) {
         const ProcessResult r = RunCli(args);
-        EXPECT_EQ(r.exitCode, 1) << args[0];
-        EXPECT_EQ(r.err, "korven-cli: Cannot open COM port. " + unknown +
-                             " at 57600 bit/s: unknown scheme xyz:// (known: a device path such as /dev/ttyUSB0, "
-                             "rfc2217://, tcp://).\n")
+        EXPECT_EQ(r.exitCode, 2) << args[0];
+        EXPECT_EQ(r.err, "korven-cli: Unknown scheme xyz:// (known: a device path such as /dev/ttyUSB0, "
+                         "rfc2217://, tcp://).\n")
             << args[0];
     }
 

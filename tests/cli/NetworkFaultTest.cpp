@@ -111,7 +111,9 @@ TEST_F(NetworkFault, MidRestoreTheRestoreStopsAndARestoreOnceTheServerIsBackPuts
     // Said as for a local port that vanishes: where the restore ended and which items it wrote.
     EXPECT_NE(rest.find("korven-cli: The restore of device 1 (AX-12 at 1000000 bit/s) ended at "), std::string::npos)
         << rest;
-    EXPECT_NE(rest.find("the port failed"), std::string::npos) << rest;
+    // The port by its host and port, and what became of its connection.
+    EXPECT_NE(rest.find("the port " + net.server.url() + " failed: the server closed the connection"), std::string::npos)
+        << rest;
     ASSERT_TRUE(net.server.start());
     const ProcessResult again = RunCli({"restore", "--port", net.server.url(), "--offset", kTestOffset, file});
     EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
@@ -119,21 +121,43 @@ TEST_F(NetworkFault, MidRestoreTheRestoreStopsAndARestoreOnceTheServerIsBackPuts
     EXPECT_EQ(diff.exitCode, 0) << diff.out << diff.err;
 }
 
-TEST(NetworkPortNames, MalformedAndUnservedNamesAreOneSentence) {
+// A port name that cannot name a port is a usage error (exit 2) of one sentence, before anything opens.
+TEST(NetworkPortNames, MalformedNamesAreOneUsageSentence) {
     const struct {
         const char* port;
         const char* said;
     } cases[] = {
-        {"rfc2217://127.0.0.1", "malformed network port rfc2217://127.0.0.1: write rfc2217://HOST:PORT"},
-        {"tcp://[::1:4000", "malformed network port tcp://[::1:4000: write tcp://HOST:PORT"},
-        {"telnet://127.0.0.1:4000", "unknown scheme telnet://"},
+        {"rfc2217://", "Malformed network port rfc2217://: write rfc2217://HOST:PORT"},
+        {"rfc2217://127.0.0.1", "Malformed network port rfc2217://127.0.0.1: write rfc2217://HOST:PORT"},
+        {"tcp://host", "Malformed network port tcp://host: write tcp://HOST:PORT"},
+        {"tcp://host:", "Malformed network port tcp://host:: write"},
+        {"tcp://host:99999", "Malformed network port tcp://host:99999: write tcp://HOST:PORT with a port number"},
+        {"tcp://host:0", "Malformed network port tcp://host:0: write"},
+        {"tcp://host:20a0", "Malformed network port tcp://host:20a0: write"},
+        {"rfc2217://[::1", "Malformed network port rfc2217://[::1: write"},
+        {"rfc2217://[::1]", "Malformed network port rfc2217://[::1]: write"},
+        {"rfc2217://::1:2000", "Malformed network port rfc2217://::1:2000: write"},
+        {"tcp://ro bot:2000", "Malformed network port tcp://ro bot:2000: write"},
+        {"telnet://127.0.0.1:4000", "Unknown scheme telnet:// (known: a device path"},
     };
     for (const auto& c : cases) {
         const ProcessResult r = RunCli({"read", "--port", c.port, "--protocol", "1", "--baud", "1000000", "--id", "1"});
-        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(r.exitCode, 2) << c.port;
         EXPECT_EQ(Lines(r.err).size(), 1U) << r.err;
-        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("korven-cli: " + std::string(c.said), 0), 0U) << r.err;
     }
+    // Every command that takes a port says it the same way, whatever else its command line lacks.
+    for (const char* command : {"scan", "read", "write", "backup", "diff", "restore", "reboot", "thermal", "discover",
+                                "assign", "sniff", "watch", "robot", "top"}) {
+        const ProcessResult r = RunCli({command, "--port", "tcp://host"});
+        EXPECT_EQ(r.exitCode, 2) << command;
+        EXPECT_EQ(r.err, "korven-cli: Malformed network port tcp://host: write tcp://HOST:PORT with a port number "
+                         "from 1 to 65535 (an IPv6 address in brackets: tcp://[::1]:2000).\n")
+            << command;
+    }
+}
+
+TEST(NetworkPortNames, AClosedPortIsOneSentenceNamingIt) {
     const std::string closed = "tcp://127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort());
     const ProcessResult r = RunCli({"scan", "--port", closed, "--protocol", "1", "--baud", "1000000"});
     EXPECT_EQ(r.err, "korven-cli: Cannot open COM port. " + closed +

@@ -141,7 +141,53 @@ void RunRoad(const Model& m, const std::string& road) {
     const std::string rate = std::to_string(m.rate);
     const std::string id = std::to_string(m.id);
 
-    if (road == "ports") {
+    if (road == "ports" && gNetwork) {
+        // The network ports the window remembers (its settings file), after the local ones: the server's
+        // with its round trip, a port nothing serves said to be unreachable, in bounded time.
+        Bus bus(m);
+        ASSERT_TRUE(bus.process.started() && bus.server && bus.server->started());
+        TempDir config;
+        const std::string closed = "tcp://127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort());
+        std::filesystem::create_directories(config / "Tarvix/KORVEN");
+        testsupport::WriteText(config / "Tarvix/KORVEN/KORVEN.INI",
+                               "[NETWORK]\nPORTS.Count=2\nPORTS.0=" + bus.port() + "\nPORTS.1=" + closed + "\n");
+        const ProcessResult r = testsupport::RunProcess(
+            {"/usr/bin/env", "XDG_CONFIG_HOME=" + config.path().string(), std::string(KORVEN_BIN_DIR) + "/korven-cli",
+             "ports", "--json"},
+            30s);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto records = ParseJsonArray(r.out);
+        ASSERT_TRUE(records) << r.out;
+        std::vector<std::string> names;
+        for (const auto& v : *records) {
+            const QJsonObject o = v.toObject();
+            if (!o.value("network").toBool()) {
+                EXPECT_TRUE(names.empty()) << "a local port after a network one: " << r.out;
+                continue;
+            }
+            names.push_back(Str(o, "name"));
+            EXPECT_EQ(Str(o, "path"), names.back());
+            if (names.back() == bus.port()) {
+                EXPECT_GT(o.value("round_trip_ms").toDouble(), 0.0) << r.out;
+                EXPECT_NE(Str(o, "description").find("; round trip "), std::string::npos) << r.out;
+            } else {
+                EXPECT_TRUE(o.value("round_trip_ms").isNull()) << r.out;
+                EXPECT_NE(Str(o, "description").find("; not reachable: connection refused"), std::string::npos)
+                    << r.out;
+            }
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{bus.port(), closed})) << r.out;
+        // What shell completion reads: the names alone, the remembered ones last.
+        const ProcessResult plain = testsupport::RunProcess(
+            {"/usr/bin/env", "XDG_CONFIG_HOME=" + config.path().string(), std::string(KORVEN_BIN_DIR) + "/korven-cli",
+             "ports", "--names-only"},
+            30s);
+        ASSERT_EQ(plain.exitCode, 0) << plain.err;
+        EXPECT_TRUE(plain.out.ends_with(bus.port() + "\n" + closed + "\n")) << plain.out;
+        EXPECT_EQ(plain.out.find('\t'), std::string::npos) << plain.out;
+        const ProcessResult read = Cli(bus, {"read", "--protocol", gen, "--baud", rate, "--id", id, "--offset", kOffset});
+        EXPECT_EQ(read.exitCode, 0) << read.err;
+    } else if (road == "ports") {
         Bus bus(m);
         ASSERT_TRUE(bus.process.started());
         const ProcessResult r = RunCli({"ports", "--json"});
@@ -420,7 +466,8 @@ struct NetworkCell {
 
 std::vector<NetworkCell> NetworkCells() {
     const std::vector<std::string> keys{"AX12", "XM430", "XL330", "MX28v2", "H54P"};
-    const std::vector<std::string> roads{"scan", "read", "write", "watch", "backup", "restore", "discover", "assign"};
+    const std::vector<std::string> roads{"ports", "scan",    "read",     "write",
+                                         "watch", "backup", "restore", "discover", "assign"};
     std::vector<NetworkCell> cells;
     for (const Cell& c : Cells(roads)) {
         if (std::find(keys.begin(), keys.end(), c.model->key) == keys.end()) continue;

@@ -38,8 +38,12 @@ public:
         return ::write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     }
     // Up to `count` bytes written onto the line, waiting up to 5 s for each piece.
+    // Bytes the port's user wrote, waiting up to 5 s for them; also while nobody has the port open yet
+    // (a server that opens the device only when its client connects).
     std::vector<std::uint8_t> read(std::size_t count) const {
         std::vector<std::uint8_t> got;
+        // Held while waiting, so that a port nobody has open does not read as hung up.
+        const int held = ::open(slave_.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         pollfd p{master_, POLLIN, 0};
         while (got.size() < count && ::poll(&p, 1, 5000) > 0) {
             std::uint8_t b[256];
@@ -47,6 +51,7 @@ public:
             if (n <= 0) break;
             got.insert(got.end(), b, b + n);
         }
+        if (held >= 0) ::close(held);
         return got;
     }
 

@@ -302,11 +302,27 @@ typedef struct VarnelBulkItem {
 } VarnelBulkItem;
 
 /*
+ * LineInfo(h, info) (an optional entry): what the line under h knows of itself. Non-zero for a known
+ *   handle. roundTripKnown is non-zero for a line that measures what it adds to a reply (a network line:
+ *   the server's round trip, or more where the recent replies needed more) and roundTripUs is that time,
+ *   already added to every reply window; 0 for a local port, whose adapter's latency is the system's to
+ *   tell. fault is why the line ended, NUL-terminated ("the server closed the connection"); empty while it
+ *   works or where the line cannot tell.
+ */
+#define VARNEL_LINE_FAULT_SIZE 256
+typedef struct VarnelLineInfo {
+    int32_t roundTripKnown;
+    uint32_t roundTripUs;
+    char fault[VARNEL_LINE_FAULT_SIZE];
+} VarnelLineInfo;
+
+/*
  * Optional entries beside the seventeen, in the same form (required is always 0). A library without them
  * binds as before; the application then has no packet trace.
  */
 #define VARNEL_EXTRA_ENTRIES(X)                                                                                 \
     X(SetTrace, VarnelBool, (VarnelHandle h, VarnelTraceFn callback, void* context), (h, callback, context), 0) \
+    X(LineInfo, VarnelBool, (VarnelHandle h, VarnelLineInfo* info), (h, info), 0)                             \
     X(SyncReadData, VarnelBool,                                                                                \
       (VarnelHandle h, uint16_t address, int32_t length, const uint8_t* ids, int32_t deviceCount, uint8_t* data, \
        uint16_t* statuses, uint16_t* status),                                                                  \

@@ -18,11 +18,14 @@
 
 #include "app/widgets/Dialogs.h"
 #include "app/gui/MainWindow.h"
+#include "app/gui/NetworkPortDialog.h"
 #include "app/gui/RobotViewActions.h"
 #include "monitors/robotview/RobotViewWindow.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QLineEdit>
+#include <QScreen>
 #include <QPixmap>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -119,6 +122,19 @@ int main(int argc, char** argv) {
             } else if (line.startsWith("grab ")) {
                 const QPixmap shot = w.grab();
                 const bool saved = shot.save(line.mid(5), "PNG");
+                Print(saved ? QString("grabbed %1x%2").arg(shot.width()).arg(shot.height()) : "not saved");
+            } else if (line.startsWith("dialogshot ")) {
+                // The "Add Network Port..." dialog as it opens, with a host typed in.
+                korven::gui::NetworkPortDialog dialog(&w);
+                dialog.HostEdit->setText("robot.local");
+                dialog.show();
+                QApplication::processEvents();
+                const QPixmap shot = dialog.grab();
+                const bool saved = shot.save(line.mid(11), "PNG");
+                Print(saved ? QString("grabbed %1x%2").arg(shot.width()).arg(shot.height()) : "not saved");
+            } else if (line.startsWith("screenshot ")) {
+                const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+                const bool saved = shot.save(line.mid(11), "PNG");
                 Print(saved ? QString("grabbed %1x%2").arg(shot.width()).arg(shot.height()) : "not saved");
             } else if (line.startsWith("robotview ")) {
                 w.robotView->ActionRobotView->trigger();
