@@ -2,6 +2,7 @@
 // damage and split input.
 
 #include "buslib/protocol/PacketParser.h"
+#include "tests/support/HexBytes.h"
 #include "buslib/protocol/Protocol1.h"
 #include "buslib/protocol/Protocol2.h"
 #include "buslib/protocol/Protocol.h"
@@ -22,19 +23,7 @@ namespace p1 = korven::protocol::p1;
 namespace p2 = korven::protocol::p2;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Hex(const std::string& text) {
-    Bytes out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == ' ') {
-            ++i;
-            continue;
-        }
-        out.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-        i += 2;
-    }
-    return out;
-}
+Bytes Hex(const std::string& text) { return korven::testsupport::HexBytes(text); }
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes out;

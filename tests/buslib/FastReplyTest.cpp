@@ -3,6 +3,7 @@
 // CRC-16 of the bytes before them.
 
 #include "buslib/protocol/FastReply.h"
+#include "tests/support/HexBytes.h"
 #include "buslib/protocol/GroupPackets.h"
 #include "buslib/protocol/PacketParser.h"
 #include "buslib/protocol/Protocol2.h"
@@ -19,13 +20,7 @@ namespace {
 using namespace korven::protocol;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Hex(const std::string& text) {
-    Bytes out;
-    std::istringstream in(text);
-    std::string byte;
-    while (in >> byte) out.push_back(static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16)));
-    return out;
-}
+Bytes Hex(const std::string& text) { return korven::testsupport::HexBytes(text); }
 
 Bytes WithCrc(Bytes b) {
     const std::uint16_t crc = p2::Crc16(b);

@@ -3,6 +3,7 @@
 // layout gives byte for byte.
 
 #include "buslib/protocol/GroupPackets.h"
+#include "tests/support/HexBytes.h"
 #include "buslib/protocol/PacketParser.h"
 #include "buslib/protocol/Protocol1.h"
 #include "buslib/protocol/Protocol2.h"
@@ -19,13 +20,7 @@ namespace {
 using namespace korven::protocol;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Hex(const std::string& text) {
-    Bytes out;
-    std::istringstream in(text);
-    std::string byte;
-    while (in >> byte) out.push_back(static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16)));
-    return out;
-}
+Bytes Hex(const std::string& text) { return korven::testsupport::HexBytes(text); }
 
 TEST(GroupCodec, RequestsAsPublished) {
     const std::uint8_t ids[] = {1, 2};

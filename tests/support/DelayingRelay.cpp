@@ -1,4 +1,5 @@
 #include "DelayingRelay.h"
+#include "Loopback.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -17,13 +18,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-sockaddr_in Loopback(std::uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    return a;
-}
 
 // As a network passes bytes on: each piece sent at once, each one acknowledged at once.
 void LikeANetwork(int fd) {

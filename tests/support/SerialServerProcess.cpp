@@ -1,4 +1,5 @@
 #include "SerialServerProcess.h"
+#include "Loopback.h"
 
 #include <netinet/in.h>
 #include <signal.h>
@@ -19,13 +20,6 @@ namespace {
 
 constexpr const char* kProgram = "/usr/sbin/ser2net";
 
-sockaddr_in Loopback(std::uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    return a;
-}
 
 // True once something listens at the port on 127.0.0.1, as the kernel's socket table shows it (a probing
 // connection would take the server's one line for a moment).
