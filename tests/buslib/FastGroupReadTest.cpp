@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 #include <array>
 #include <chrono>
@@ -55,9 +54,9 @@ protected:
             {"XM430-W350:1:3:3", "XL330-M288:2:3:3", "XM540-W270:3:3:3", "MX-28(2.0):4:3:3"}));
         ASSERT_TRUE(vbus_->started());
         lib_ = std::make_unique<VarnelBinding>(3);
-        fastSync_ = Entry<VarnelFastSyncReadDataFn>("FastSyncReadData");
-        fastBulk_ = Entry<VarnelFastBulkReadDataFn>("FastBulkReadData");
-        setTrace_ = Entry<VarnelSetTraceFn>("SetTrace");
+        fastSync_ = lib_->extra<VarnelFastSyncReadDataFn>("FastSyncReadData");
+        fastBulk_ = lib_->extra<VarnelFastBulkReadDataFn>("FastBulkReadData");
+        setTrace_ = lib_->extra<VarnelSetTraceFn>("SetTrace");
         h_ = lib_->OpenPort(vbus_->ptyPath().c_str(), 1'000'000);
         ASSERT_NE(h_, 0u);
         lib_->SetTimeOutOffset(h_, 20);
@@ -65,12 +64,6 @@ protected:
     }
     void TearDown() override {
         if (lib_ && h_) lib_->ClosePort(h_);
-    }
-    template <typename Fn>
-    Fn Entry(const char* name) {
-        auto fn = reinterpret_cast<Fn>(::dlsym(lib_->handle, (lib_->prefix + name).c_str()));
-        EXPECT_NE(fn, nullptr) << name;
-        return fn;
     }
     std::string Fault(int id, const std::string& fault) const {
         return vbus_->control("fault " + std::to_string(id) + " 3 " + fault);
@@ -193,7 +186,7 @@ TEST_F(FastGroupReadTest, RefusalsStandAndArgumentsAreChecked) {
     lib_->ClosePort(h_);
     h_ = 0;
     VarnelBinding v1(1);
-    auto fast1 = reinterpret_cast<VarnelFastSyncReadDataFn>(::dlsym(v1.handle, "VN_FastSyncReadData"));
+    auto fast1 = v1.extra<VarnelFastSyncReadDataFn>("FastSyncReadData");
     ASSERT_NE(fast1, nullptr);
     const VarnelHandle h1 = v1.OpenPort(vbus_->ptyPath().c_str(), 1'000'000);
     ASSERT_NE(h1, 0u);

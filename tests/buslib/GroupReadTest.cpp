@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 #include <array>
 #include <chrono>
@@ -45,21 +44,15 @@ protected:
         vbus_ = std::make_unique<VirtualBusProcess>(VirtualBusProcess::deviceArgs(GetParam().devices));
         ASSERT_TRUE(vbus_->started());
         lib_ = std::make_unique<VarnelBinding>(GetParam().generation);
-        syncRead_ = Entry<VarnelSyncReadDataFn>("SyncReadData");
-        bulkRead_ = Entry<VarnelBulkReadDataFn>("BulkReadData");
-        bulkWrite_ = Entry<VarnelBulkWriteDataFn>("BulkWriteData");
+        syncRead_ = lib_->extra<VarnelSyncReadDataFn>("SyncReadData");
+        bulkRead_ = lib_->extra<VarnelBulkReadDataFn>("BulkReadData");
+        bulkWrite_ = lib_->extra<VarnelBulkWriteDataFn>("BulkWriteData");
         h_ = lib_->OpenPort(vbus_->ptyPath().c_str(), 1'000'000);
         ASSERT_NE(h_, 0u);
         lib_->SetTimeOutOffset(h_, 20);
     }
     void TearDown() override {
         if (lib_ && h_) lib_->ClosePort(h_);
-    }
-    template <typename Fn>
-    Fn Entry(const char* name) {
-        auto fn = reinterpret_cast<Fn>(::dlsym(lib_->handle, (lib_->prefix + name).c_str()));
-        EXPECT_NE(fn, nullptr) << name;
-        return fn;
     }
     std::string Fault(int id, const std::string& fault) const {
         const int gen = GetParam().generation == 1 ? 1 : id == 2 ? 2 : 3;

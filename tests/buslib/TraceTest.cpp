@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 #include <array>
 #include <cstdint>
@@ -60,7 +59,7 @@ class BusTraceTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         lib_ = std::make_unique<VarnelBinding>(GetParam());
-        setTrace_ = reinterpret_cast<VarnelSetTraceFn>(::dlsym(lib_->handle, (lib_->prefix + "SetTrace").c_str()));
+        setTrace_ = lib_->extra<VarnelSetTraceFn>("SetTrace");
         ASSERT_NE(setTrace_, nullptr);
         bus_ = std::make_unique<PtyDeviceBus>(version(), std::vector<Device>{MakeDevice(1, 1'000'000, model(), size())});
         h_ = lib_->OpenPort(bus_->path().c_str(), 1'000'000);
